@@ -1,0 +1,38 @@
+#include "settings/settings_path.h"
+
+#include <unistd.h>
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::string SettingsFilePathFor(std::string_view path) {
+    while (!path.empty() && IsSpace(path.back())) {
+        path.remove_suffix(1);
+    }
+    while (!path.empty() && IsSpace(path.front())) {
+        path.remove_prefix(1);
+    }
+    if (!path.empty() && path.front() == '"') {
+        path = path.size() >= 2 ? path.substr(1, path.size() - 2) : std::string_view();
+    }
+    path.remove_suffix(path.size() < 3 ? path.size() : 3);
+    std::string result(path);
+    result += "scr.settings";
+    return result;
+}
+
+std::string SettingsFilePath() {
+    // The running executable's full path; a path longer than the buffer is refused
+    // rather than cut.
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return {};
+    }
+    return SettingsFilePathFor(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
