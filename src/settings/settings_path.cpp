@@ -1,6 +1,6 @@
 #include "settings/settings_path.h"
 
-#include <unistd.h>
+#include "platform/program_path.h"
 
 namespace {
 
@@ -27,12 +27,9 @@ std::string SettingsFilePathFor(std::string_view path) {
 }
 
 std::string SettingsFilePath() {
-    // The running executable's full path; a path longer than the buffer is refused
-    // rather than cut.
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+    const std::string program = platform::ProgramPath();
+    if (program.empty()) {
         return {};
     }
-    return SettingsFilePathFor(std::string_view(buffer, static_cast<std::size_t>(length)));
+    return SettingsFilePathFor(program);
 }
