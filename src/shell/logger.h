@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace WorkSpace {
+
+// The diagnostic log: "log_output.txt" in the program folder, rebuilt at every start.
+// Informational entries go to the file and to standard error; error entries only to the
+// file. The file is opened and closed around every entry, so it is complete on disk after
+// each one even though the process ends without running destructors.
+// Not safe for simultaneous writers: every entry is written on the window thread.
+class Logger {
+  public:
+    // Deletes the file at `path` (a missing file is no error) and opens it anew for appending.
+    explicit Logger(std::string path);
+    virtual ~Logger();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // One informational entry "[HH:MM:SS] message"; the formatted message is cut to 127
+    // characters.
+    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // One error entry "[ ERROR ] - [HH:MM:SS] message". The message is used as is; it is not a
+    // format. Lost when the file cannot be opened.
+    void WriteError(const char* message);
+
+    const std::string& Path() const { return path_; }
+
+    // The process-wide log. The first call makes it at ProgramFolder() + "log_output.txt";
+    // the program calls it first thing at start-up, so the old file is gone before anything
+    // else runs.
+    static Logger& Instance();
+
+    // Points the process-wide log at `path` instead (deleting that file first, as at start-up).
+    // Test programs use it so parallel test processes never share a log file.
+    static void RedirectInstance(const std::string& path);
+
+    static constexpr const char* kFileName = "log_output.txt";
+    static constexpr size_t kMaxMessage = 127;  // characters of an informational message
+    static constexpr size_t kMaxLine = 2047;    // characters of a whole entry line
+
+  private:
+    bool OpenFile();
+    void CloseFile();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace WorkSpace

@@ -1,0 +1,8 @@
+#include "shell/shell_state.h"
+
+unsigned long renderWindow = 0;
+std::thread renderThread;
+std::atomic<bool> stopRendering{false};
+std::atomic<bool> useErrorScreen{true};
+const char* moduleInstance = nullptr;
+double lastFrameTime = 0.0;

@@ -1,0 +1,116 @@
+#include "shell/logger.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LoggerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("blobs_logger_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "log_output.txt").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(LoggerTest, EntriesHaveTimeFieldAndCrLf) {
+    WorkSpace::Logger log(path_);
+    log.Write("Window rect: [%d,%d-%d,%d]", 0, 0, 1280, 720);
+    log.Write("%s", std::string(84, '=').c_str());
+    log.WriteError("InitBlobsData failed %d");  // a fixed text: no formatting applied
+
+    const std::string text = ReadAll(path_);
+    const std::regex expected(
+        "\\[\\d\\d:\\d\\d:\\d\\d\\] Window rect: \\[0,0-1280,720\\]\r\n"
+        "\\[\\d\\d:\\d\\d:\\d\\d\\] ={84}\r\n"
+        "\\[ ERROR \\] - \\[\\d\\d:\\d\\d:\\d\\d\\] InitBlobsData failed %d\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(LoggerTest, InformationalGoesToStandardErrorAndErrorDoesNot) {
+    WorkSpace::Logger log(path_);
+    ::testing::internal::CaptureStderr();
+    log.Write("device %d", 7);
+    log.WriteError("broken");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex("\\[\\d\\d:\\d\\d:\\d\\d\\] device 7\n"))) << err;
+}
+
+TEST_F(LoggerTest, LongMessageIsCutTo127Characters) {
+    WorkSpace::Logger log(path_);
+    log.Write("%s", std::string(300, 'x').c_str());
+    const std::string text = ReadAll(path_);
+    // "[HH:MM:SS] " is 11 characters, then the message, then CR LF.
+    ASSERT_EQ(text.size(), 11u + 127u + 2u) << text;
+    EXPECT_EQ(text.substr(11, 127), std::string(127, 'x'));
+}
+
+TEST_F(LoggerTest, StartDeletesThePreviousLog) {
+    {
+        WorkSpace::Logger first(path_);
+        first.Write("first process");
+    }
+    WorkSpace::Logger second(path_);
+    EXPECT_EQ(ReadAll(path_), "");  // opened anew, empty until the first entry
+    second.Write("second process");
+    const std::string text = ReadAll(path_);
+    EXPECT_EQ(text.find("first process"), std::string::npos) << text;
+    EXPECT_NE(text.find("second process"), std::string::npos) << text;
+}
+
+TEST_F(LoggerTest, FileIsCompleteAfterEveryEntry) {
+    WorkSpace::Logger log(path_);
+    log.Write("one");
+    const std::string afterOne = ReadAll(path_);
+    log.WriteError("two");
+    const std::string afterTwo = ReadAll(path_);
+    EXPECT_THAT(afterOne, ::testing::EndsWith("one\r\n"));
+    EXPECT_THAT(afterTwo, ::testing::StartsWith(afterOne));
+    EXPECT_THAT(afterTwo, ::testing::EndsWith("two\r\n"));
+}
+
+TEST_F(LoggerTest, UnwritableFolderLosesOnlyTheFileEntries) {
+    // A folder that does not exist cannot be written, not even by root.
+    const std::string path = (dir_ / "missing" / "log_output.txt").string();
+    WorkSpace::Logger log(path);
+    ::testing::internal::CaptureStderr();
+    log.Write("still visible %d", 1);
+    log.WriteError("lost");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, ::testing::HasSubstr("still visible 1"));
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("lost")));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(LoggerTest, InstanceCanBeRedirected) {
+    WorkSpace::Logger::RedirectInstance(path_);
+    WorkSpace::Logger::Instance().Write("through the instance");
+    EXPECT_EQ(WorkSpace::Logger::Instance().Path(), path_);
+    EXPECT_THAT(ReadAll(path_), ::testing::HasSubstr("through the instance"));
+}
+
+}  // namespace
