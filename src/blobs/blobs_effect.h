@@ -1,0 +1,98 @@
+#pragma once
+
+// BlobsEffect: everything that draws the blobs. InitEffect picks the render-target mode
+// from the device, starts the simulation, builds the effect "Resource/Effect.fx", the
+// gaussian footprint, the chosen cube-map scheme, the vertex buffer and the floating-point
+// accumulation targets; ReleaseEffect gives them all back. The per-frame code lives in
+// frame.h and blob_render.cpp.
+
+#include <cstdint>
+
+#include "blobs/camera.h"
+#include "blobs/gfx/gfx.h"
+#include "blobs/simulation.h"
+
+// One vertex of the blob quads and of the full-screen quad: a pre-transformed position and
+// four texture-coordinate sets of 2, 2, 1 and 3 floats (48 bytes).
+struct BlobVertex {
+    float x, y, z, rhw;
+    float u0, v0;   // TEXCOORD0: footprint corner, or screen position 0..1
+    float u1, v1;   // TEXCOORD1: position in the accumulation textures
+    float radius;   // TEXCOORD2
+    float r, g, b;  // TEXCOORD3: blob colour
+};
+static_assert(sizeof(BlobVertex) == 48);
+
+inline constexpr gfx::Dword kBlobFvf =
+    gfx::FVF_XYZRHW | gfx::FVF_TEX4 | gfx::FvfTexCoordSize1(2) | gfx::FvfTexCoordSize3(3);
+static_assert(kBlobFvf == 0x700404);
+
+inline constexpr int kBlobVertexCount = kBlobCount * 6;
+inline constexpr unsigned kGaussianSize = 64;
+
+// Value of the gaussian footprint at texel (x, y) of the 64 x 64 texture: exp(-8 (fx^2 +
+// fy^2)) with fx = 2x/64 - 1, fy = 2y/64 - 1. The peak 1 lies at texel (32, 32).
+float GaussianTexel(unsigned x, unsigned y);
+
+class BlobsEffect {
+  public:
+    BlobsEffect() = default;
+    ~BlobsEffect() { ReleaseEffect(); }
+    BlobsEffect(const BlobsEffect&) = delete;
+    BlobsEffect& operator=(const BlobsEffect&) = delete;
+
+    // Stores the device, camera and client rectangle, then runs SetRTSettings, InitBlobs,
+    // InitBlobsEffect, InitBlobsGaussianTexture, InitBlobsData and InitScreenQuad, stopping at
+    // the first that fails. `ready` only when all succeed; a failed build keeps what it made
+    // until ReleaseEffect.
+    bool InitEffect(gfx::Device* device, Camera* camera, int left, int top, int right, int bottom);
+
+    // Clears `ready` and `camera` and releases every owned graphics object.
+    void ReleaseEffect();
+
+    // The steps of InitEffect, in their order.
+    bool SetRTSettings();
+    bool InitBlobsEffect();
+    bool InitBlobsGaussianTexture();
+    bool InitBlobsData();
+    bool InitScreenQuad();
+
+    // Per frame (blob_render.cpp). UpdateBlobVertices refills the vertex buffer from the
+    // simulation seen through `worldView`; RenderBlobs accumulates the blobs and lights them
+    // onto the current render target; ReleaseFrameSurfaces drops the surfaces a frame held.
+    void UpdateBlobVertices(const gfx::Matrix& worldView);
+    void RenderBlobs();
+    void ReleaseFrameSurfaces();
+
+    // Ready to draw: built and holding its camera.
+    bool CanDraw() const { return ready && camera != nullptr; }
+
+    bool ready = false;
+    gfx::Device* device = nullptr;  // not owned
+    Camera* camera = nullptr;       // not owned
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    gfx::Effect* effect = nullptr;
+    gfx::VertexBuffer* blobVertexBuffer = nullptr;
+    // Blob records, positions, velocities and speedDivisor.
+    BlobSimulation simulation;
+    gfx::Texture* TexGBuffer[4] = {};
+    gfx::Texture* TexScratch = nullptr;
+    gfx::Texture* TexGaussian = nullptr;
+    gfx::Format gaussianFormat = gfx::FMT_R16F;
+    gfx::CubeTexture* TexEnvMap = nullptr;
+    int32_t Passes = 1;
+    int32_t RtUsed = 2;
+    // Level-0 surfaces of TexGBuffer per phase and pass: phaseA[pass][target],
+    // phaseB[pass][target].
+    gfx::Surface* phaseATargets[2][2] = {};
+    gfx::Surface* phaseBTargets[2][2] = {};
+    gfx::TechniqueHandle blendTechnique = nullptr;
+    BlobVertex screenQuad[4] = {};
+    float blobScale = 1.0f;
+    int32_t schemeIndex = 0;
+
+    // Held only while a frame is drawn.
+    gfx::Surface* savedRenderTargets[2] = {};
+    gfx::Surface* savedDepthStencil = nullptr;
+    gfx::Surface* frameSurfaces[4] = {};
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the per-frame code reads from the display window, handed over as one small value so
+// that the blob code never includes the window's header. The window fills it
+// (Window::GetSceneView) from its own members; the pointers stay valid while the window's
+// device lives.
+
+#include "blobs/gfx/device.h"
+#include "blobs/gfx/texture.h"
+#include "blobs/gfx/types.h"
+
+class Camera;
+class BlobsEffect;
+
+struct SceneView {
+    gfx::Device* device = nullptr;
+    Camera* camera = nullptr;
+    BlobsEffect* effect = nullptr;
+    gfx::Texture* logoTexture = nullptr;
+    gfx::ImageInfo logoInfo;  // the logo picture's own width and height
+    gfx::Rect clientRect;     // left and top are 0
+    int showUserPictures = 0;
+};

@@ -1,0 +1,152 @@
+#include "settings/settings_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include <sys/types.h>
+
+namespace {
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads the values phase line "Key value". Only U+0020 separates the key.
+void ApplyValueLine(SettingsStore& store, std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && line[start] == ' ') {
+        ++start;
+    }
+    if (start == line.size()) {
+        return;  // empty or blank line
+    }
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos || end + 1 == line.size()) {
+        return;  // the key ends the line: no value text
+    }
+    std::string_view key = line.substr(start, end - start);
+    store.Values.Set(key, ParseSettingsInteger(line.substr(end + 1)));
+}
+
+class SettingsTextReader {
+  public:
+    explicit SettingsTextReader(SettingsStore& store) : store_(store) {
+        store_.Pictures.RemoveAll();
+        store_.Values.ResetToDefaults();
+    }
+
+    // One line without its line end.
+    void Line(std::string_view line) {
+        if (inValues_) {
+            ApplyValueLine(store_, line);
+        } else if (line == kPictureInfoEnd) {
+            inValues_ = true;
+        } else if (line != kPictureInfoBegin) {
+            store_.Pictures.Add(std::string(line));
+        }
+    }
+
+  private:
+    SettingsStore& store_;
+    bool inValues_ = false;
+};
+
+// Drops one LF and the CR before it, if any.
+std::string_view StripLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+    }
+    return line;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::int32_t ParseSettingsInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate the magnitude; stop growing once it is past every 32-bit limit.
+    constexpr std::int64_t kCap =
+        static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > kCap) {
+            magnitude = kCap;
+        }
+    }
+    std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void ReadSettingsText(SettingsStore& store, std::string_view text) {
+    SettingsTextReader reader(store);
+    while (!text.empty()) {
+        std::size_t lf = text.find('\n');
+        std::size_t length = lf == std::string_view::npos ? text.size() : lf + 1;
+        reader.Line(StripLineEnd(text.substr(0, length)));
+        text.remove_prefix(length);
+    }
+}
+
+bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
+    SettingsTextReader reader(store);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return false;
+    }
+    // getline reads a line of any length whole, so a long path stays one picture.
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&buffer, &capacity, file.get())) > 0) {
+        reader.Line(StripLineEnd(std::string_view(buffer, static_cast<std::size_t>(length))));
+    }
+    std::free(buffer);
+    return true;
+}
+
+std::string FormatSettingsText(const SettingsStore& store) {
+    std::string text;
+    text.append(kPictureInfoBegin).append("\r\n");
+    for (const std::string& path : store.Pictures.All()) {
+        text.append(path).append("\r\n");
+    }
+    text.append(kPictureInfoEnd).append("\r\n");
+    for (std::string_view key : {kBlobsSpeed, kBlobsSize, kShowImages, kSelectCubeMap}) {
+        text.append(key).append(" ").append(std::to_string(store.Values.Get(key))).append("\r\n");
+    }
+    return text;
+}
+
+bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::string text = FormatSettingsText(store);
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bool closed = std::fclose(file) == 0;
+    return written && closed;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/settings_store.h"
+
+// The settings file: picture paths between two marker lines, then one
+// "Key value" line per setting. Lines end with CR LF on disk; the reader also
+// takes a bare LF.
+inline constexpr std::string_view kPictureInfoBegin = "#Picture Info _ begin";
+inline constexpr std::string_view kPictureInfoEnd = "#Picture Info _ end";
+
+// Resets the store to defaults (no pictures, four default values), then reads the
+// file at path. False when the file cannot be opened; the store keeps the defaults.
+// No line ever makes reading fail.
+bool ReadSettingsFile(SettingsStore& store, const std::string& path);
+
+// Same rules as ReadSettingsFile, on the file's bytes already in memory.
+void ReadSettingsText(SettingsStore& store, std::string_view text);
+
+// Replaces the file at path with the store's content. False when the file cannot be
+// created or its bytes cannot all be written.
+bool WriteSettingsFile(const SettingsStore& store, const std::string& path);
+
+// The file's exact bytes for the store.
+std::string FormatSettingsText(const SettingsStore& store);
+
+// Base-10 conversion of a value text: leading white space skipped, optional sign,
+// digits up to the first other character. No digits give 0; a number outside the
+// signed 32-bit range gives the nearest limit.
+std::int32_t ParseSettingsInteger(std::string_view text);

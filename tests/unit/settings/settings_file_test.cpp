@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "settings/settings_file.h"
+
+namespace {
+
+using Pictures = std::vector<std::string>;
+
+struct Values {
+    int speed, size, show, scheme;
+};
+
+void ExpectValues(const SettingsStore& store, Values v, const std::string& label) {
+    ASSERT_EQ(store.Values.All().size(), 4u) << label;
+    EXPECT_EQ(store.Values.Get("BlobsSpeed"), v.speed) << label;
+    EXPECT_EQ(store.Values.Get("BlobsSize"), v.size) << label;
+    EXPECT_EQ(store.Values.Get("ShowImages"), v.show) << label;
+    EXPECT_EQ(store.Values.Get("SelectCubeMap"), v.scheme) << label;
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/settings_test_XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string File(const char* name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+constexpr Values kDefaults{60, 90, 0, 0};
+
+}  // namespace
+
+TEST(ReadSettingsFile, MissingFileGivesDefaultsAndResetsTheStore) {
+    SettingsStore store;
+    store.Pictures.Add("/left/over.jpg");
+    EXPECT_FALSE(ReadSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
+    EXPECT_EQ(store.Pictures.GetCount(), 0u);
+    ExpectValues(store, kDefaults, "missing file");
+}
+
+TEST(ReadSettingsText, FileLayoutRules) {
+    struct Case {
+        const char* label;
+        std::string text;
+        Pictures pictures;
+        Values values;
+    } cases[] = {
+        {"empty file", "", {}, kDefaults},
+        {"written layout",
+         "#Picture Info _ begin\r\n/p/a.jpg\r\n/p/b.png\r\n#Picture Info _ end\r\n"
+         "BlobsSpeed 75\r\nBlobsSize 20\r\nShowImages 1\r\nSelectCubeMap 3\r\n",
+         {"/p/a.jpg", "/p/b.png"},
+         {75, 20, 1, 3}},
+        {"bare LF and no final line end",
+         "#Picture Info _ begin\n/p/a.jpg\n#Picture Info _ end\nBlobsSpeed 5\nSelectCubeMap 2",
+         {"/p/a.jpg"},
+         {5, 90, 0, 2}},
+        {"no end marker: every line is a picture",
+         "#Picture Info _ begin\r\n/p/a.jpg\r\nBlobsSpeed 75\r\n",
+         {"/p/a.jpg", "BlobsSpeed 75"},
+         kDefaults},
+        {"end marker with a trailing blank or other case is a picture",
+         "#Picture Info _ end \r\n#picture info _ end\r\nBlobsSpeed 75\r\n",
+         {"#Picture Info _ end ", "#picture info _ end", "BlobsSpeed 75"},
+         kDefaults},
+        {"lines before the begin marker and a second begin marker",
+         "/before.jpg\r\n#Picture Info _ begin\r\n/p/a.jpg\r\n#Picture Info _ begin\r\n"
+         "#Picture Info _ end\r\n",
+         {"/before.jpg", "/p/a.jpg"},
+         kDefaults},
+        {"empty picture lines are pictures",
+         "#Picture Info _ begin\r\n\r\n/p/a.jpg\r\n\n#Picture Info _ end\r\n",
+         {"", "/p/a.jpg", ""},
+         kDefaults},
+        {"a second end marker is a values line",
+         "#Picture Info _ end\r\n#Picture Info _ end\r\nBlobsSize 3\r\n",
+         {},
+         {60, 3, 0, 0}},
+        {"values out of range are stored raw",
+         "#Picture Info _ end\r\nBlobsSize 250\r\nBlobsSpeed -4\r\nSelectCubeMap 99\r\n",
+         {},
+         {-4, 250, 0, 99}},
+        {"last line of a key wins",
+         "#Picture Info _ end\r\nBlobsSize 10\r\nBlobsSize 11\r\n",
+         {},
+         {60, 11, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SettingsStore store;
+        ReadSettingsText(store, c.text);
+        EXPECT_EQ(store.Pictures.All(), c.pictures) << c.label;
+        ExpectValues(store, c.values, c.label);
+    }
+}
+
+TEST(ReadSettingsText, ValuesPhaseLines) {
+    struct Case {
+        const char* line;
+        int speed;
+    } cases[] = {
+        {"BlobsSpeed  75", 75},      // two spaces: the value text " 75" skips white space
+        {"   BlobsSpeed 75", 75},    // spaces before the key
+        {"BlobsSpeed 75 fast", 75},  // digits up to the first other character
+        {"BlobsSpeed fast", 0},      // no digits
+        {"BlobsSpeed", 33},          // key alone keeps the previous value
+        {"BlobsSpeed ", 33},         // the space ends the key but no value text follows
+        {"blobsspeed 75", 33},       // other letter case
+        {"BlobsSpeed\t75", 33},      // a tab does not separate
+        {"Unknown 75", 33},
+        {"", 33},
+        {"    ", 33},
+        {"BlobsSpeed +12", 12},
+        {"BlobsSpeed -12", -12},
+        {"BlobsSpeed \t 8", 8},
+        {"BlobsSpeed 99999999999", 2147483647},
+        {"BlobsSpeed -99999999999", -2147483647 - 1},
+        {"BlobsSpeed 0x1F", 0},
+        {"BlobsSpeed 1e3", 1},
+    };
+    for (const Case& c : cases) {
+        SettingsStore store;
+        ReadSettingsText(store,
+                         std::string("#Picture Info _ end\nBlobsSpeed 33\n") + c.line + "\n");
+        EXPECT_EQ(store.Values.Get("BlobsSpeed"), c.speed) << '"' << c.line << '"';
+        EXPECT_EQ(store.Values.All().size(), 4u);
+    }
+}
+
+TEST(ParseSettingsInteger, Limits) {
+    EXPECT_EQ(ParseSettingsInteger("2147483647"), 2147483647);
+    EXPECT_EQ(ParseSettingsInteger("2147483648"), 2147483647);
+    EXPECT_EQ(ParseSettingsInteger("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(ParseSettingsInteger("-2147483649"), -2147483647 - 1);
+    EXPECT_EQ(ParseSettingsInteger(std::string(5000, '9')), 2147483647);
+    EXPECT_EQ(ParseSettingsInteger("-"), 0);
+    EXPECT_EQ(ParseSettingsInteger("007"), 7);
+}
+
+TEST(WriteSettingsFile, ExactBytesAndRoundTrip) {
+    TempDir dir;
+    const std::string path = dir.File("Blobs.scr.settings");
+    SettingsStore store;
+    store.Values.ResetToDefaults();
+    store.Pictures.Add("/home/u/100%d %s %n.jpg");
+    store.Pictures.Add("");
+    store.Pictures.Add("/home/u/\xff\xfe latin1 \xe9.png");  // not UTF-8: kept as bytes
+    store.Pictures.Add("/home/u/Фото.jpg");
+    store.Values.Set("BlobsSize", 250);
+    store.Values.Set("SelectCubeMap", -1);
+    ASSERT_TRUE(WriteSettingsFile(store, path));
+    EXPECT_EQ(ReadBytes(path),
+              "#Picture Info _ begin\r\n/home/u/100%d %s %n.jpg\r\n\r\n"
+              "/home/u/\xff\xfe latin1 \xe9.png\r\n/home/u/Фото.jpg\r\n#Picture Info _ end\r\n"
+              "BlobsSpeed 60\r\nBlobsSize 250\r\nShowImages 0\r\nSelectCubeMap -1\r\n");
+
+    SettingsStore back;
+    ASSERT_TRUE(ReadSettingsFile(back, path));
+    EXPECT_EQ(back.Pictures.All(), store.Pictures.All());
+    EXPECT_EQ(back.Values.All(), store.Values.All());
+}
+
+TEST(WriteSettingsFile, ReplacesEarlierContent) {
+    TempDir dir;
+    const std::string path = dir.File("s");
+    WriteBytes(path, std::string(10000, 'x'));
+    SettingsStore store;
+    store.Values.ResetToDefaults();
+    ASSERT_TRUE(WriteSettingsFile(store, path));
+    EXPECT_EQ(ReadBytes(path),
+              "#Picture Info _ begin\r\n#Picture Info _ end\r\nBlobsSpeed 60\r\nBlobsSize 90\r\n"
+              "ShowImages 0\r\nSelectCubeMap 0\r\n");
+}
+
+TEST(WriteSettingsFile, UncreatableFileReportsFalse) {
+    SettingsStore store;
+    store.Values.ResetToDefaults();
+    EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(WriteSettingsFile(store, "/dev/full")) << "a full disk is not a success";
+    }
+}
+
+TEST(ReadSettingsFile, LongLineIsOnePicture) {
+    TempDir dir;
+    const std::string path = dir.File("s");
+    const std::string longPath = "/" + std::string(5000, 'd') + "/photo.jpg";
+    WriteBytes(path, "#Picture Info _ begin\r\n" + longPath + "\r\n/short.jpg\r\n" +
+                         "#Picture Info _ end\r\nBlobsSpeed " + std::string(3000, ' ') + "7\r\n");
+    SettingsStore store;
+    ASSERT_TRUE(ReadSettingsFile(store, path));
+    EXPECT_EQ(store.Pictures.All(), (Pictures{longPath, "/short.jpg"}));
+    EXPECT_EQ(store.Values.Get("BlobsSpeed"), 7);
+}
+
+TEST(ReadSettingsFile, AnyBytesNeverFail) {
+    TempDir dir;
+    const std::string path = dir.File("s");
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) {
+        bytes.push_back(static_cast<char>((i * 7919) % 256));
+    }
+    WriteBytes(path, bytes);
+    SettingsStore store;
+    EXPECT_TRUE(ReadSettingsFile(store, path));
+    EXPECT_EQ(store.Values.All().size(), 4u);
+    // Reading a directory: opened or not, the store holds the defaults.
+    ReadSettingsFile(store, "/tmp");
+    EXPECT_EQ(store.Pictures.GetCount(), 0u);
+    ExpectValues(store, kDefaults, "directory");
+}
