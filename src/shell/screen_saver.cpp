@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "resources/resources.h"
 #include "shell/frame_timer.h"
 #include "shell/render_thread.h"
 #include "shell/shell_state.h"
@@ -11,6 +12,7 @@ namespace {
 
 long OnCreate(unsigned long window) {
     renderWindow = window;
+    InitResources();  // archive and texts; later steps fail in their own way without them
 
     // The render thread runs in every case; it chooses between animation and error screen.
     try {
