@@ -1,5 +1,7 @@
 #include "shell/render_thread.h"
 
+#include "hwcheck/check_hardware.h"
+#include "hwcheck/error_screen.h"
 #include "platform/clock.h"
 #include "shell/frame_timer.h"
 #include "shell/shell_state.h"
@@ -70,6 +72,8 @@ RenderLoop ProgramRenderLoop() {
     loop.getTime = [] { return FrameTimer::Instance().GetTime(); };
     loop.counterNow = [] { return platform::CounterNow(); };
     loop.counterFrequency = platform::CounterFrequency();
+    loop.checkHardware = CheckHardware;
+    loop.showErrorScreen = ShowErrorScreen;
     loop.stopRendering = &stopRendering;
     loop.useErrorScreen = &useErrorScreen;
     loop.lastFrameTime = &lastFrameTime;

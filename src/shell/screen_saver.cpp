@@ -1,9 +1,12 @@
 #include "shell/screen_saver.h"
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
+#include "hwcheck/check_hardware.h"
 #include "resources/resources.h"
+#include "settings/settings_path.h"
 #include "shell/frame_timer.h"
 #include "shell/render_thread.h"
 #include "shell/shell_state.h"
@@ -13,6 +16,15 @@ namespace {
 long OnCreate(unsigned long window) {
     renderWindow = window;
     InitResources();  // archive and texts; later steps fail in their own way without them
+
+    // An unsuitable machine gets no device; the render thread shows the error screen.
+    if (CheckHardware()) {
+        const std::string settingsPath = SettingsFilePath();
+        if (settingsPath.empty()) {
+            // The program's own path is unknown: the loop ends before the window is shown.
+            platform::PostQuitMessage();
+        }
+    }
 
     // The render thread runs in every case; it chooses between animation and error screen.
     try {
