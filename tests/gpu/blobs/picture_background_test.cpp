@@ -68,6 +68,14 @@ class PictureBackground : public ::testing::Test {
         ASSERT_TRUE(direct3d_->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window_,
                                             gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params,
                                             &device_));
+        // The states the display window sets on its device.
+        device_->SetRenderState(gfx::RS_LIGHTING, 0);
+        device_->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
+        device_->SetRenderState(gfx::RS_ZENABLE, 0);
+        for (gfx::SamplerState filter :
+             {gfx::SAMP_MINFILTER, gfx::SAMP_MAGFILTER, gfx::SAMP_MIPFILTER}) {
+            device_->SetSamplerState(0, filter, gfx::TEXF_NONE);
+        }
         UserTextures::Instance().RemoveAll();
         UserTextures::Instance().SetDevice(device_);
         PictureFade() = PictureFadeState{};
@@ -284,8 +292,6 @@ TEST_F(PictureBackground, TexturedQuadMapsCornersUpright) {
     ASSERT_TRUE(gfx::CreateTextureFromFileEx(device_, path, 0, 0, 1, 0, gfx::FMT_UNKNOWN,
                                              gfx::POOL_DEFAULT, gfx::DEFAULT, gfx::DEFAULT, 0,
                                              nullptr, &texture));
-    device_->SetSamplerState(0, gfx::SAMP_MINFILTER, gfx::TEXF_NONE);
-    device_->SetSamplerState(0, gfx::SAMP_MAGFILTER, gfx::TEXF_NONE);
     device_->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
     device_->BeginScene();
     device_->SetTexture(0, texture);
