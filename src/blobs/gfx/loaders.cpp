@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "blobs/gfx/dds.h"
@@ -42,12 +43,50 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     }
 }
 
+// Watches the byte stream for the chunk that ends a PNG. gdk-pixbuf's incremental PNG reader
+// accepts a file cut short and hands out a picture whose missing rows are blank; a PNG
+// without its end chunk is a damaged file, so the decode fails instead.
+class PngEndWatch {
+  public:
+    void Feed(const guchar* data, size_t length) {
+        for (size_t i = 0; i < length && !seen_; ++i) {
+            pos_ = (pos_ + 1) % kSize;
+            ring_[pos_] = data[i];
+            ++count_;
+            if (data[i] == kEnd[kSize - 1] && count_ >= kSize) {
+                seen_ = true;
+                for (size_t k = 0; k < kSize && seen_; ++k) {
+                    seen_ = ring_[(pos_ + 1 + k) % kSize] == kEnd[k];
+                }
+            }
+        }
+    }
+    bool Seen() const { return seen_; }
+
+  private:
+    static constexpr size_t kSize = 12;
+    static constexpr guchar kEnd[kSize] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    guchar ring_[kSize] = {};
+    size_t pos_ = 0;
+    size_t count_ = 0;
+    bool seen_ = false;
+};
+
+bool IsPng(GdkPixbufLoader* loader) {
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    const bool png = name && std::string(name) == "png";
+    g_free(name);
+    return png;
+}
+
 // Feeds bytes to a loader; `next` returns the next chunk (empty at the end, false on a read
 // error).
 template <typename Next>
 GdkPixbuf* Decode(SizeLimit* limit, Next next) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), limit);
+    PngEndWatch pngEnd;
     bool ok = true;
     const guchar* chunk = nullptr;
     size_t chunkLength = 0;
@@ -59,10 +98,12 @@ GdkPixbuf* Decode(SizeLimit* limit, Next next) {
         if (chunkLength == 0) {
             break;
         }
+        pngEnd.Feed(chunk, chunkLength);
         ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE;
     }
-    // Closing reports a picture that ended early.
+    // Closing reports a picture that ended early (for the formats whose readers notice).
     ok = gdk_pixbuf_loader_close(loader, nullptr) == TRUE && ok;
+    ok = ok && (!IsPng(loader) || pngEnd.Seen());
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
         g_object_ref(pixbuf);
