@@ -1,6 +1,7 @@
 #include "hwcheck/error_screen.h"
 
 #include <X11/Xlib.h>
+#include <cairo.h>
 
 #include <atomic>
 
@@ -42,6 +43,11 @@ class ErrorScreenConnection {
         if (display_ == nullptr) {
             return;
         }
+        if (cairoDevice_ != nullptr) {
+            // cairo's own resources on this connection go while the connection still works.
+            cairo_device_finish(cairoDevice_);
+            cairo_device_destroy(cairoDevice_);
+        }
         XSync(display_, False);  // errors of the last requests still meet our handler
         const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
         if (current != IgnoreErrorScreenErrors) {
@@ -55,8 +61,20 @@ class ErrorScreenConnection {
 
     Display* Get() const { return display_; }
 
+    // Remembers the cairo device behind a surface on this connection, to finish it before
+    // the connection closes.
+    void KeepCairoDevice(const canvas::Surface& surface) {
+        if (cairoDevice_ == nullptr && surface.IsOk()) {
+            cairo_device_t* device = cairo_surface_get_device(cairo_get_target(surface.Native()));
+            if (device != nullptr) {
+                cairoDevice_ = cairo_device_reference(device);
+            }
+        }
+    }
+
   private:
     Display* display_;
+    cairo_device_t* cairoDevice_ = nullptr;
 };
 
 }  // namespace
@@ -79,8 +97,10 @@ void ShowErrorScreen() {
     inputs.loadPicture = [](const char* name) {
         return LoadArchivePicture(name, &WorkSpace::ZipReader::Instance());
     };
-    inputs.createWindowSurface = [display, window] {
-        return canvas::Surface::ForWindow(display, window);
+    inputs.createWindowSurface = [&connection, display, window] {
+        canvas::Surface surface = canvas::Surface::ForWindow(display, window);
+        connection.KeepCairoDevice(surface);
+        return surface;
     };
     inputs.now = [] { return FrameTimer::Instance().GetTime(); };
     inputs.stop = &stopRendering;
