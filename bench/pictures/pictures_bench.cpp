@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "blobs/gfx/gfx.h"
@@ -40,6 +41,15 @@ Memory ReadMemory() {
         }
     }
     return m;
+}
+
+// CPU seconds (user + system) of the process so far: on a busy machine the wall time
+// also counts other processes.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void ResetPeak() {
@@ -77,6 +87,7 @@ std::vector<std::string> WritePhotos(const std::string& dir, int count, int widt
 
 struct Result {
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakAboveStart = 0;
     double heldAfter = 0;
     int loaded = 0;
@@ -87,11 +98,13 @@ Result Measure(const std::vector<std::string>& paths, Load load) {
     ResetPeak();
     const Memory before = ReadMemory();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     Result r;
     for (const std::string& path : paths) {
         r.loaded += load(path) ? 1 : 0;
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpuSeconds = CpuSeconds() - cpuStart;
     const Memory after = ReadMemory();
     r.peakAboveStart = after.peak - before.rss;
     r.heldAfter = after.rss - before.rss;
@@ -100,10 +113,10 @@ Result Measure(const std::vector<std::string>& paths, Load load) {
 
 void Report(const char* what, const Result& r, size_t count) {
     std::printf(
-        "%-40s %2d/%zu loaded  %7.3f s  (%6.1f ms per picture)  peak +%7.1f MiB  held "
-        "+%7.1f MiB\n",
-        what, r.loaded, count, r.seconds, 1000.0 * r.seconds / count, r.peakAboveStart,
-        r.heldAfter);
+        "%s: %d/%zu loaded\n  wall %.3f s (%.1f ms per picture), cpu %.3f s (%.1f ms per "
+        "picture)\n  peak +%.1f MiB, held afterwards +%.1f MiB\n",
+        what, r.loaded, count, r.seconds, 1000.0 * r.seconds / count, r.cpuSeconds,
+        1000.0 * r.cpuSeconds / count, r.peakAboveStart, r.heldAfter);
 }
 
 }  // namespace
