@@ -35,6 +35,14 @@ int RecordXError(Display* display, XErrorEvent* event) {
     return 0;
 }
 
+// The connection to the X server is gone (server ended, or our client was killed): Xlib
+// cannot go on, so the process ends at once with a defined code. Exit handlers are skipped:
+// the render thread may still run and must not meet destructors.
+int OnDisplayLost(Display*) {
+    std::fflush(nullptr);
+    _exit(kExitDisplayLost);
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void OnTerminate(int) {
@@ -375,6 +383,10 @@ void PostQuitMessage() {
 }
 
 int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry& entry) {
+    // Before any other Xlib call of the process: the render thread, the error screen and the
+    // dialog talk to X on connections of their own.
+    XInitThreads();
+
     const SaverCommand command = ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
     g_host.mode = command.mode;
     g_host.entry = &entry;
@@ -391,8 +403,6 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
             break;
     }
 
-    // The render thread and the error screen talk to X on connections of their own.
-    XInitThreads();
     g_host.display = XOpenDisplay(nullptr);
     if (g_host.display == nullptr) {
         std::fprintf(stderr, "Blobs.scr: cannot open the X display\n");
@@ -400,6 +410,7 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
     }
     g_trappedDisplay = g_host.display;
     XSetErrorHandler(RecordXError);
+    XSetIOErrorHandler(OnDisplayLost);
     InstallTerminationHandler();
 
     int result = kExitOk;

@@ -31,6 +31,7 @@ struct ScreenSaverEntry {
 constexpr int kExitOk = 0;
 constexpr int kExitBadCommand = 255;  // unknown mode, password change, or no such window
 constexpr int kExitNoDisplay = 1;     // the X display cannot be opened
+constexpr int kExitDisplayLost = 1;   // the connection to the X display broke
 
 // Runs the mode the command line (arguments after the program name) asks for and returns the
 // process exit code. Window modes run the message loop on the calling thread until the

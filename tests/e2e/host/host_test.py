@@ -64,6 +64,11 @@ class HostTest(unittest.TestCase):
         self.xd.move_pointer(3, 2)
         self.assertEqual(wait_exit(proc, ENDS), 0)
 
+    def test_full_screen_killed_by_the_server_ends_with_code_1(self):
+        proc, window = self.start_full_screen()
+        self.xd.xdotool("windowkill", window)  # the server closes the saver's connection
+        self.assertEqual(wait_exit(proc, ENDS), 1)
+
     def test_second_full_screen_start_leaves_the_first(self):
         first, window = self.start_full_screen()
         second = self.start("/s")
