@@ -27,44 +27,52 @@ gfx::Vector4 Project(const gfx::Vector4& v, const gfx::Matrix& projection) {
 
 }  // namespace
 
-void BlobsEffect::UpdateBlobVertices(const gfx::Matrix& worldView) {
-    // The blob centres in view space; radius and colour stay as they are.
-    BlobRecord blobs[kBlobCount];
-    for (int b = 0; b < kBlobCount; ++b) {
-        blobs[b] = simulation.records[b];
-        const gfx::Vector3 centre{blobs[b].x, blobs[b].y, blobs[b].z};
-        gfx::Vector4 viewCentre;
-        gfx::Vec3Transform(&viewCentre, &centre, &worldView);
-        blobs[b].x = viewCentre.x;
-        blobs[b].y = viewCentre.y;
-        blobs[b].z = viewCentre.z;
-    }
-
-    void* data = nullptr;
-    if (!blobVertexBuffer->Lock(0, 0, &data, gfx::LOCK_DISCARD)) {
-        return;
-    }
-    gfx::Matrix projection;
-    device->GetTransform(gfx::TS_PROJECTION, &projection);
-
+void BuildBlobVertices(const BlobRecord (&records)[kBlobCount], const gfx::Matrix& worldView,
+                       const gfx::Matrix& projection, int width, int height, float blobScale,
+                       BlobVertex* vertices) {
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    auto* vertex = static_cast<BlobVertex*>(data);
-    for (const BlobRecord& blob : blobs) {
+    BlobVertex* vertex = vertices;
+    for (const BlobRecord& record : records) {
+        // The blob's centre in view space; radius and colour stay as they are.
+        const gfx::Vector3 centre{record.x, record.y, record.z};
+        gfx::Vector4 c;
+        gfx::Vec3Transform(&c, &centre, &worldView);
         // Projected half-size of the blob's sphere and its projected centre.
-        const gfx::Vector4 a = Project({blob.radius, blob.radius, blob.z, 1.0f}, projection);
-        const gfx::Vector4 p = Project({blob.x, blob.y, blob.z, 1.0f}, projection);
+        const gfx::Vector4 a = Project({record.radius, record.radius, c.z, 1.0f}, projection);
+        const gfx::Vector4 p = Project({c.x, c.y, c.z, 1.0f}, projection);
         const float ex = blobScale * a.x;
         const float ey = blobScale * a.y;
         // Projected -0.5..0.5 spans the client area, y growing downwards.
         for (const QuadCorner& corner : kQuadCorners) {
             const float x = w * (p.x + corner.sx * ex) + w * 0.5f;
             const float y = h * (p.y + corner.sy * ey) + h * 0.5f;
-            *vertex++ = BlobVertex{x,      y,           p.z,     1.0f,   corner.u,
-                                   corner.v, (x + 0.5f) / w, (y + 0.5f) / h, blob.radius,
-                                   blob.red, blob.green,  blob.blue};
+            *vertex++ = BlobVertex{x,
+                                   y,
+                                   p.z,
+                                   1.0f,
+                                   corner.u,
+                                   corner.v,
+                                   (x + 0.5f) / w,
+                                   (y + 0.5f) / h,
+                                   record.radius,
+                                   record.red,
+                                   record.green,
+                                   record.blue};
         }
     }
+}
+
+void BlobsEffect::UpdateBlobVertices(const gfx::Matrix& worldView) {
+    void* data = nullptr;
+    if (!blobVertexBuffer->Lock(0, 0, &data, gfx::LOCK_DISCARD)) {
+        return;
+    }
+    // The projection the frame gave the device.
+    gfx::Matrix projection;
+    device->GetTransform(gfx::TS_PROJECTION, &projection);
+    BuildBlobVertices(simulation.records, worldView, projection, width, height, blobScale,
+                      static_cast<BlobVertex*>(data));
     blobVertexBuffer->Unlock();
 }
 

@@ -34,6 +34,14 @@ inline constexpr unsigned kGaussianSize = 64;
 // fy^2)) with fx = 2x/64 - 1, fy = 2y/64 - 1. The peak 1 lies at texel (32, 32).
 float GaussianTexel(unsigned x, unsigned y);
 
+// The six vertices of each blob's quad (two triangles), blob after blob: the centre seen
+// through `worldView` and projected; the quad's half-size is the projected radius times
+// `blobScale`. The pixel mapping has twice the scale of the usual viewport mapping and does
+// not flip y: projected -0.5..0.5 spans the client area and a larger y lies lower.
+void BuildBlobVertices(const BlobRecord (&records)[kBlobCount], const gfx::Matrix& worldView,
+                       const gfx::Matrix& projection, int width, int height, float blobScale,
+                       BlobVertex* vertices);
+
 class BlobsEffect {
   public:
     BlobsEffect() = default;

@@ -37,7 +37,7 @@ void DrawFrame(const SceneView& view, bool measuring) {
     ClearFrame(device);
     device->BeginScene();
     if (view.showUserPictures != 0) {
-        DrawPictureBackground(view);
+        DrawPictureBackground(device, view.clientRect);
     }
     view.effect->RenderBlobs();
     DrawLogo(view);
