@@ -1,0 +1,50 @@
+#pragma once
+
+// The user's pictures as textures, in list order, and the background that cross-fades
+// from one to the next behind the blobs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blobs/gfx/device.h"
+#include "blobs/gfx/texture.h"
+#include "blobs/gfx/types.h"
+#include "blobs/picture_fade.h"
+
+class UserTextures {
+  public:
+    // The one set of the process, made on first use. Its textures belong to one device:
+    // whoever releases that device empties the set first (RemoveAll).
+    static UserTextures& Instance();
+
+    // Releases every texture and empties the set.
+    void RemoveAll();
+    // The device on which AddTexture makes textures (not owned).
+    void SetDevice(gfx::Device* device) { device_ = device; }
+    gfx::Device* GetDevice() const { return device_; }
+
+    // Makes a texture from the picture file at path on the recorded device and appends it.
+    // The picture is decoded at no more than the device's back-buffer size (it is stretched
+    // over the client area anyway), keeping its proportions. On failure a message goes to
+    // standard error, nothing is added and the result is false.
+    bool AddTexture(const std::string& path);
+
+    int32_t GetCount() const { return static_cast<int32_t>(textures_.size()); }
+    // The texture at index (no new reference), or null outside the set.
+    gfx::Texture* GetTexture(int32_t index) const;
+
+    UserTextures(const UserTextures&) = delete;
+    UserTextures& operator=(const UserTextures&) = delete;
+
+  private:
+    UserTextures() = default;
+    ~UserTextures() = default;
+
+    std::vector<gfx::Texture*> textures_;  // owned references
+    gfx::Device* device_ = nullptr;
+};
+
+// Draws the pictures over the client area: nothing without pictures, one picture still and
+// opaque, two or more cross-fading in list order. Blending is off when it returns.
+void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);

@@ -1,0 +1,551 @@
+#include "resources/canvas.h"
+
+#include <X11/Xlib.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <utility>
+
+#include "platform/utf8.h"
+
+namespace canvas {
+
+namespace {
+
+// Screen resolution that turns points into pixels (1 pt = 1/72 in).
+constexpr double kDotsPerInch = 96.0;
+constexpr const char* kSansSerif = "sans-serif";
+
+void SetSourceArgb(cairo_t* cr, Argb c) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                          (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0);
+}
+
+void AddStop(cairo_pattern_t* p, double offset, Argb c) {
+    cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0,
+                                      ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                      ((c >> 24) & 0xFF) / 255.0);
+}
+
+// Copies a decoded picture into a premultiplied ARGB32 image surface.
+cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
+    const int w = gdk_pixbuf_get_width(pixbuf);
+    const int h = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < (alpha ? 4 : 3))
+        return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    const int src_stride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int dst_stride = cairo_image_surface_get_stride(s);
+    cairo_surface_flush(s);
+    for (int y = 0; y < h; ++y) {
+        const guchar* in = src + static_cast<size_t>(y) * src_stride;
+        auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dst_stride);
+        for (int x = 0; x < w; ++x, in += channels) {
+            const uint32_t a = alpha ? in[3] : 255;
+            const auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
+            out[x] = (a << 24) | (pm(in[0]) << 16) | (pm(in[1]) << 8) | pm(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+// Text for pango must be valid UTF-8; anything else is repaired the way it is decoded.
+std::string ValidUtf8(std::string_view text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        return std::string(text);
+    }
+    return platform::Utf16ToUtf8(platform::Utf8ToUtf16(text));
+}
+
+bool FamilyInstalled(std::string_view family) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_font_map_list_families(map, &families, &count);
+    bool found = false;
+    const std::string wanted(family);
+    for (int i = 0; i < count && !found; ++i) {
+        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), wanted.c_str()) == 0;
+    }
+    g_free(families);
+    return found;
+}
+
+PangoAlignment ToPango(StringAlignment a) {
+    switch (a) {
+        case StringAlignment::Center:
+            return PANGO_ALIGN_CENTER;
+        case StringAlignment::Far:
+            return PANGO_ALIGN_RIGHT;
+        default:
+            return PANGO_ALIGN_LEFT;
+    }
+}
+
+bool ValidAlignment(StringAlignment a) {
+    return a == StringAlignment::Near || a == StringAlignment::Center || a == StringAlignment::Far;
+}
+
+bool Finite(const RectF& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+           std::isfinite(r.height);
+}
+
+}  // namespace
+
+// ---- Bitmap ----
+
+Bitmap::~Bitmap() {
+    if (surface_ != nullptr)
+        cairo_surface_destroy(surface_);
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      last_result_(std::exchange(other.last_result_, Result::WrongState)) {}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this != &other) {
+        if (surface_ != nullptr)
+            cairo_surface_destroy(surface_);
+        surface_ = std::exchange(other.surface_, nullptr);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        last_result_ = std::exchange(other.last_result_, Result::WrongState);
+    }
+    return *this;
+}
+
+Result Bitmap::Fail(Result r) const {
+    last_result_ = r;
+    return r;
+}
+
+Bitmap Bitmap::FromBytes(const void* data, size_t size) {
+    Bitmap bitmap;
+    bitmap.last_result_ = Result::UnknownImageFormat;
+    if (data == nullptr || size == 0)
+        return bitmap;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (loader == nullptr) {
+        bitmap.last_result_ = Result::OutOfMemory;
+        return bitmap;
+    }
+    const bool written =
+        gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf != nullptr) {
+        bitmap.surface_ = SurfaceFromPixbuf(pixbuf);
+        if (bitmap.surface_ != nullptr) {
+            bitmap.width_ = static_cast<unsigned>(gdk_pixbuf_get_width(pixbuf));
+            bitmap.height_ = static_cast<unsigned>(gdk_pixbuf_get_height(pixbuf));
+            bitmap.last_result_ = Result::Ok;
+        } else {
+            bitmap.last_result_ = Result::OutOfMemory;
+        }
+    }
+    g_object_unref(loader);
+    return bitmap;
+}
+
+Bitmap Bitmap::CreateCompatible(int width, int height, const Surface& surface) {
+    Bitmap bitmap;
+    if (!surface.IsOk())
+        return bitmap;
+    if (width <= 0 || height <= 0) {
+        bitmap.last_result_ = Result::InvalidParameter;
+        return bitmap;
+    }
+    cairo_surface_t* s = cairo_surface_create_similar(cairo_get_target(surface.cr_),
+                                                      CAIRO_CONTENT_COLOR_ALPHA, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        bitmap.last_result_ = Result::OutOfMemory;
+        return bitmap;
+    }
+    bitmap.surface_ = s;
+    bitmap.width_ = static_cast<unsigned>(width);
+    bitmap.height_ = static_cast<unsigned>(height);
+    bitmap.last_result_ = Result::Ok;
+    return bitmap;
+}
+
+Bitmap Bitmap::Create(int width, int height) {
+    Bitmap bitmap;
+    if (width <= 0 || height <= 0) {
+        bitmap.last_result_ = Result::InvalidParameter;
+        return bitmap;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        bitmap.last_result_ = Result::OutOfMemory;
+        return bitmap;
+    }
+    bitmap.surface_ = s;
+    bitmap.width_ = static_cast<unsigned>(width);
+    bitmap.height_ = static_cast<unsigned>(height);
+    bitmap.last_result_ = Result::Ok;
+    return bitmap;
+}
+
+Result Bitmap::GetPixel(int x, int y, Argb* color) const {
+    if (surface_ == nullptr)
+        return Fail(Result::WrongState);
+    if (color == nullptr || x < 0 || y < 0 || static_cast<unsigned>(x) >= width_ ||
+        static_cast<unsigned>(y) >= height_) {
+        return Fail(Result::InvalidParameter);
+    }
+    const cairo_rectangle_int_t area = {x, y, 1, 1};
+    cairo_surface_t* image = cairo_surface_map_to_image(surface_, &area);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) {
+        cairo_surface_unmap_image(surface_, image);
+        return Fail(Result::GenericError);
+    }
+    cairo_surface_flush(image);
+    const uint32_t p = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
+    cairo_surface_unmap_image(surface_, image);
+    const uint32_t a = p >> 24;
+    const auto un = [a](uint32_t v) { return a == 0 ? 0u : (v * 255 + a / 2) / a; };
+    *color = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+    return Result::Ok;
+}
+
+// ---- Font ----
+
+Font::Font(std::string_view family, float points) {
+    if (!(points > 0) || !std::isfinite(points)) {
+        last_result_ = Result::InvalidParameter;
+        return;
+    }
+    last_result_ = Result::Ok;
+    if (!family.empty() && FamilyInstalled(family)) {
+        family_ = std::string(family);
+    } else {
+        family_ = kSansSerif;
+        last_result_ = Result::FontFamilyNotFound;
+    }
+    description_ = pango_font_description_new();
+    if (description_ == nullptr) {
+        last_result_ = Result::OutOfMemory;
+        return;
+    }
+    pango_font_description_set_family(description_, family_.c_str());
+    pango_font_description_set_style(description_, PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(description_, PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description_,
+                                             points * kDotsPerInch / 72.0 * PANGO_SCALE);
+}
+
+Font::~Font() {
+    if (description_ != nullptr)
+        pango_font_description_free(description_);
+}
+
+Font::Font(Font&& other) noexcept
+    : description_(std::exchange(other.description_, nullptr)),
+      family_(std::move(other.family_)),
+      last_result_(std::exchange(other.last_result_, Result::WrongState)) {}
+
+Font& Font::operator=(Font&& other) noexcept {
+    if (this != &other) {
+        if (description_ != nullptr)
+            pango_font_description_free(description_);
+        description_ = std::exchange(other.description_, nullptr);
+        family_ = std::move(other.family_);
+        last_result_ = std::exchange(other.last_result_, Result::WrongState);
+    }
+    return *this;
+}
+
+// ---- StringFormat ----
+
+Result StringFormat::SetAlign(StringAlignment a) {
+    if (!ValidAlignment(a))
+        return Result::InvalidParameter;
+    align_ = a;
+    return Result::Ok;
+}
+
+Result StringFormat::SetLineAlign(StringAlignment a) {
+    if (!ValidAlignment(a))
+        return Result::InvalidParameter;
+    line_align_ = a;
+    return Result::Ok;
+}
+
+// ---- Brush ----
+
+Brush Brush::LinearGradient(const RectF& rect, Argb color1, Argb color2, LinearGradientMode mode) {
+    Brush brush;
+    if (!Finite(rect) || rect.width <= 0 || rect.height <= 0) {
+        brush.last_result_ = Result::InvalidParameter;
+        return brush;
+    }
+    const double x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+    cairo_pattern_t* p = nullptr;
+    switch (mode) {
+        case LinearGradientMode::Horizontal:
+            p = cairo_pattern_create_linear(x0, y0, x1, y0);
+            break;
+        case LinearGradientMode::Vertical:
+            p = cairo_pattern_create_linear(x0, y0, x0, y1);
+            break;
+        case LinearGradientMode::ForwardDiagonal:
+            p = cairo_pattern_create_linear(x0, y0, x1, y1);
+            break;
+        case LinearGradientMode::BackwardDiagonal:
+            p = cairo_pattern_create_linear(x1, y0, x0, y1);
+            break;
+        default:
+            brush.last_result_ = Result::InvalidParameter;
+            return brush;
+    }
+    if (cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(p);
+        brush.last_result_ = Result::OutOfMemory;
+        return brush;
+    }
+    AddStop(p, 0.0, color1);
+    AddStop(p, 1.0, color2);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    brush.pattern_ = p;
+    brush.last_result_ = Result::Ok;
+    return brush;
+}
+
+Brush::~Brush() {
+    if (pattern_ != nullptr)
+        cairo_pattern_destroy(pattern_);
+}
+
+Brush::Brush(Brush&& other) noexcept
+    : pattern_(std::exchange(other.pattern_, nullptr)),
+      last_result_(std::exchange(other.last_result_, Result::WrongState)) {}
+
+Brush& Brush::operator=(Brush&& other) noexcept {
+    if (this != &other) {
+        if (pattern_ != nullptr)
+            cairo_pattern_destroy(pattern_);
+        pattern_ = std::exchange(other.pattern_, nullptr);
+        last_result_ = std::exchange(other.last_result_, Result::WrongState);
+    }
+    return *this;
+}
+
+// ---- Surface ----
+
+Surface::~Surface() {
+    if (cr_ != nullptr)
+        cairo_destroy(cr_);
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : cr_(std::exchange(other.cr_, nullptr)),
+      display_(std::exchange(other.display_, nullptr)),
+      last_result_(std::exchange(other.last_result_, Result::WrongState)) {}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    if (this != &other) {
+        if (cr_ != nullptr)
+            cairo_destroy(cr_);
+        cr_ = std::exchange(other.cr_, nullptr);
+        display_ = std::exchange(other.display_, nullptr);
+        last_result_ = std::exchange(other.last_result_, Result::WrongState);
+    }
+    return *this;
+}
+
+Result Surface::Record(Result r) {
+    if (r != Result::Ok)
+        last_result_ = r;
+    return r;
+}
+
+Surface Surface::ForWindow(_XDisplay* display, unsigned long window) {
+    Surface surface;
+    if (display == nullptr || window == 0) {
+        surface.last_result_ = Result::InvalidParameter;
+        return surface;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        surface.last_result_ = Result::InvalidParameter;
+        return surface;
+    }
+    cairo_surface_t* target = cairo_xlib_surface_create(display, window, attributes.visual,
+                                                        attributes.width, attributes.height);
+    cairo_t* cr = cairo_create(target);
+    cairo_surface_destroy(target);  // the context holds its own reference
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        surface.last_result_ = Result::OutOfMemory;
+        return surface;
+    }
+    surface.cr_ = cr;
+    surface.display_ = display;
+    surface.last_result_ = Result::Ok;
+    return surface;
+}
+
+Surface Surface::ForCairo(cairo_t* cr) {
+    Surface surface;
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        surface.last_result_ = Result::InvalidParameter;
+        return surface;
+    }
+    surface.cr_ = cairo_reference(cr);
+    surface.last_result_ = Result::Ok;
+    return surface;
+}
+
+Surface Surface::ForBitmap(Bitmap& bitmap) {
+    Surface surface;
+    if (!bitmap.IsOk())
+        return surface;
+    cairo_t* cr = cairo_create(bitmap.surface_);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        surface.last_result_ = Result::OutOfMemory;
+        return surface;
+    }
+    surface.cr_ = cr;
+    surface.last_result_ = Result::Ok;
+    return surface;
+}
+
+Result Surface::SetPageUnitPixel() {
+    if (cr_ == nullptr)
+        return Record(Result::WrongState);
+    return Result::Ok;
+}
+
+Result Surface::Flush() {
+    if (cr_ == nullptr)
+        return Record(Result::WrongState);
+    cairo_surface_flush(cairo_get_target(cr_));
+    if (display_ != nullptr)
+        XFlush(display_);
+    return Result::Ok;
+}
+
+Result Surface::Clear(Argb color) {
+    if (cr_ == nullptr)
+        return Record(Result::WrongState);
+    cairo_save(cr_);
+    cairo_reset_clip(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    SetSourceArgb(cr_, color);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    if (display_ != nullptr)
+        XFlush(display_);
+    return Result::Ok;
+}
+
+Result Surface::DrawImage(const Bitmap& image, const RectF& dest) {
+    if (cr_ == nullptr || !image.IsOk())
+        return Record(Result::WrongState);
+    if (!Finite(dest))
+        return Record(Result::InvalidParameter);
+    if (dest.width == 0 || dest.height == 0)
+        return Result::Ok;
+    cairo_save(cr_);
+    cairo_translate(cr_, dest.x, dest.y);
+    cairo_scale(cr_, dest.width / image.width_, dest.height / image.height_);
+    cairo_set_source_surface(cr_, image.surface_, 0, 0);
+    // Padding keeps the picture's own edge pixels at its borders instead of fading them out.
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, 0, 0, image.width_, image.height_);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    if (display_ != nullptr)
+        XFlush(display_);
+    return Result::Ok;
+}
+
+Result Surface::DrawImage(const Bitmap& image, int x, int y, int src_x, int src_y, int src_width,
+                          int src_height) {
+    if (cr_ == nullptr || !image.IsOk())
+        return Record(Result::WrongState);
+    if (src_width < 0 || src_height < 0)
+        return Record(Result::InvalidParameter);
+    cairo_save(cr_);
+    cairo_set_source_surface(cr_, image.surface_, static_cast<double>(x) - src_x,
+                             static_cast<double>(y) - src_y);
+    cairo_rectangle(cr_, x, y, src_width, src_height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    if (display_ != nullptr)
+        XFlush(display_);
+    return Result::Ok;
+}
+
+Result Surface::DrawString(std::string_view text, const Font& font, const RectF& layout,
+                           const StringFormat& format, const Brush& brush) {
+    if (cr_ == nullptr || !font.IsOk() || !brush.IsOk())
+        return Record(Result::WrongState);
+    if (!Finite(layout) || layout.width < 0 || layout.height < 0) {
+        return Record(Result::InvalidParameter);
+    }
+    PangoLayout* pl = pango_cairo_create_layout(cr_);
+    if (pl == nullptr)
+        return Record(Result::OutOfMemory);
+    const std::string valid = ValidUtf8(text);
+    pango_layout_set_font_description(pl, font.Native());
+    pango_layout_set_text(pl, valid.data(), static_cast<int>(valid.size()));
+    pango_layout_set_alignment(pl, ToPango(format.Align()));
+    if (layout.width > 0) {
+        pango_layout_set_width(pl, static_cast<int>(layout.width * PANGO_SCALE));
+        pango_layout_set_wrap(pl, PANGO_WRAP_WORD_CHAR);
+    }
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(pl, nullptr, &logical);
+    double x = layout.x;
+    if (layout.width <= 0) {
+        // Without a width the text is placed around the point, as the alignment says.
+        if (format.Align() == StringAlignment::Center)
+            x -= logical.width / 2.0;
+        if (format.Align() == StringAlignment::Far)
+            x -= logical.width;
+    }
+    double y = layout.y;
+    const double free = layout.height - logical.height;
+    if (format.LineAlign() == StringAlignment::Center)
+        y += free / 2.0;
+    if (format.LineAlign() == StringAlignment::Far)
+        y += free;
+
+    cairo_save(cr_);
+    if (layout.width > 0 && layout.height > 0) {
+        cairo_rectangle(cr_, layout.x, layout.y, layout.width, layout.height);
+        cairo_clip(cr_);
+    }
+    cairo_set_source(cr_, brush.Native());
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, pl);
+    cairo_restore(cr_);
+    g_object_unref(pl);
+    if (display_ != nullptr)
+        XFlush(display_);
+    return Result::Ok;
+}
+
+}  // namespace canvas

@@ -1,0 +1,281 @@
+// The archive reader against archives made by Info-ZIP, and against broken ones.
+
+#include "resources/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using WorkSpace::ZipReader;
+
+constexpr const char* kPassword = "5820946";
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> out(n);
+    for (auto& b : out)
+        b = static_cast<uint8_t>(gen());
+    return out;
+}
+
+std::vector<uint8_t> TextBytes(size_t n) {
+    std::vector<uint8_t> out;
+    const std::string line = "Blobs flow together like liquid where they meet.\r\n";
+    while (out.size() < n)
+        out.insert(out.end(), line.begin(), line.end());
+    out.resize(n);
+    return out;
+}
+
+std::vector<uint8_t> Read(ZipReader& reader, const std::string& name, bool* ok = nullptr) {
+    uint32_t size = 12345;
+    const uint8_t* p = reader.ReadEntry(name, size);
+    if (ok)
+        *ok = p != nullptr;
+    if (p == nullptr)
+        return {};
+    std::vector<uint8_t> out(p, p + size);
+    reader.FreeEntry();
+    return out;
+}
+
+// Info-ZIP's stored and deflated entries, large and empty, come back byte for byte.
+TEST(ZipReaderInfoZip, ReadsEntriesByteForByte) {
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"Resource/text.csv", TextBytes(100000)},
+        {"Resource/noise.bin", RandomBytes(70000, 1)},
+        {"Resource/small.txt", Bytes("x")},
+        {"Resource/empty.dat", {}},
+    };
+    for (const char* options : {"-0", "-9"}) {
+        SCOPED_TRACE(options);
+        fixture::TempDir dir;
+        const auto archive = fixture::InfoZip(dir.path(), "a.zip", files, kPassword, options);
+        ASSERT_FALSE(archive.empty());
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name);
+            bool ok = false;
+            EXPECT_EQ(Read(reader, name, &ok), bytes);
+            EXPECT_TRUE(ok);
+        }
+    }
+}
+
+TEST(ZipReaderInfoZip, ZeroByteEntryIsNonNullWithSizeZero) {
+    fixture::TempDir dir;
+    const auto archive = fixture::InfoZip(dir.path(), "a.zip", {{"Resource/empty", {}}}, kPassword);
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+    uint32_t size = 7;
+    EXPECT_NE(reader.ReadEntry("Resource/empty", size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(reader.HoldsEntry());
+    reader.FreeEntry();
+    EXPECT_FALSE(reader.HoldsEntry());
+}
+
+// A wrong password shows as a CRC mismatch or a broken deflate stream; neither leaves a buffer.
+TEST(ZipReaderInfoZip, WrongPasswordFailsAndHoldsNothing) {
+    for (const char* options : {"-0", "-9"}) {
+        SCOPED_TRACE(options);
+        fixture::TempDir dir;
+        const auto archive = fixture::InfoZip(
+            dir.path(), "a.zip", {{"Resource/Effect.fx", TextBytes(5000)}}, "1111111", options);
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+        uint32_t size = 0;
+        EXPECT_EQ(reader.ReadEntry("Resource/Effect.fx", size), nullptr);
+        EXPECT_FALSE(reader.HoldsEntry());
+    }
+}
+
+TEST(ZipReaderInfoZip, UnencryptedEntryFailsBecauseThePasswordIsAlwaysApplied) {
+    fixture::TempDir dir;
+    const auto archive =
+        fixture::InfoZip(dir.path(), "a.zip", {{"Resource/a.txt", TextBytes(3000)}}, "");
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+    uint32_t size = 0;
+    EXPECT_EQ(reader.ReadEntry("Resource/a.txt", size), nullptr);
+    EXPECT_FALSE(reader.HoldsEntry());
+}
+
+TEST(ZipReaderLookup, NamesMatchAsciiCaseInsensitivelyAndNothingElse) {
+    const std::string long255 = "Resource/" + std::string(255 - 9, 'a');
+    const std::string long256 = "Resource/" + std::string(256 - 9, 'b');
+    fixture::TempDir dir;
+    const auto archive = fixture::InfoZip(
+        dir.path(), "a.zip",
+        {{"Resource/Effect.fx", Bytes("effect")}, {long255, Bytes("255")}, {long256, Bytes("256")}},
+        kPassword);
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+    const struct {
+        std::string name;
+        bool found;
+    } cases[] = {
+        {"Resource/Effect.fx", true},
+        {"resource/effect.fx", true},
+        {"RESOURCE/EFFECT.FX", true},
+        {"Resource\\Effect.fx", false},
+        {"Resource/Effect.fx ", false},
+        {"Effect.fx", false},
+        {"", false},
+        {std::string("Resource/Effect.fx\0x", 20), false},
+        {long255, true},
+        {long256, false},  // 256 bytes or more never match
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        bool ok = false;
+        Read(reader, c.name, &ok);
+        EXPECT_EQ(ok, c.found);
+        EXPECT_FALSE(reader.HoldsEntry());
+    }
+}
+
+TEST(ZipReaderOpen, DoubledSeparatorInPathOpens) {
+    fixture::TempDir dir;
+    const auto archive =
+        fixture::InfoZip(dir.path(), "DRVResource.dat", {{"Resource/a", Bytes("a")}}, kPassword);
+    ZipReader reader;
+    EXPECT_TRUE(reader.Open(dir.path().string() + "//DRVResource.dat", kPassword));
+    EXPECT_EQ(Read(reader, "Resource/a"), Bytes("a"));
+}
+
+TEST(ZipReaderOpen, SecondOpenFailsAndChangesNothing) {
+    fixture::TempDir dir;
+    const auto first =
+        fixture::InfoZip(dir.path(), "1.zip", {{"Resource/a", Bytes("one")}}, kPassword);
+    const auto second =
+        fixture::InfoZip(dir.path(), "2.zip", {{"Resource/b", Bytes("two")}}, "2222222");
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(first.string(), kPassword));
+    EXPECT_FALSE(reader.Open(second.string(), "2222222"));
+    EXPECT_EQ(reader.ArchivePath(), first.string());
+    EXPECT_EQ(Read(reader, "Resource/a"), Bytes("one"));  // same archive, same password
+}
+
+TEST(ZipReaderOpen, FailedOpenFailsEveryReadAndMayBeRetried) {
+    fixture::TempDir dir;
+    const std::string missing = (dir.path() / "missing.dat").string();
+    ZipReader reader;
+    EXPECT_FALSE(reader.Open(missing, kPassword));
+    EXPECT_EQ(reader.ArchivePath(), missing);  // kept even though the open failed
+    // The archive appears afterwards: a reader that failed to open does not look again.
+    fixture::InfoZip(dir.path(), "missing.dat", {{"Resource/a", Bytes("a")}}, kPassword);
+    bool ok = true;
+    Read(reader, "Resource/a", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(reader.HoldsEntry());
+    EXPECT_TRUE(reader.Open(missing, kPassword));  // an explicit open may try again
+    EXPECT_EQ(Read(reader, "Resource/a"), Bytes("a"));
+}
+
+// Archives that are not zip archives, or whose entries are damaged or lie about their sizes.
+TEST(ZipReaderBadInput, DamagedArchivesFailWithoutHoldingABuffer) {
+    fixture::TempDir dir;
+    const std::vector<uint8_t> content = TextBytes(20000);
+    const auto good =
+        fixture::InfoZip(dir.path(), "good.zip", {{"Resource/e.fx", content}}, kPassword, "-9");
+    const std::vector<uint8_t> bytes = fixture::ReadFile(good);
+    ASSERT_GT(bytes.size(), 200u);
+
+    // Offsets of the central directory record's fields for the single entry.
+    size_t central = 0;
+    for (size_t i = bytes.size() - 22; i-- > 0;) {
+        if (std::memcmp(&bytes[i], "PK\1\2", 4) == 0) {
+            central = i;
+            break;
+        }
+    }
+    ASSERT_GT(central, 0u);
+    auto patched = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> b = bytes;
+        std::memcpy(&b[offset], &value, 4);
+        return b;
+    };
+    auto flipped = [&](size_t offset) {
+        std::vector<uint8_t> b = bytes;
+        b[offset] ^= 0x5A;
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> archive;
+        bool opens;
+    } cases[] = {
+        {"empty file", {}, false},
+        {"not a zip", Bytes("just some text, no zip here at all"), false},
+        {"truncated", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2), false},
+        {"payload byte flipped", flipped(30 + 12 + 100), true},
+        {"stored CRC wrong", patched(central + 16, 0xDEADBEEF), true},
+        {"uncompressed size 4 GiB - 1", patched(central + 24, 0xFFFFFFFF), true},
+        {"uncompressed size one too many", patched(central + 24, 20001), true},
+        {"uncompressed size one too few", patched(central + 24, 19999), true},
+        {"compressed size huge", patched(central + 20, 0x7FFFFFFF), true},
+        {"compressed size tiny", patched(central + 20, 13), true},
+        {"method unknown",
+         [&] {
+             std::vector<uint8_t> b = bytes;
+             b[central + 10] = 99;
+             return b;
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir.path() / "bad.zip";
+        fixture::WriteFile(path, c.archive);
+        ZipReader reader;
+        EXPECT_EQ(reader.Open(path.string(), kPassword), c.opens);
+        bool ok = true;
+        Read(reader, "Resource/e.fx", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(reader.HoldsEntry());
+    }
+}
+
+// While one thread holds a read unit, another thread's unit waits for it.
+TEST(ZipReaderUnits, AUnitExcludesOtherThreadsUntilItEnds) {
+    fixture::TempDir dir;
+    const auto archive =
+        fixture::InfoZip(dir.path(), "a.zip",
+                         {{"Resource/a", Bytes("aaa")}, {"Resource/b", Bytes("bb")}}, kPassword);
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+    std::atomic<bool> other_done{false};
+    std::vector<uint8_t> other_bytes;
+    std::thread other;
+    {
+        ZipReader::ReadUnit unit(reader);
+        uint32_t size = 0;
+        const uint8_t* p = reader.ReadEntry("Resource/a", size);
+        ASSERT_NE(p, nullptr);
+        other = std::thread([&] {
+            ZipReader::ReadUnit theirs(reader);
+            other_bytes = Read(reader, "Resource/b");
+            other_done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(other_done);
+        EXPECT_EQ(std::vector<uint8_t>(p, p + size), Bytes("aaa"));  // not overwritten
+    }  // the unit frees the entry and lets the other thread in
+    other.join();
+    EXPECT_TRUE(other_done);
+    EXPECT_EQ(other_bytes, Bytes("bb"));
+    EXPECT_FALSE(reader.HoldsEntry());
+}
+
+}  // namespace
