@@ -22,13 +22,18 @@ texture2d   g_tNormalBuffer { filter = point; address = clamp; }
 texture2d   g_tColorBuffer  { filter = point; address = clamp; }
 texturecube g_tEnvMap       { filter = linear; address = clamp; }
 matrix      g_mWorldViewProjection;
+// The blobs' quads in pixels, three floats per blob (centre x, centre y, half-size), packed
+// row by row: blob b's values are elements 3b, 3b + 1 and 3b + 2.
+matrix      g_mBlobQuads;
 
 glsl %{
     // Summed weight at the surface's edge: a lone blob shows out to half of its quad
     // (exp(-8 * 0.5^2)).
     const float kThreshold = 0.1353353;
-    // Number of identical lighting draws a frame makes.
-    const float kLightDraws = 5.0;
+    // How far from its centre, in units of its quad's half-size, a blob can still lift the
+    // sum to kThreshold / 2, the least that the edge smoothing below ever shows: five blobs
+    // each below kThreshold / 10 (beyond 0.733) cannot. 0.8 leaves a margin.
+    const float kReach = 0.8;
 
     // Footprint weight of a blob at its quad coordinates 0..1; texel centres of the
     // footprint texture sit half a texel off the quad's own grid.
@@ -49,16 +54,18 @@ glsl %{
         return vec4(vec3(f, nz) * w, w);
     }
 
-    // The lit surface at screen position uv: colour and coverage (alpha).
-    vec4 ShadeSurface(vec2 uv) {
-        vec4 sums = texture(g_tSourceBlob, uv);
+    // The lit surface from the sums at one pixel: colour and coverage (alpha).
+    // `wPerPixel` is how much the summed weight changes from one pixel to the next (fwidth);
+    // `rotation` turns view-space directions into the cube map's (world) directions.
+    vec4 ShadeSurface(vec4 sums, vec4 colourSums, float wPerPixel, mat3 rotation) {
         float w = sums.w;
         if (w <= 0.0) {
             return vec4(0.0);
         }
         // Coverage: the threshold crossing, smoothed over about one pixel.
-        float wAbove = w - kThreshold;
-        float coverage = clamp(wAbove / max(fwidth(w), 1e-6) + 0.5, 0.0, 1.0);
+        // Only a tiny blob changes by more than kThreshold per pixel; its edge is then hard.
+        float coverage =
+            clamp((w - kThreshold) / clamp(wPerPixel, 1e-6, kThreshold) + 0.5, 0.0, 1.0);
 
         // Height of the implicit surface of the summed gaussians above the edge, and its
         // normal: the weighted mean offset of the footprints tilts it.
@@ -67,28 +74,55 @@ glsl %{
         vec3 n = normalize(vec3(slope, height + 1e-4));
         // View space of the scene: x right, y up, z away from the eye.
         vec3 nView = vec3(n.x, -n.y, -n.z);
-
-        vec4 colourSums = texture(g_tColorBuffer, uv);
         vec3 tint = colourSums.rgb / max(colourSums.w, 1e-6);
 
-        // The scene's rotation: the world-view-projection matrix's columns 0, 1 and 3 are
-        // those of the world-view rotation scaled by the projection.
-        mat4 m = g_mWorldViewProjection;
-        mat3 rotation = mat3(normalize(m[0].xyz), normalize(m[1].xyz), normalize(m[3].xyz));
-
-        vec3 eyeRay = vec3(0.0, 0.0, 1.0);
-        vec3 reflected = reflect(eyeRay, nView);
+        vec3 reflected = reflect(vec3(0.0, 0.0, 1.0), nView);
         vec3 env = texture(g_tEnvMap, rotation * reflected).rgb;
 
-        float facing = clamp(-nView.z, 0.0, 1.0);
-        float fresnel = 0.25 + 0.75 * pow(1.0 - facing, 3.0);
-        vec3 lightDir = normalize(vec3(-0.4, 0.6, -0.7));
+        // Glossy liquid: the environment dominates at grazing angles (Fresnel), the blob's
+        // own colour shows where the surface faces the viewer and the light.
+        float grazing = 1.0 - n.z;
+        float fresnel = 0.35 + 0.65 * grazing * grazing * grazing;
+        const vec3 lightDir = vec3(-0.4417, 0.6626, -0.6047);
         float diffuse = clamp(dot(nView, lightDir), 0.0, 1.0);
-        float highlight = pow(clamp(dot(reflected, lightDir), 0.0, 1.0), 40.0);
+        float highlight = clamp(dot(reflected, lightDir), 0.0, 1.0);
+        highlight *= highlight;  // ^2
+        highlight *= highlight;  // ^4
+        highlight *= highlight;  // ^8
+        highlight *= highlight;  // ^16
+        highlight *= highlight;  // ^32
 
-        vec3 body = tint * (1.2 + 2.0 * diffuse);
-        vec3 colour = mix(body, env, fresnel) + env * 0.45 + vec3(highlight * 0.8);
+        vec3 body = tint * (0.8 + 1.6 * diffuse);
+        vec3 colour = mix(body, env * 1.2, fresnel) + env * 0.35 + vec3(highlight * 0.8);
         return vec4(colour, coverage);
+    }
+
+    float BlobQuadValue(int k) {
+        return g_mBlobQuads[k % 4][k / 4];
+    }
+
+    // The pixels the lighting can change: the bounding box of the blobs' reach, clipped to
+    // the render target, as (left, top, right, bottom) edges between pixel centres. Empty
+    // (right < left or bottom < top) when no blob reaches into the target.
+    vec4 LitBounds() {
+        vec2 low = vec2(1e30);
+        vec2 high = vec2(-1e30);
+        for (int b = 0; b < 5; ++b) {
+            vec2 centre = vec2(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1));
+            float reach = abs(BlobQuadValue(3 * b + 2)) * kReach;
+            low = min(low, centre - reach);
+            high = max(high, centre + reach);
+        }
+        low = max(floor(low) - 0.5, vec2(-0.5));
+        high = min(ceil(high) + 0.5, gfx_Target.xy - 0.5);
+        return vec4(low, high);
+    }
+
+    // The scene's rotation: the world-view-projection matrix's columns 0, 1 and 3 are those
+    // of the world-view rotation scaled by the projection.
+    mat3 SceneRotation() {
+        mat4 m = g_mWorldViewProjection;
+        return mat3(normalize(m[0].xyz), normalize(m[1].xyz), normalize(m[3].xyz));
     }
 %}
 
@@ -131,22 +165,35 @@ fragment PS_AccumulateColour %{
 %}
 
 vertex VS_Light %{
-    out vec2 screen;
+    flat out mat3 rotation;
     void main() {
-        // Nearer than the cleared depth, so the first draw passes and writes it.
+        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
+        // full-screen quad shrinks to that reach: only those pixels are shaded.
+        vec4 bounds = LitBounds();
         vec4 position = gfx_Position;
+        position.xy = mix(bounds.xy, bounds.zw, gfx_TexCoord0.xy);
+        if (bounds.z < bounds.x || bounds.w < bounds.y) {
+            position.xy = vec2(-0.5);
+        }
+        // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        screen = gfx_TexCoord0.xy;
+        rotation = SceneRotation();
     }
 %}
 
 fragment PS_Light %{
-    in vec2 screen;
+    flat in mat3 rotation;
     void main() {
-        vec4 surface = ShadeSurface(screen);
-        // One draw stands for the frame's five identical blended draws.
-        surface.a = 1.0 - pow(1.0 - surface.a, kLightDraws);
+        // The quad covers each pixel once: read the sums of this very pixel.
+        ivec2 texel = ivec2(gl_FragCoord.xy);
+        vec4 sums = texelFetch(g_tSourceBlob, texel, 0);
+        vec4 surface = ShadeSurface(sums, texelFetch(g_tColorBuffer, texel, 0), fwidth(sums.w),
+                                    rotation);
+        // One draw stands for the frame's five identical blended draws: they leave the
+        // background weighted by (1 - a)^5.
+        float clear = 1.0 - surface.a;
+        surface.a = 1.0 - clear * clear * clear * clear * clear;
         gfx_Target0 = surface;
     }
 %}

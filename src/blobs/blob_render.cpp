@@ -3,6 +3,9 @@
 
 #include "blobs/blobs_effect.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Corner offsets (signs of ex, ey) and footprint corners of the two triangles of a blob quad.
@@ -71,8 +74,19 @@ void BlobsEffect::UpdateBlobVertices(const gfx::Matrix& worldView) {
     // The projection the frame gave the device.
     gfx::Matrix projection;
     device->GetTransform(gfx::TS_PROJECTION, &projection);
+    auto* vertices = static_cast<BlobVertex*>(data);
     BuildBlobVertices(simulation.records, worldView, projection, width, height, blobScale,
-                      static_cast<BlobVertex*>(data));
+                      vertices);
+    float* quads = &blobQuads.m[0][0];
+    for (int b = 0; b < kBlobCount; ++b) {
+        // Corners 0 and 5 are opposite corners of the square quad.
+        const BlobVertex& first = vertices[6 * b];
+        const BlobVertex& last = vertices[6 * b + 5];
+        quads[3 * b] = (first.x + last.x) * 0.5f;
+        quads[3 * b + 1] = (first.y + last.y) * 0.5f;
+        quads[3 * b + 2] =
+            std::max(std::fabs(last.x - first.x), std::fabs(last.y - first.y)) * 0.5f;
+    }
     blobVertexBuffer->Unlock();
 }
 

@@ -40,8 +40,8 @@ float GaussianTexel(unsigned x, unsigned y) {
     return static_cast<float>(std::exp(-8.0 * (fx * fx + fy * fy)));
 }
 
-bool BlobsEffect::InitEffect(gfx::Device* device_, Camera* camera_, int left_, int top_,
-                             int right_, int bottom_) {
+bool BlobsEffect::InitEffect(gfx::Device* device_, Camera* camera_, int left_, int top_, int right_,
+                             int bottom_) {
     device = device_;
     camera = camera_;
     left = left_;
@@ -85,8 +85,7 @@ bool BlobsEffect::SetRTSettings() {
     gfx::DisplayMode mode;
     if (haveCaps && device->GetDirect3D(&direct3d) && device->GetDisplayMode(0, &mode) &&
         direct3d->CheckDeviceFormat(caps.adapterOrdinal, caps.deviceType, mode.format,
-                                    gfx::USAGE_RENDERTARGET, gfx::RTYPE_TEXTURE,
-                                    gfx::FMT_R16F)) {
+                                    gfx::USAGE_RENDERTARGET, gfx::RTYPE_TEXTURE, gfx::FMT_R16F)) {
         gaussianFormat = gfx::FMT_R16F;
     }
     gfx::SafeRelease(direct3d);
@@ -110,8 +109,7 @@ bool BlobsEffect::InitBlobsEffect() {
     }
     Log().Write("BlobsEffect::InitBlobsEffect() - D3DXCreateEffect() successfully");
 
-    blendTechnique =
-        effect->GetTechniqueByName(Passes == 1 ? "BlobBlend" : "BlobBlendTwoPasses");
+    blendTechnique = effect->GetTechniqueByName(Passes == 1 ? "BlobBlend" : "BlobBlendTwoPasses");
     return blendTechnique != nullptr;
 }
 
@@ -119,19 +117,21 @@ bool BlobsEffect::InitBlobsGaussianTexture() {
     Log().Write("%s", kEqualsLine);
 
     TextureHolder temporary;
-    if (!device->CreateTexture(kGaussianSize, kGaussianSize, 1, gfx::USAGE_DYNAMIC,
-                               gfx::FMT_R32F, gfx::POOL_DEFAULT, &temporary.texture, nullptr)) {
+    if (!device->CreateTexture(kGaussianSize, kGaussianSize, 1, gfx::USAGE_DYNAMIC, gfx::FMT_R32F,
+                               gfx::POOL_DEFAULT, &temporary.texture, nullptr)) {
         return false;
     }
-    Log().Write("BlobsEffect::InitBlobsGaussianTexture() - successfully to create a temporary "
-                "texture");
+    Log().Write(
+        "BlobsEffect::InitBlobsGaussianTexture() - successfully to create a temporary "
+        "texture");
 
-    if (!device->CreateTexture(kGaussianSize, kGaussianSize, 1, gfx::USAGE_DYNAMIC,
-                               gaussianFormat, gfx::POOL_DEFAULT, &TexGaussian, nullptr)) {
+    if (!device->CreateTexture(kGaussianSize, kGaussianSize, 1, gfx::USAGE_DYNAMIC, gaussianFormat,
+                               gfx::POOL_DEFAULT, &TexGaussian, nullptr)) {
         return false;
     }
-    Log().Write("BlobsEffect::InitBlobsGaussianTexture() - successfully create to the gaussian "
-                "texture");
+    Log().Write(
+        "BlobsEffect::InitBlobsGaussianTexture() - successfully create to the gaussian "
+        "texture");
 
     {
         char entryName[64];
@@ -143,15 +143,15 @@ bool BlobsEffect::InitBlobsGaussianTexture() {
         if (bytes == nullptr || size == 0) {
             return false;
         }
-        const bool loaded = gfx::CreateCubeTextureFromFileInMemory(device, bytes, size,
-                                                                    &TexEnvMap);
+        const bool loaded = gfx::CreateCubeTextureFromFileInMemory(device, bytes, size, &TexEnvMap);
         reader.FreeEntry();
         if (!loaded) {
             return false;
         }
     }
-    Log().Write("BlobsEffect::InitBlobsGaussianTexture() - successfully to create CubeTexture "
-                "from resource");
+    Log().Write(
+        "BlobsEffect::InitBlobsGaussianTexture() - successfully to create CubeTexture "
+        "from resource");
 
     gfx::LockedRect locked;
     if (!temporary.texture->LockRect(0, &locked, nullptr, 0)) {
@@ -171,12 +171,13 @@ bool BlobsEffect::InitBlobsGaussianTexture() {
     SurfaceHolder source, destination;
     if (!temporary.texture->GetSurfaceLevel(0, &source.surface) ||
         !TexGaussian->GetSurfaceLevel(0, &destination.surface) ||
-        !gfx::LoadSurfaceFromSurface(destination.surface, nullptr, nullptr, source.surface,
-                                     nullptr, nullptr, gfx::FILTER_NONE, 0)) {
+        !gfx::LoadSurfaceFromSurface(destination.surface, nullptr, nullptr, source.surface, nullptr,
+                                     nullptr, gfx::FILTER_NONE, 0)) {
         return false;
     }
-    Log().Write("BlobsEffect::InitBlobsGaussianTexture() - successfully to load surface from "
-                "resource");
+    Log().Write(
+        "BlobsEffect::InitBlobsGaussianTexture() - successfully to load surface from "
+        "resource");
     gfx::SafeRelease(source.surface);
     gfx::SafeRelease(destination.surface);
     gfx::SafeRelease(temporary.texture);
@@ -202,8 +203,7 @@ bool BlobsEffect::InitBlobsData() {
 
     for (gfx::Texture*& texture : TexGBuffer) {
         if (!device->CreateTexture(width, height, 1, gfx::USAGE_RENDERTARGET,
-                                   gfx::FMT_A16B16G16R16F, gfx::POOL_DEFAULT, &texture,
-                                   nullptr)) {
+                                   gfx::FMT_A16B16G16R16F, gfx::POOL_DEFAULT, &texture, nullptr)) {
             Log().WriteError(
                 "BlobsEffect::InitBlobsData() - Failed to Create buffer textures, index "
                 "texture : x ");
@@ -259,8 +259,8 @@ bool BlobsEffect::InitScreenQuad() {
     for (int i = 0; i < 4; ++i) {
         const float u = corners[i][0];
         const float v = corners[i][1];
-        screenQuad[i] = BlobVertex{u * w - 0.5f, v * h - 0.5f, 1.0f, 1.0f,
-                                   u, v, u + texelU, v + texelV, 0.0f, 0.0f, 0.0f, 0.0f};
+        screenQuad[i] = BlobVertex{u * w - 0.5f, v * h - 0.5f, 1.0f, 1.0f, u,    v,
+                                   u + texelU,   v + texelV,   0.0f, 0.0f, 0.0f, 0.0f};
     }
     return true;
 }

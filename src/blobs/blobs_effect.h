@@ -96,6 +96,10 @@ class BlobsEffect {
     gfx::Surface* phaseBTargets[2][2] = {};
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
+    // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
+    // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row.
+    // The lighting pass shades only where the blobs reach.
+    gfx::Matrix blobQuads;
     float blobScale = 1.0f;
     int32_t schemeIndex = 0;
 

@@ -26,6 +26,7 @@ int RenderFrame(const SceneView& view, bool measuring) {
         MoveBlobs(effect.simulation);
         effect.UpdateBlobVertices(camera.worldView);
         effect.effect->SetMatrix("g_mWorldViewProjection", &camera.worldViewProjection);
+        effect.effect->SetMatrix("g_mBlobQuads", &effect.blobQuads);
     }
 
     DrawFrame(view, measuring);

@@ -12,7 +12,6 @@
 #include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
 
-
 // The whole frame. With `measuring` every stage runs but the frame is presented black.
 // Always returns 1.
 int RenderFrame(const SceneView& view, bool measuring);

@@ -23,7 +23,7 @@ Quad Bounds(const BlobVertex* v) {
 }
 
 class BlobVertices : public ::testing::Test {
-protected:
+  protected:
     // Five blobs: one at the origin, the others moved about the plane.
     void SetUp() override {
         const float places[kBlobCount][2] = {{0, 0}, {1, 0}, {0, 1}, {-1.5f, -1}, {1.8f, 1.8f}};

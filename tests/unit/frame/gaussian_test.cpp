@@ -13,11 +13,11 @@ TEST(GaussianFootprint, TexelValues) {
         double expected;
     };
     const Case cases[] = {
-        {32, 32, 1.0},              // the peak
-        {0, 0, std::exp(-16.0)},    // a corner
-        {0, 32, std::exp(-8.0)},    // left edge, middle row
-        {32, 0, std::exp(-8.0)},    // top edge, middle column
-        {48, 32, std::exp(-2.0)},   // half way to the right edge
+        {32, 32, 1.0},             // the peak
+        {0, 0, std::exp(-16.0)},   // a corner
+        {0, 32, std::exp(-8.0)},   // left edge, middle row
+        {32, 0, std::exp(-8.0)},   // top edge, middle column
+        {48, 32, std::exp(-2.0)},  // half way to the right edge
         {63, 63, std::exp(-8.0 * 2 * (62.0 / 64) * (62.0 / 64))},
         {33, 31, std::exp(-8.0 * 2 / (32.0 * 32.0))},
     };
