@@ -9,7 +9,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils zip unzip pci.ids python3 fonts-dejavu-core
+  xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
 )
 
 missing=()

@@ -112,6 +112,7 @@ class Device : public Unknown {
 
   private:
     friend class Direct3D;
+    friend Device* MakeDevice(Direct3D* direct3d, State* state);
     Device(Direct3D* direct3d, State* state);
     ~Device() override;
 

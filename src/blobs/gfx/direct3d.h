@@ -29,11 +29,12 @@ class Direct3D : public Unknown {
     bool CreateDevice(unsigned adapter, DevType type, unsigned long focusWindow,
                       Dword behaviorFlags, PresentParameters* params, Device** device);
 
+    struct Platform;  // internal: the display connection
+
   private:
     friend Direct3D* Direct3DCreate9(unsigned sdkVersion);
     friend class Device;
     friend struct GlAccess;
-    struct Platform;
     explicit Direct3D(Platform* platform);
     ~Direct3D() override;
 

@@ -66,6 +66,7 @@ class Texture : public BaseTexture {
     ~Texture() override;
 
     unsigned width_, height_;
+    std::vector<Surface*> surfaces_;      // made on first request, one per level
     std::vector<unsigned char> staging_;  // CPU copy while locked (kept for the next lock)
     int lockedLevel_ = -1;
     Dword lockFlags_ = 0;
@@ -85,6 +86,7 @@ class CubeTexture : public BaseTexture {
     ~CubeTexture() override;
 
     unsigned edge_;
+    std::vector<Surface*> surfaces_;  // made on first request, face-major
 };
 
 // A two-dimensional image: a texture level, a cube face level, the back buffer or a depth
@@ -96,19 +98,24 @@ class Surface : public Unknown {
     BaseTexture* GetContainerNoRef() const { return container_; }
     Device* GetDeviceNoRef() const { return device_; }
 
+    enum class Kind { TextureLevel, BackBuffer, DepthBuffer };  // internal
+
   private:
     friend class Device;
     friend class Texture;
     friend class CubeTexture;
     friend struct GlAccess;
-    enum class Kind { TextureLevel, BackBuffer, DepthBuffer };
+    // `owner` (the texture, or the device for its own back and depth buffers) counts this
+    // surface's references and deletes it; without an owner the surface counts its own and
+    // keeps the device alive.
     Surface(Device* device, Kind kind, BaseTexture* container, unsigned level, unsigned face,
-            unsigned width, unsigned height, Format format, Dword usage);
+            unsigned width, unsigned height, Format format, Dword usage, Unknown* owner);
     ~Surface() override;
 
-    Device* device_;  // holds a reference
+    Device* device_;
+    bool ownsSelf_;
     Kind kind_;
-    BaseTexture* container_;  // holds a reference, or null
+    BaseTexture* container_;  // the texture it belongs to, or null
     unsigned level_, face_;
     unsigned width_, height_;
     Format format_;

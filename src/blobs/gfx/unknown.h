@@ -21,9 +21,13 @@ class Unknown {
   protected:
     Unknown();
     virtual ~Unknown();
+    // From now on this object's references are `owner`'s: AddRef and Release count on the
+    // owner, which deletes this object when it goes (a texture's surfaces, for example).
+    void ShareReferencesWith(Unknown* owner) { owner_ = owner; }
 
   private:
     std::atomic<uint32_t> refs_{1};
+    Unknown* owner_ = nullptr;
 };
 
 // Number of graphics-layer objects alive in the process (tests use it to find leaks).

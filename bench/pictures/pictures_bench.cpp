@@ -1,0 +1,186 @@
+// Loads a list of large JPEG photos as user pictures on a headless device of screen size,
+// the way the saver does at start, and reports the wall time and the peak memory of the
+// load. Then the same list decoded at full size, for comparison.
+//
+// Setup writes the photos (default 21 of 4000 x 3000, 12 megapixels) into a temporary
+// folder; the peak memory of the setup is cleared before each measurement.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "blobs/gfx/gfx.h"
+#include "blobs/user_textures.h"
+
+namespace {
+
+// Resident set now and its peak since the last reset, in MiB.
+struct Memory {
+    double rss = 0, peak = 0;
+};
+
+Memory ReadMemory() {
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        double kib = 0;
+        if (key == "VmRSS:" && status >> kib) {
+            m.rss = kib / 1024.0;
+        } else if (key == "VmHWM:" && status >> kib) {
+            m.peak = kib / 1024.0;
+        }
+    }
+    return m;
+}
+
+// CPU seconds (user + system) of the process so far: on a busy machine the wall time
+// also counts other processes.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A photo-like picture: smooth gradients with fine texture, so it compresses like a photo.
+std::vector<std::string> WritePhotos(const std::string& dir, int count, int width, int height) {
+    std::vector<std::string> paths;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int i = 0; i < count; ++i) {
+        unsigned seed = 12345u + i;
+        for (int y = 0; y < height; ++y) {
+            guchar* row = pixels + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int noise = static_cast<int>((seed >> 16) & 15);
+                row[x * 3 + 0] = static_cast<guchar>((x * 255 / width + i * 37 + noise) & 255);
+                row[x * 3 + 1] = static_cast<guchar>((y * 255 / height + noise) & 255);
+                row[x * 3 + 2] = static_cast<guchar>(((x + y) * 128 / width + i * 11) & 255);
+            }
+        }
+        const std::string path = dir + "/photo_" + std::to_string(i) + ".jpg";
+        if (!gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "90", nullptr)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            std::exit(1);
+        }
+        paths.push_back(path);
+    }
+    g_object_unref(pixbuf);
+    return paths;
+}
+
+struct Result {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakAboveStart = 0;
+    double heldAfter = 0;
+    int loaded = 0;
+};
+
+template <typename Load>
+Result Measure(const std::vector<std::string>& paths, Load load) {
+    ResetPeak();
+    const Memory before = ReadMemory();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    Result r;
+    for (const std::string& path : paths) {
+        r.loaded += load(path) ? 1 : 0;
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpuSeconds = CpuSeconds() - cpuStart;
+    const Memory after = ReadMemory();
+    r.peakAboveStart = after.peak - before.rss;
+    r.heldAfter = after.rss - before.rss;
+    return r;
+}
+
+void Report(const char* what, const Result& r, size_t count) {
+    std::printf(
+        "%s: %d/%zu loaded\n  wall %.3f s (%.1f ms per picture), cpu %.3f s (%.1f ms per "
+        "picture)\n  peak +%.1f MiB, held afterwards +%.1f MiB\n",
+        what, r.loaded, count, r.seconds, 1000.0 * r.seconds / count, r.cpuSeconds,
+        1000.0 * r.cpuSeconds / count, r.peakAboveStart, r.heldAfter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 21;
+    const int width = argc > 2 ? std::atoi(argv[2]) : 4000;
+    const int height = argc > 3 ? std::atoi(argv[3]) : 3000;
+    const int clientWidth = argc > 4 ? std::atoi(argv[4]) : 1920;
+    const int clientHeight = argc > 5 ? std::atoi(argv[5]) : 1080;
+
+    char pattern[] = "/tmp/pictures_bench_XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    std::printf("writing %d JPEG photos of %d x %d (%.1f megapixels) ...\n", count, width, height,
+                width * height / 1e6);
+    const std::vector<std::string> paths = WritePhotos(dir, count, width, height);
+    std::uintmax_t bytes = 0;
+    for (const auto& p : paths) {
+        bytes += std::filesystem::file_size(p);
+    }
+    std::printf("%.1f MiB of JPEG files\n", bytes / 1048576.0);
+
+    gfx::SetBackend(gfx::Backend::Headless);
+    const unsigned long window = gfx::CreateHeadlessWindow(clientWidth, clientHeight);
+    gfx::Direct3D* direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
+    gfx::Device* device = nullptr;
+    gfx::PresentParameters params;
+    params.SwapEffect = gfx::SWAPEFFECT_FLIP;
+    params.EnableAutoDepthStencil = true;
+    params.AutoDepthStencilFormat = gfx::FMT_D16;
+    if (direct3d == nullptr ||
+        !direct3d->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window,
+                                gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params, &device)) {
+        std::fprintf(stderr, "no headless device\n");
+        return 1;
+    }
+    std::printf("client area %d x %d\n", clientWidth, clientHeight);
+
+    UserTextures& set = UserTextures::Instance();
+    set.SetDevice(device);
+    const Result atClient =
+        Measure(paths, [&](const std::string& path) { return set.AddTexture(path); });
+    Report("UserTextures::AddTexture (client size)", atClient, paths.size());
+    set.RemoveAll();
+
+    std::vector<gfx::Texture*> full;
+    const Result atFull = Measure(paths, [&](const std::string& path) {
+        gfx::Texture* texture = nullptr;
+        const bool ok = gfx::CreateTextureFromFileEx(
+            device, path, gfx::DEFAULT, gfx::DEFAULT, 1, 0, gfx::FMT_UNKNOWN, gfx::POOL_DEFAULT,
+            gfx::DEFAULT, gfx::DEFAULT, 0, nullptr, &texture);
+        if (ok) {
+            full.push_back(texture);
+        }
+        return ok;
+    });
+    Report("full-size decoding, for comparison", atFull, paths.size());
+    for (gfx::Texture*& t : full) {
+        gfx::SafeRelease(t);
+    }
+
+    gfx::SafeRelease(device);
+    gfx::SafeRelease(direct3d);
+    gfx::DestroyHeadlessWindow(window);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

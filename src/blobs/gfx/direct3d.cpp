@@ -1,0 +1,327 @@
+#include "blobs/gfx/direct3d.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "blobs/gfx/gl_internal.h"
+#include "blobs/gfx/x11_util.h"
+
+namespace gfx {
+
+// device.cpp: wraps a context that is current on this thread into a device.
+Device* MakeDevice(Direct3D* direct3d, Device::State* state);
+
+namespace {
+
+// Several Direct3D objects may share one EGL display (the surfaceless one always), and
+// eglTerminate would end them all; so the display is terminated when its last user goes.
+std::mutex eglUsersMutex;
+std::map<EGLDisplay, int> eglUsers;
+
+bool InitializeEgl(EGLDisplay display) {
+    std::lock_guard<std::mutex> lock(eglUsersMutex);
+    int& users = eglUsers[display];
+    if (users == 0 && !eglInitialize(display, nullptr, nullptr)) {
+        eglUsers.erase(display);
+        return false;
+    }
+    ++users;
+    return true;
+}
+
+void TerminateEgl(EGLDisplay display) {
+    std::lock_guard<std::mutex> lock(eglUsersMutex);
+    auto found = eglUsers.find(display);
+    if (found == eglUsers.end()) {
+        return;
+    }
+    if (--found->second == 0) {
+        eglTerminate(display);
+        eglUsers.erase(found);
+    }
+}
+
+bool HasExtension(const char* list, const char* name) {
+    if (list == nullptr) {
+        return false;
+    }
+    const size_t length = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
+        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EGLContext CreateCoreContext(EGLDisplay display, EGLConfig config) {
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        return EGL_NO_CONTEXT;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+}
+
+// An 8-bit colour config for windows whose native visual is the window's own (an X window
+// only takes a surface of its own visual).
+bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) {
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 EGL_WINDOW_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count == 0) {
+        return false;
+    }
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint id = 0;
+        if (eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &id) &&
+            static_cast<VisualID>(id) == visual) {
+            *chosen = configs[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Direct3D::Direct3D(Platform* platform) : platform_(platform) {}
+
+Direct3D::~Direct3D() {
+    if (platform_->egl != EGL_NO_DISPLAY) {
+        TerminateEgl(platform_->egl);
+    }
+    if (platform_->xdisplay) {
+        // Errors of a window that vanished while drawing surface here at the latest.
+        XErrorTrap trap;
+        XSync(platform_->xdisplay, False);
+        XCloseDisplay(platform_->xdisplay);
+    }
+    delete platform_;
+}
+
+Direct3D* Direct3DCreate9(unsigned sdkVersion) {
+    if (sdkVersion != SDK_VERSION) {
+        return nullptr;
+    }
+    auto* platform = new Direct3D::Platform;
+    platform->backend = GetBackend();
+    if (platform->backend == Backend::X11) {
+        platform->xdisplay = XOpenDisplay(nullptr);
+        if (platform->xdisplay == nullptr) {
+            delete platform;
+            return nullptr;
+        }
+        platform->egl = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, platform->xdisplay, nullptr);
+    } else {
+        platform->egl =
+            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (platform->egl == EGL_NO_DISPLAY || !InitializeEgl(platform->egl)) {
+        if (platform->xdisplay) {
+            XCloseDisplay(platform->xdisplay);
+        }
+        delete platform;
+        return nullptr;
+    }
+    const char* extensions = eglQueryString(platform->egl, EGL_EXTENSIONS);
+    platform->noConfigContext = HasExtension(extensions, "EGL_KHR_no_config_context");
+    return new Direct3D(platform);
+}
+
+bool Direct3D::GetDeviceCaps(unsigned adapter, DevType type, Caps* caps) {
+    if (adapter != ADAPTER_DEFAULT || type != DEVTYPE_HAL || caps == nullptr) {
+        return false;
+    }
+    const CapLimits limits = GetCapLimits();
+    *caps = Caps{};
+    caps->deviceType = type;
+    caps->adapterOrdinal = adapter;
+    // GL 3.3 core guarantees at least 8 draw buffers; the callers use up to 4.
+    caps->NumSimultaneousRTs = kMaxRenderTargets;
+    if (limits.maxSimultaneousRTs >= 0) {
+        caps->NumSimultaneousRTs = std::min<Dword>(caps->NumSimultaneousRTs,
+                                                   static_cast<Dword>(limits.maxSimultaneousRTs));
+    }
+    // Vertex processing is what GL's vertex stage does; a test can take it away.
+    caps->VertexProcessingCaps = limits.noVertexProcessing ? 0 : 0x1FF;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+    return true;
+}
+
+bool Direct3D::CheckDeviceFormat(unsigned adapter, DevType type, Format, Dword usage,
+                                 ResourceType resourceType, Format checkFormat) {
+    if (adapter != ADAPTER_DEFAULT || type != DEVTYPE_HAL) {
+        return false;
+    }
+    if (resourceType != RTYPE_TEXTURE && resourceType != RTYPE_CUBETEXTURE &&
+        resourceType != RTYPE_SURFACE) {
+        return false;
+    }
+    if (checkFormat == FMT_D16) {
+        return resourceType == RTYPE_SURFACE && (usage & USAGE_DEPTHSTENCIL) != 0;
+    }
+    if (FindGlFormat(checkFormat) == nullptr || (usage & USAGE_DEPTHSTENCIL) != 0) {
+        return false;
+    }
+    if ((usage & USAGE_RENDERTARGET) && checkFormat == FMT_R16F &&
+        GetCapLimits().noR16FRenderTarget) {
+        return false;
+    }
+    return true;
+}
+
+bool Direct3D::GetAdapterDisplayMode(unsigned adapter, DisplayMode* mode) {
+    if (adapter != ADAPTER_DEFAULT || mode == nullptr) {
+        return false;
+    }
+    *mode = DisplayMode{};
+    mode->format = FMT_X8R8G8B8;
+    mode->refreshRate = 60;
+    if (platform_->xdisplay) {
+        const int screen = DefaultScreen(platform_->xdisplay);
+        mode->width = static_cast<unsigned>(DisplayWidth(platform_->xdisplay, screen));
+        mode->height = static_cast<unsigned>(DisplayHeight(platform_->xdisplay, screen));
+    } else {
+        mode->width = 1920;
+        mode->height = 1080;
+    }
+    return true;
+}
+
+bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusWindow,
+                            Dword behaviorFlags, PresentParameters* params, Device** device) {
+    if (device == nullptr) {
+        return false;
+    }
+    *device = nullptr;
+    if (adapter != ADAPTER_DEFAULT || type != DEVTYPE_HAL || params == nullptr) {
+        return false;
+    }
+    if ((behaviorFlags & (CREATE_HARDWARE_VERTEXPROCESSING | CREATE_SOFTWARE_VERTEXPROCESSING)) ==
+        0) {
+        return false;
+    }
+    if ((behaviorFlags & CREATE_HARDWARE_VERTEXPROCESSING) && GetCapLimits().noVertexProcessing) {
+        return false;
+    }
+    const unsigned long window = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
+    if (window == 0) {
+        return false;
+    }
+
+    auto* state = new Device::State;
+    state->platform = platform_;
+    state->window = window;
+    EGLDisplay egl = platform_->egl;
+    EGLConfig config = nullptr;
+    unsigned clientWidth = 0, clientHeight = 0;
+
+    if (platform_->backend == Backend::X11) {
+        XWindowAttributes attributes{};
+        bool ok;
+        {
+            XErrorTrap trap;
+            ok = XGetWindowAttributes(platform_->xdisplay, window, &attributes) != 0;
+            ok = !trap.Failed(platform_->xdisplay) && ok;
+        }
+        if (!ok || !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
+            delete state;
+            return false;
+        }
+        clientWidth = static_cast<unsigned>(attributes.width);
+        clientHeight = static_cast<unsigned>(attributes.height);
+        {
+            XErrorTrap trap;
+            EGLNativeWindowType native = window;
+            state->windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
+            if (trap.Failed(platform_->xdisplay) && state->windowSurface != EGL_NO_SURFACE) {
+                eglDestroySurface(egl, state->windowSurface);
+                state->windowSurface = EGL_NO_SURFACE;
+            }
+        }
+        if (state->windowSurface == EGL_NO_SURFACE) {
+            delete state;
+            return false;
+        }
+    } else {
+        Rect rect;
+        if (!GetWindowClientRect(window, &rect)) {
+            delete state;
+            return false;
+        }
+        clientWidth = static_cast<unsigned>(rect.right);
+        clientHeight = static_cast<unsigned>(rect.bottom);
+        if (!platform_->noConfigContext) {
+            const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+            EGLint count = 0;
+            if (!eglChooseConfig(egl, attributes, &config, 1, &count) || count == 0) {
+                delete state;
+                return false;
+            }
+        }
+    }
+
+    state->width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
+    state->height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;
+    if (state->width == 0 || state->height == 0) {
+        if (state->windowSurface != EGL_NO_SURFACE) {
+            eglDestroySurface(egl, state->windowSurface);
+        }
+        delete state;
+        return false;
+    }
+
+    state->context = CreateCoreContext(egl, config ? config : EGL_NO_CONFIG_KHR);
+    if (state->context == EGL_NO_CONTEXT) {
+        if (state->windowSurface != EGL_NO_SURFACE) {
+            eglDestroySurface(egl, state->windowSurface);
+        }
+        delete state;
+        return false;
+    }
+    if (!eglMakeCurrent(egl, state->windowSurface, state->windowSurface, state->context)) {
+        eglDestroyContext(egl, state->context);
+        if (state->windowSurface != EGL_NO_SURFACE) {
+            eglDestroySurface(egl, state->windowSurface);
+        }
+        delete state;
+        return false;
+    }
+    if (state->windowSurface != EGL_NO_SURFACE) {
+        eglSwapInterval(egl, params->PresentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    }
+
+    Device* made = MakeDevice(this, state);  // takes over the state, cleans up on failure
+    if (made == nullptr) {
+        return false;
+    }
+    params->BackBufferWidth = state->width;
+    params->BackBufferHeight = state->height;
+    if (params->BackBufferFormat == FMT_UNKNOWN) {
+        params->BackBufferFormat = FMT_A8R8G8B8;
+    }
+    *device = made;
+    return true;
+}
+
+}  // namespace gfx

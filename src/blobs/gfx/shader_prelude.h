@@ -1,0 +1,35 @@
+#pragma once
+
+// GLSL put before every stage this layer compiles (see docs/effect-format.md).
+
+namespace gfx {
+
+inline constexpr const char kVertexPrelude[] =
+    "#version 330 core\n"
+    "uniform vec4 gfx_Target;\n"
+    "layout(location = 0) in vec4 gfx_Position;\n"
+    "layout(location = 1) in vec4 gfx_Diffuse;\n"
+    "layout(location = 2) in vec4 gfx_TexCoord0;\n"
+    "layout(location = 3) in vec4 gfx_TexCoord1;\n"
+    "layout(location = 4) in vec4 gfx_TexCoord2;\n"
+    "layout(location = 5) in vec4 gfx_TexCoord3;\n"
+    "layout(location = 6) in vec4 gfx_TexCoord4;\n"
+    "layout(location = 7) in vec4 gfx_TexCoord5;\n"
+    "layout(location = 8) in vec4 gfx_TexCoord6;\n"
+    "layout(location = 9) in vec4 gfx_TexCoord7;\n"
+    // Pixel (i, j) has its centre at (i, j); targets keep row 0 (y = 0) at GL's row 0.
+    "vec4 gfx_PixelToClip(vec4 p) {\n"
+    "    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n"
+    "    vec2 ndc = (p.xy + 0.5) * 2.0 * gfx_Target.zw - 1.0;\n"
+    "    return vec4(ndc, p.z * 2.0 - 1.0, 1.0) * w;\n"
+    "}\n";
+
+inline constexpr const char kFragmentPrelude[] =
+    "#version 330 core\n"
+    "uniform vec4 gfx_Target;\n"
+    "layout(location = 0) out vec4 gfx_Target0;\n"
+    "layout(location = 1) out vec4 gfx_Target1;\n"
+    "layout(location = 2) out vec4 gfx_Target2;\n"
+    "layout(location = 3) out vec4 gfx_Target3;\n";
+
+}  // namespace gfx

@@ -1,0 +1,22 @@
+#include "hwcheck/check_hardware.h"
+
+#include <cstdlib>
+
+#include "hwcheck/adapter_registry.h"
+#include "hwcheck/hardware_verdict.h"
+#include "platform/display_devices.h"
+
+bool CheckHardware() {
+    try {
+        AdapterRegistry registry(SoftwareRenderingRequested(std::getenv("LIBGL_ALWAYS_SOFTWARE")));
+        const std::string sysfsRoot = platform::SysfsRoot();
+        const std::string pciIds = platform::PciIdsPath();
+        return JudgeHardware(
+            [&](unsigned index, platform::DisplayDevice& device) {
+                return platform::EnumDisplayDevice(sysfsRoot, pciIds, index, device);
+            },
+            registry);
+    } catch (...) {
+        return true;  // a check that cannot run does not hold the machine back
+    }
+}

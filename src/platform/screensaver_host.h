@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Messages the host sends to the screen-saver procedure of its window.
+enum class SaverMessage : unsigned {
+    Create,           // the window exists but is not shown yet; set-up happens here
+    Destroy,          // the window goes away; the loop has already been told to end
+    EraseBackground,  // the window needs its background; non-zero result: nothing is painted
+    Paint,            // the window was exposed
+    KeyDown,          // a key was pressed
+    ButtonDown,       // a pointer button was pressed
+    MouseMove,        // the pointer moved; wParam, lParam: its position on the screen
+    FocusLost,        // the keyboard or pointer grab ended
+};
+
+using ScreenSaverProcFunction = long (*)(unsigned long window, SaverMessage message,
+                                         unsigned long wParam, long lParam);
+using RegisterDialogClassesFunction = bool (*)(const char* instance);
+
+// What the program supplies to the host.
+struct ScreenSaverEntry {
+    ScreenSaverProcFunction screenSaverProc = nullptr;
+    RegisterDialogClassesFunction registerDialogClasses = nullptr;
+};
+
+// Exit codes of RunScreenSaver.
+constexpr int kExitOk = 0;
+constexpr int kExitBadCommand = 255;  // unknown mode, password change, or no such window
+constexpr int kExitNoDisplay = 1;     // the X display cannot be opened
+constexpr int kExitDisplayLost = 1;   // the connection to the X display broke
+
+// Runs the mode the command line (arguments after the program name) asks for and returns the
+// process exit code. Window modes run the message loop on the calling thread until the
+// window is closed or destroyed or SIGTERM/SIGINT arrives; the procedure gets Destroy before
+// this returns, unless PostQuitMessage ended the loop first.
+int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry& entry);
+
+// What the host does with a message the procedure does not handle: in full-screen mode a key,
+// a button, a pointer move of more than 4 pixels (horizontal plus vertical distance from where
+// the pointer was when the window appeared) or a lost grab closes the window; an erased
+// background is filled black.
+long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
+                        long lParam);
+
+// Ends the message loop at its next pass, without destroying the window (so without Destroy).
+void PostQuitMessage();
+
+}  // namespace platform

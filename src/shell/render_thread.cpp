@@ -1,0 +1,85 @@
+#include "shell/render_thread.h"
+
+#include "hwcheck/check_hardware.h"
+#include "hwcheck/error_screen.h"
+#include "platform/clock.h"
+#include "shell/frame_timer.h"
+#include "shell/shell_state.h"
+
+int RunRenderLoop(const RenderLoop& loop) {
+    bool measuring = true;
+    // Wide enough never to wrap, however long the saver runs.
+    int64_t framesDrawn = 0;
+
+    auto fallBack = [&] {
+        loop.useErrorScreen->store(true);
+        if (loop.showErrorScreen) {
+            loop.showErrorScreen();
+        }
+        return 0;
+    };
+
+    if (loop.checkHardware && !loop.checkHardware()) {
+        return fallBack();
+    }
+    if (loop.useErrorScreen->load() || !loop.renderFrame) {
+        // The window thread could not get the scene ready.
+        if (loop.showErrorScreen) {
+            loop.showErrorScreen();
+        }
+        return 0;
+    }
+
+    const double frequency = static_cast<double>(loop.counterFrequency);
+    const int64_t threadStart = loop.counterNow();
+    const double t0 = loop.getTime();
+    if (loop.stopRendering->load()) {
+        return 0;
+    }
+
+    for (;;) {
+        const double t = loop.getTime();
+        if (t - *loop.lastFrameTime > kMinFrameSpacing) {
+            *loop.lastFrameTime = t;
+            if (measuring) {
+                loop.renderFrame(true);
+                // Finished later than one second after the start, and too few before it.
+                const double elapsed =
+                    static_cast<double>(loop.counterNow() - threadStart) / frequency;
+                if (elapsed > kSlownessTestSeconds && framesDrawn < kSlownessTestFrames) {
+                    return fallBack();
+                }
+                // Begun later than one second after the start: the test ends here.
+                if (t - t0 > kSlownessTestSeconds) {
+                    if (framesDrawn < kSlownessTestFrames) {
+                        return fallBack();
+                    }
+                    measuring = false;
+                }
+            } else {
+                loop.renderFrame(false);
+            }
+            ++framesDrawn;
+        }
+        if (loop.stopRendering->load()) {
+            return 0;
+        }
+    }
+}
+
+RenderLoop ProgramRenderLoop() {
+    RenderLoop loop;
+    loop.getTime = [] { return FrameTimer::Instance().GetTime(); };
+    loop.counterNow = [] { return platform::CounterNow(); };
+    loop.counterFrequency = platform::CounterFrequency();
+    loop.checkHardware = CheckHardware;
+    loop.showErrorScreen = ShowErrorScreen;
+    loop.stopRendering = &stopRendering;
+    loop.useErrorScreen = &useErrorScreen;
+    loop.lastFrameTime = &lastFrameTime;
+    return loop;
+}
+
+int RenderThreadProc() {
+    return RunRenderLoop(ProgramRenderLoop());
+}

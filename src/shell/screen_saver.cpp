@@ -1,0 +1,73 @@
+#include "shell/screen_saver.h"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "hwcheck/check_hardware.h"
+#include "resources/resources.h"
+#include "settings/settings_path.h"
+#include "shell/frame_timer.h"
+#include "shell/render_thread.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+long OnCreate(unsigned long window) {
+    renderWindow = window;
+    InitResources();  // archive and texts; later steps fail in their own way without them
+
+    // An unsuitable machine gets no device; the render thread shows the error screen.
+    if (CheckHardware()) {
+        const std::string settingsPath = SettingsFilePath();
+        if (settingsPath.empty()) {
+            // The program's own path is unknown: the loop ends before the window is shown.
+            platform::PostQuitMessage();
+        }
+    }
+
+    // The render thread runs in every case; it chooses between animation and error screen.
+    try {
+        renderThread = std::thread(RenderThreadProc);
+    } catch (const std::system_error&) {
+        // No thread: nothing to wait for at Destroy.
+    }
+    return 0;
+}
+
+long OnDestroy() {
+    stopRendering = true;
+    if (renderThread.joinable()) {
+        renderThread.join();  // no time limit: the loops poll the flag once per pass
+    }
+    ReleaseGraphics();
+    return 0;
+}
+
+}  // namespace
+
+long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsigned long wParam,
+                     long lParam) {
+    switch (message) {
+        case platform::SaverMessage::Create:
+            return OnCreate(window);
+        case platform::SaverMessage::Destroy:
+            return OnDestroy();
+        case platform::SaverMessage::EraseBackground:
+            return 1;
+        default:
+            return platform::DefScreenSaverProc(window, message, wParam, lParam);
+    }
+}
+
+void ReleaseGraphics() {}
+
+void ResetScene() {
+    FrameTimer::Instance().Start();
+}
+
+bool RegisterDialogClasses(const char* instance) {
+    moduleInstance = instance;
+    std::fprintf(stderr, "Blobs.scr: the configuration dialog is not available yet\n");
+    return true;
+}

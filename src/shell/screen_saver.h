@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/screensaver_host.h"
+
+// The procedure of the screen-saver window. Create builds everything the animation needs
+// before the window is shown and starts the render thread; Destroy stops and joins that
+// thread and releases the graphics; EraseBackground paints nothing over the frames. Every
+// other message goes to the host's default handling.
+long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsigned long wParam,
+                     long lParam);
+
+// Configuration mode: records the module instance and opens the configuration dialog.
+// Always true.
+bool RegisterDialogClasses(const char* instance);
+
+// Releases the user picture textures, then the window's graphics objects, in that order.
+// Only after the render thread has ended.
+void ReleaseGraphics();
+
+// Empties the user picture set, binds it to the current device and starts the FrameTimer.
+void ResetScene();

@@ -1,0 +1,160 @@
+"""The screen-saver host end to end: modes, closing on input, single instance, exit codes."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from xvfb_run import XvfbDisplay, product_copy, wait_exit
+
+SIZE = (640, 480)
+# Long enough for a loaded machine; the saver is expected to be far quicker.
+ENDS = 15
+
+
+class HostTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.saver = product_copy(self.tmp.name)
+        self.xd = XvfbDisplay(size=SIZE)
+        self.xd.start_server()
+
+    def tearDown(self):
+        self.xd.stop()
+        for proc in self.xd.started:
+            if proc.stderr:
+                proc.stderr.close()
+        self.tmp.cleanup()
+
+    def start(self, *args, **kwargs):
+        return self.xd.start([self.saver] + list(args), stderr=subprocess.PIPE, **kwargs)
+
+    def start_full_screen(self):
+        proc = self.start("/s")
+        window = self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS)
+        self.assertIsNotNone(window, "no window covers the screen")
+        self.assertIsNone(proc.poll())
+        return proc, window
+
+    def test_full_screen_closes_on_key(self):
+        proc, _ = self.start_full_screen()
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assertIsNone(self.xd.window_covering_root())
+
+    def test_full_screen_closes_on_button(self):
+        proc, _ = self.start_full_screen()
+        self.xd.xdotool("click", "1")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_full_screen_tolerates_small_moves_and_closes_past_4_pixels(self):
+        proc, _ = self.start_full_screen()
+        self.xd.move_pointer(3, 0)
+        self.assertIsNone(wait_exit(proc, 1.5), "a 3-pixel move closed the saver")
+        self.xd.move_pointer(-3, 1)  # back, and 1 down: distance 1
+        self.assertIsNone(wait_exit(proc, 0.5))
+        # Distance counts from where the pointer was at the start: 1 + 4 = 5 pixels.
+        self.xd.move_pointer(0, 4)
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_full_screen_closes_on_5_pixel_move(self):
+        proc, _ = self.start_full_screen()
+        self.xd.move_pointer(3, 2)
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_full_screen_killed_by_the_server_ends_with_code_1(self):
+        proc, window = self.start_full_screen()
+        self.xd.xdotool("windowkill", window)  # the server closes the saver's connection
+        self.assertEqual(wait_exit(proc, ENDS), 1)
+
+    def test_second_full_screen_start_leaves_the_first(self):
+        first, window = self.start_full_screen()
+        second = self.start("/s")
+        self.assertEqual(wait_exit(second, ENDS), 0)
+        self.assertIsNone(first.poll(), "the first saver ended")
+        covering = [w for w in self.xd.children() if self.xd.geometry(w)[:4] == (0, 0) + SIZE
+                    and self.xd.geometry(w)[4] == "IsViewable"]
+        self.assertEqual(covering, [window])
+        self.xd.xdotool("key", "Escape")
+        self.assertEqual(wait_exit(first, ENDS), 0)
+
+    def test_preview_fills_window_and_ends_with_it(self):
+        parent, owner = self.xd.make_window(200, 150)
+        before = set(self.xd.children(parent))  # the test window's own widgets
+        proc = self.start("/p", str(parent))
+        child = self.xd.wait_for(lambda: list(set(self.xd.children(parent)) - before),
+                                 timeout=ENDS)
+        self.assertEqual(len(child), 1)
+        geometry = self.xd.wait_for(
+            lambda: (self.xd.geometry(child[0]) or ())[2:] == (200, 150, "IsViewable"),
+            timeout=ENDS)
+        self.assertTrue(geometry, self.xd.geometry(child[0]))
+        # Input does not close a preview.
+        self.xd.xdotool("key", "a")
+        self.xd.move_pointer(40, 40)
+        self.assertIsNone(wait_exit(proc, 1.0))
+        owner.kill()  # the window's owner dies, so the window is destroyed
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_preview_takes_hex_window_id(self):
+        parent, owner = self.xd.make_window(100, 80)
+        before = set(self.xd.children(parent))
+        proc = self.start("-L", hex(parent))
+        self.assertTrue(self.xd.wait_for(lambda: set(self.xd.children(parent)) - before,
+                                         timeout=ENDS))
+        owner.kill()
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_window_id_mode_ends_cleanly_on_sigterm(self):
+        target, _ = self.xd.make_window(160, 120)
+        proc = self.start("-window-id", str(target))
+        self.xd.xdotool("key", "a")  # input does not close it
+        self.assertIsNone(wait_exit(proc, 1.0))
+        proc.send_signal(signal.SIGTERM)
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assertTrue(self.xd.window_exists(target), "a foreign window was destroyed")
+
+    def test_window_id_mode_ends_when_window_goes(self):
+        target, owner = self.xd.make_window(160, 120)
+        proc = self.start("--window-id", hex(target))
+        self.assertIsNone(wait_exit(proc, 1.0))
+        owner.kill()
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_root_mode_draws_into_xscreensaver_window_or_root(self):
+        target, _ = self.xd.make_window(160, 120)
+        for env in ({"XSCREENSAVER_WINDOW": hex(target)}, {}):
+            with self.subTest(env=env):
+                proc = self.start("-root", env=env)
+                self.assertIsNone(wait_exit(proc, 1.0))
+                proc.send_signal(signal.SIGTERM)
+                self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_exit_codes_of_other_command_lines(self):
+        cases = [
+            (["/p", "12345"], 255, ""),      # names no window
+            (["/p"], 255, ""),               # no window at all
+            (["/p", "12abc"], 255, ""),
+            (["/a", "1"], 255, ""),          # password change
+            (["/x"], 255, ""),
+            (["/sx"], 255, ""),
+            (["-window-id"], 255, ""),
+            (["-window-id", "12345"], 255, ""),
+            (["/c"], 0, "configuration dialog is not available yet"),
+            (["-C:1234"], 0, "configuration dialog is not available yet"),
+            ([], 0, "configuration dialog is not available yet"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                proc = self.start(*args)
+                self.assertEqual(wait_exit(proc, ENDS), code)
+                err = proc.stderr.read().decode()
+                self.assertIn(message, err)
+                if message:
+                    self.assertEqual(len(err.strip().splitlines()), 1, err)
+
+
+if __name__ == "__main__":
+    unittest.main()

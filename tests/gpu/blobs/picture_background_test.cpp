@@ -1,0 +1,316 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "blobs/gfx/gfx.h"
+#include "blobs/picture_fade.h"
+#include "blobs/quads.h"
+#include "blobs/user_textures.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// Writes a PNG whose pixels come from colour(x, y).
+template <typename ColourOf>
+std::string WritePicture(const std::string& path, int width, int height, ColourOf colour,
+                         const char* type = "png") {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgba c = colour(x, y);
+            guchar* p = pixels + y * stride + x * 4;
+            p[0] = static_cast<guchar>(c.r);
+            p[1] = static_cast<guchar>(c.g);
+            p[2] = static_cast<guchar>(c.b);
+            p[3] = static_cast<guchar>(c.a);
+        }
+    }
+    EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), type, nullptr, nullptr));
+    g_object_unref(pixbuf);
+    return path;
+}
+
+std::string WriteSolid(const std::string& path, Rgba c) {
+    return WritePicture(path, 8, 8, [c](int, int) { return c; });
+}
+
+class PictureBackground : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/picture_background_XXXXXX";
+        dir_ = mkdtemp(pattern);
+        gfx::SetBackend(gfx::Backend::Headless);
+        window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
+        direct3d_ = gfx::Direct3DCreate9(gfx::SDK_VERSION);
+        ASSERT_NE(direct3d_, nullptr);
+        gfx::PresentParameters params;
+        params.SwapEffect = gfx::SWAPEFFECT_FLIP;
+        params.Windowed = true;
+        params.EnableAutoDepthStencil = true;
+        params.AutoDepthStencilFormat = gfx::FMT_D16;
+        ASSERT_TRUE(direct3d_->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window_,
+                                            gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params,
+                                            &device_));
+        // The states the display window sets on its device.
+        device_->SetRenderState(gfx::RS_LIGHTING, 0);
+        device_->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
+        device_->SetRenderState(gfx::RS_ZENABLE, 0);
+        for (gfx::SamplerState filter :
+             {gfx::SAMP_MINFILTER, gfx::SAMP_MAGFILTER, gfx::SAMP_MIPFILTER}) {
+            device_->SetSamplerState(0, filter, gfx::TEXF_NONE);
+        }
+        UserTextures::Instance().RemoveAll();
+        UserTextures::Instance().SetDevice(device_);
+        PictureFade() = PictureFadeState{};
+    }
+
+    void TearDown() override {
+        UserTextures::Instance().RemoveAll();
+        UserTextures::Instance().SetDevice(nullptr);
+        gfx::SafeRelease(device_);
+        gfx::SafeRelease(direct3d_);
+        gfx::DestroyHeadlessWindow(window_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+
+    // One frame: clear to black, the background, read back.
+    std::vector<uint8_t> DrawFrame() {
+        device_->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+        device_->BeginScene();
+        DrawPictureBackground(device_, gfx::Rect{0, 0, kWidth, kHeight});
+        device_->EndScene();
+        std::vector<uint8_t> pixels;
+        unsigned width = 0, height = 0;
+        EXPECT_TRUE(device_->ReadBackBuffer(&pixels, &width, &height));
+        EXPECT_EQ(width, unsigned(kWidth));
+        EXPECT_EQ(height, unsigned(kHeight));
+        return pixels;
+    }
+
+    static Rgba Pixel(const std::vector<uint8_t>& pixels, int x, int y) {
+        const uint8_t* p = &pixels[(y * kWidth + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    static void ExpectEveryPixel(const std::vector<uint8_t>& pixels, double r, double g, double b,
+                                 double tolerance) {
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const Rgba p = Pixel(pixels, x, y);
+                if (std::abs(p.r - r) > tolerance || std::abs(p.g - g) > tolerance ||
+                    std::abs(p.b - b) > tolerance) {
+                    if (++wrong <= 3) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << " is " << p.r << " " << p.g
+                                      << " " << p.b << ", expected " << r << " " << g << " " << b;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    std::string dir_;
+    unsigned long window_ = 0;
+    gfx::Direct3D* direct3d_ = nullptr;
+    gfx::Device* device_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PictureBackground, NoPicturesLeaveTheClearColour) {
+    ExpectEveryPixel(DrawFrame(), 0, 0, 0, 0);
+}
+
+TEST_F(PictureBackground, OnePictureIsStretchedOpaqueAndStill) {
+    // Quadrants of different colours, half transparent: drawn without blending, the
+    // picture covers the client area opaque, the right way up.
+    const Rgba quadrant[4] = {
+        {250, 0, 0, 128}, {0, 250, 0, 128}, {0, 0, 250, 128}, {250, 250, 250, 128}};
+    ASSERT_TRUE(UserTextures::Instance().AddTexture(WritePicture(
+        Path("quadrants.png"), 4, 4, [&](int x, int y) { return quadrant[(y / 2) * 2 + x / 2]; })));
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::vector<uint8_t> pixels = DrawFrame();
+        const int corners[4][2] = {
+            {2, 2}, {kWidth - 3, 2}, {2, kHeight - 3}, {kWidth - 3, kHeight - 3}};
+        for (int i = 0; i < 4; ++i) {
+            const Rgba p = Pixel(pixels, corners[i][0], corners[i][1]);
+            EXPECT_NEAR(p.r, quadrant[i].r, 2) << "corner " << i;
+            EXPECT_NEAR(p.g, quadrant[i].g, 2) << "corner " << i;
+            EXPECT_NEAR(p.b, quadrant[i].b, 2) << "corner " << i;
+        }
+    }
+    const PictureFadeState& state = PictureFade();
+    EXPECT_EQ(state.fade, 0.0f) << "one picture does not fade";
+    EXPECT_EQ(state.currentPicture, 0u);
+}
+
+TEST_F(PictureBackground, TwoPicturesCrossFade) {
+    const Rgba a{200, 100, 50, 255}, b{20, 220, 120, 255};
+    ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("a.png"), a)));
+    ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("b.png"), b)));
+
+    // Each quad adds its colour times itself and keeps the destination scaled by one
+    // minus its level.
+    auto expected = [](Rgba out, Rgba in, float fade) {
+        const double go = FadeOutLevel(fade) / 255.0, gi = FadeInLevel(fade) / 255.0;
+        auto channel = [&](int co, int ci) {
+            const double so = co / 255.0 * go, si = ci / 255.0 * gi;
+            return 255.0 * (si * si + so * so * (1.0 - gi));
+        };
+        return std::vector<double>{channel(out.r, in.r), channel(out.g, in.g),
+                                   channel(out.b, in.b)};
+    };
+
+    struct Step {
+        PictureFadeState before;
+        Rgba out, in;
+    } steps[] = {
+        {{0, 1, 0.0f}, a, b},     // first frame: almost all of a
+        {{0, 1, 0.499f}, a, b},   // half way
+        {{0, 1, 0.8f}, a, b},     // mostly b
+        {{0, 1, 0.9995f}, b, a},  // the pair has turned: b fades out, a fades in
+    };
+    for (const Step& s : steps) {
+        PictureFade() = s.before;
+        PictureFadeState after = s.before;
+        AdvancePictureFade(after, 2);
+        const std::vector<double> e = expected(s.out, s.in, after.fade);
+        ExpectEveryPixel(DrawFrame(), e[0], e[1], e[2], 3.0);
+        EXPECT_EQ(PictureFade().fade, after.fade);
+        EXPECT_EQ(PictureFade().currentPicture, after.currentPicture);
+    }
+
+    // Blending is left off and stage 0 takes its alpha from the texture again.
+    gfx::Dword value = 1;
+    ASSERT_TRUE(device_->GetRenderState(gfx::RS_ALPHABLENDENABLE, &value));
+    EXPECT_EQ(value, 0u);
+    ASSERT_TRUE(device_->GetTextureStageState(0, gfx::TSS_ALPHAARG1, &value));
+    EXPECT_EQ(value, gfx::Dword(gfx::TA_TEXTURE));
+}
+
+TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
+    const std::string notAPicture = Path("notes.png");
+    std::ofstream(notAPicture) << "this is text, not a picture\n";
+    const std::string unreadable = WriteSolid(Path("locked.png"), {1, 2, 3, 255});
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const bool runningAsRoot = geteuid() == 0;  // root reads it anyway
+
+    UserTextures& set = UserTextures::Instance();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(set.AddTexture(WriteSolid(Path("first.png"), {255, 0, 0, 255})));
+    EXPECT_FALSE(set.AddTexture(Path("missing.png")));
+    EXPECT_FALSE(set.AddTexture(notAPicture));
+    EXPECT_FALSE(set.AddTexture(dir_));
+    EXPECT_FALSE(set.AddTexture(""));
+    EXPECT_EQ(set.AddTexture(unreadable), runningAsRoot);
+    EXPECT_TRUE(set.AddTexture(WriteSolid(Path("last.png"), {0, 0, 255, 255})));
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+
+    const int failures = runningAsRoot ? 4 : 5;
+    std::string expected;
+    for (int i = 0; i < failures; ++i) {
+        expected += "Failed to load texture. UserTextures::AddTexture ()\n";
+    }
+    EXPECT_EQ(messages, expected);
+    ASSERT_EQ(set.GetCount(), runningAsRoot ? 3 : 2);
+    EXPECT_EQ(set.GetTexture(set.GetCount()), nullptr);
+    EXPECT_EQ(set.GetTexture(-1), nullptr);
+
+    // The last picture kept its place at the end: a cross-fade from the first shows it
+    // fading in.
+    PictureFade() = PictureFadeState{0, static_cast<uint32_t>(set.GetCount() - 1), 0.9f};
+    const Rgba p = Pixel(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(p.b, 150);
+    EXPECT_LT(p.r, 10);
+}
+
+TEST_F(PictureBackground, LargePicturesAreDecodedAtMostAtTheClientSize) {
+    UserTextures& set = UserTextures::Instance();
+    ASSERT_TRUE(set.AddTexture(WritePicture(Path("wide.png"), 2000, 500, [](int x, int) {
+        return Rgba{x < 1000 ? 255 : 0, 0, 0, 255};
+    })));
+    ASSERT_TRUE(set.AddTexture(WriteSolid(Path("small.png"), {9, 9, 9, 255})));
+    gfx::SurfaceDesc desc;
+    ASSERT_TRUE(set.GetTexture(0)->GetLevelDesc(0, &desc));
+    EXPECT_LE(desc.width, unsigned(kWidth));
+    EXPECT_LE(desc.height, unsigned(kHeight));
+    EXPECT_EQ(desc.width * 500, desc.height * 2000) << "proportions kept";
+    ASSERT_TRUE(set.GetTexture(1)->GetLevelDesc(0, &desc));
+    EXPECT_EQ(desc.width, 8u) << "a small picture keeps its own size";
+}
+
+TEST_F(PictureBackground, HundredMegapixelPhotoLoadsSmall) {
+    // 10000 x 10000 JPEG: decoded at a reduced scale straight away.
+    const std::string path = Path("huge.jpg");
+    {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 10000, 10000);
+        ASSERT_NE(pixbuf, nullptr);
+        gdk_pixbuf_fill(pixbuf, 0x3060a0ff);
+        ASSERT_TRUE(
+            gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "20", nullptr));
+        g_object_unref(pixbuf);
+    }
+    ASSERT_TRUE(UserTextures::Instance().AddTexture(path));
+    gfx::SurfaceDesc desc;
+    ASSERT_TRUE(UserTextures::Instance().GetTexture(0)->GetLevelDesc(0, &desc));
+    EXPECT_LE(desc.width, unsigned(kWidth));
+    EXPECT_LE(desc.height, unsigned(kHeight));
+    const Rgba p = Pixel(DrawFrame(), 10, 10);
+    EXPECT_NEAR(p.r, 0x30, 6);
+    EXPECT_NEAR(p.g, 0x60, 6);
+    EXPECT_NEAR(p.b, 0xa0, 6);
+}
+
+// The logo's way of calling it: corners given bottom-up with flipped texture coordinates
+// still show the picture upright, in exactly the rectangle given.
+TEST_F(PictureBackground, TexturedQuadMapsCornersUpright) {
+    const Rgba quadrant[4] = {
+        {250, 0, 0, 255}, {0, 250, 0, 255}, {0, 0, 250, 255}, {250, 250, 250, 255}};
+    const std::string path = WritePicture(Path("quadrants.png"), 2, 2,
+                                          [&](int x, int y) { return quadrant[y * 2 + x]; });
+    gfx::Texture* texture = nullptr;
+    ASSERT_TRUE(gfx::CreateTextureFromFileEx(device_, path, 0, 0, 1, 0, gfx::FMT_UNKNOWN,
+                                             gfx::POOL_DEFAULT, gfx::DEFAULT, gfx::DEFAULT, 0,
+                                             nullptr, &texture));
+    device_->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+    device_->BeginScene();
+    device_->SetTexture(0, texture);
+    DrawTexturedQuad(device_, QuadRect{0.0f, 1.0f, 1.0f, 0.0f}, QuadRect{8, 40, 40, 8});
+    device_->EndScene();
+    std::vector<uint8_t> pixels;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(device_->ReadBackBuffer(&pixels, &width, &height));
+    const int probes[4][2] = {{10, 10}, {37, 10}, {10, 37}, {37, 37}};
+    for (int i = 0; i < 4; ++i) {
+        const Rgba p = Pixel(pixels, probes[i][0], probes[i][1]);
+        EXPECT_NEAR(p.r, quadrant[i].r, 2) << "quadrant " << i;
+        EXPECT_NEAR(p.g, quadrant[i].g, 2) << "quadrant " << i;
+        EXPECT_NEAR(p.b, quadrant[i].b, 2) << "quadrant " << i;
+    }
+    // Nothing outside the rectangle.
+    for (auto [x, y] : {std::pair{6, 20}, std::pair{41, 20}, std::pair{20, 6}, std::pair{20, 41}}) {
+        const Rgba p = Pixel(pixels, x, y);
+        EXPECT_EQ(p.r + p.g + p.b, 0) << x << "," << y;
+    }
+    gfx::SafeRelease(texture);
+}

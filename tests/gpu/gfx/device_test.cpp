@@ -1,0 +1,291 @@
+// Drawing conventions of the device: pixel coverage, orientation, render targets, blending,
+// depth, buffers and the context handover between threads.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "headless_device.h"
+
+namespace gfx_test {
+namespace {
+
+using namespace gfx;
+
+class DeviceTest : public HeadlessDevice {
+  protected:
+    void SetUp() override { OpenDevice(kW, kH); }
+    static constexpr unsigned kW = 16, kH = 12;
+};
+
+// A quad's pixel rectangle: which pixels a quad from (x0, y0) to (x1, y1) must cover when
+// pixel centres sit on whole coordinates.
+struct CoverageCase {
+    float x0, y0, x1, y1;
+    unsigned left, top, right, bottom;  // covered pixels: [left, right) x [top, bottom)
+};
+
+TEST_F(DeviceTest, QuadCoversExactlyThePixelsWhoseCentresItContains) {
+    const CoverageCase cases[] = {
+        {-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0, 0, kW, kH},  // the whole target, no more
+        {1.5f, 2.5f, 5.5f, 7.5f, 2, 3, 6, 8},
+        {0.0f, 0.0f, 4.0f, 4.0f, 0, 0, 4, 4},  // edges through centres: top-left rule
+        {-3.0f, -3.0f, 2.5f, 1.5f, 0, 0, 3, 2},
+    };
+    for (const CoverageCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        DrawQuad(c.x0, c.y0, c.x1, c.y1);  // no texture: white
+        const auto pixels = BackBuffer();
+        for (unsigned y = 0; y < kH; ++y) {
+            for (unsigned x = 0; x < kW; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                ASSERT_EQ(Pixel(pixels, kW, x, y), inside ? 0xFFFFFFFFu : 0x000000FFu)
+                    << "pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Row 0 of a texture is the top of what is drawn, directly and through a render target.
+TEST_F(DeviceTest, TextureRowZeroIsTheTopOnScreenAndThroughARenderTarget) {
+    // Two rows: red on top, blue below.
+    Texture* picture = MakeTexture(1, 2, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(device_->SetTexture(0, picture));
+    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    auto pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 3, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 3, kH - 1), 0x0000FFFFu);
+
+    // Draw the same into a render target, then show the target as a texture.
+    Texture* target = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &target, nullptr));
+    Surface* targetSurface = nullptr;
+    Surface* backBuffer = nullptr;
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    ASSERT_TRUE(device_->SetRenderTarget(0, targetSurface));
+    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    std::vector<float> texels;
+    ASSERT_TRUE(device_->ReadSurface(targetSurface, &texels));
+    EXPECT_FLOAT_EQ(texels[0], 1.0f);                        // (0, 0) red
+    EXPECT_FLOAT_EQ(texels[((kH - 1) * kW) * 4 + 2], 1.0f);  // (0, H-1) blue
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+    ASSERT_TRUE(device_->SetTexture(0, target));
+    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 3, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 3, kH - 1), 0x0000FFFFu);
+
+    SafeRelease(backBuffer);
+    SafeRelease(targetSurface);
+    SafeRelease(target);
+    SafeRelease(picture);
+}
+
+TEST_F(DeviceTest, SettingRenderTargetZeroResetsTheViewportToItsSize) {
+    Texture* small = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &small, nullptr));
+    Surface* smallSurface = nullptr;
+    Surface* backBuffer = nullptr;
+    ASSERT_TRUE(small->GetSurfaceLevel(0, &smallSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    ASSERT_TRUE(device_->SetRenderTarget(0, smallSurface));
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+    DrawQuad(1.5f, 1.5f, 3.5f, 3.5f);  // pixels 2..3 of the 4 x 4 target
+    std::vector<float> texels;
+    ASSERT_TRUE(device_->ReadSurface(smallSurface, &texels));
+    EXPECT_FLOAT_EQ(texels[(1 * 4 + 1) * 4], 0.0f);
+    EXPECT_FLOAT_EQ(texels[(2 * 4 + 2) * 4], 1.0f);
+    EXPECT_FLOAT_EQ(texels[(3 * 4 + 3) * 4], 1.0f);
+
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    const auto pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, kW - 1, kH - 1), 0xFFFFFFFFu);
+    SafeRelease(backBuffer);
+    SafeRelease(smallSurface);
+    SafeRelease(small);
+}
+
+// The blend set-ups the frame uses, with the stage-0 alpha source each one goes with.
+struct BlendCase {
+    const char* name;
+    Dword src, dest;
+    Dword alphaArg;  // TSS_ALPHAARG1
+    Color background, quadColor;
+    uint32_t textureArgb;
+};
+
+TEST_F(DeviceTest, BlendSetupsGiveTheExpectedColours) {
+    const BlendCase cases[] = {
+        // Logo: texture alpha over the frame: 0.25 red over blue.
+        {"logo", BLEND_SRCALPHA, BLEND_INVSRCALPHA, TA_TEXTURE, 0xFF0000FF, 0xFFFFFFFF, 0x40FF0000},
+        // Cross-fade: colour g in all four bytes, alpha from the vertex, source x source colour.
+        {"fade", BLEND_SRCCOLOR, BLEND_INVSRCALPHA, TA_DIFFUSE, 0xFF808080, 0x80808080, 0xFFFFFFFF},
+        // Additive accumulation.
+        {"add", BLEND_ONE, BLEND_ONE, TA_TEXTURE, 0xFF202020, 0xFFFFFFFF, 0xFF102030},
+        // Opaque copy.
+        {"copy", BLEND_ONE, BLEND_ZERO, TA_TEXTURE, 0xFF202020, 0xFFFFFFFF, 0xFF102030},
+    };
+    auto channel = [](uint32_t argb, int shift) { return ((argb >> shift) & 0xFF) / 255.0; };
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* texture = MakeTexture(1, 1, {c.textureArgb});
+        ASSERT_NE(texture, nullptr);
+        device_->SetTexture(0, texture);
+        device_->SetTextureStageState(0, TSS_ALPHAARG1, c.alphaArg);
+        device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, c.background, 1.0f, 0));
+        device_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        device_->SetRenderState(RS_SRCBLEND, c.src);
+        device_->SetRenderState(RS_DESTBLEND, c.dest);
+        DrawTintedQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, c.quadColor);
+        device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        const auto pixels = BackBuffer();
+        const uint32_t got = Pixel(pixels, kW, 5, 5);
+        // Expected per channel from the blend equation in floating point.
+        for (int ch = 0; ch < 3; ++ch) {
+            const int shift = 16 - 8 * ch;
+            const double tex = channel(c.textureArgb, shift), tint = channel(c.quadColor, shift);
+            const double src = tex * tint;
+            const double srcAlpha =
+                c.alphaArg == TA_TEXTURE ? channel(c.textureArgb, 24) : channel(c.quadColor, 24);
+            const double dst = channel(c.background, shift);
+            auto factor = [&](Dword f) {
+                switch (f) {
+                    case BLEND_ONE:
+                        return 1.0;
+                    case BLEND_ZERO:
+                        return 0.0;
+                    case BLEND_SRCALPHA:
+                        return srcAlpha;
+                    case BLEND_INVSRCALPHA:
+                        return 1.0 - srcAlpha;
+                    case BLEND_SRCCOLOR:
+                        return src;
+                }
+                return -1.0;
+            };
+            const double want = std::min(1.0, src * factor(c.src) + dst * factor(c.dest));
+            const double have = ((got >> (24 - 8 * ch)) & 0xFF) / 255.0;
+            EXPECT_NEAR(have, want, 1.5 / 255) << "channel " << ch;
+        }
+        device_->SetTexture(0, nullptr);
+        SafeRelease(texture);
+    }
+}
+
+TEST_F(DeviceTest, DepthTestOnTheBackBufferAndOnARenderTarget) {
+    struct Vertex {
+        float x, y, z, rhw;
+        Color color;
+    };
+    auto quad = [this](float z, Color color) {
+        const Vertex v[4] = {{-0.5f, -0.5f, z, 1, color},
+                             {kW - 0.5f, -0.5f, z, 1, color},
+                             {kW - 0.5f, kH - 0.5f, z, 1, color},
+                             {-0.5f, kH - 0.5f, z, 1, color}};
+        ASSERT_TRUE(device_->SetFVF(FVF_XYZRHW | FVF_DIFFUSE));
+        ASSERT_TRUE(device_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex)));
+    };
+    device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG2);
+    device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
+
+    Texture* target = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A16B16G16R16F,
+                                       POOL_DEFAULT, &target, nullptr));
+    Surface* targetSurface = nullptr;
+    Surface* backBuffer = nullptr;
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+
+    for (Surface* surface : {backBuffer, targetSurface}) {
+        SCOPED_TRACE(surface == backBuffer ? "back buffer" : "render target");
+        ASSERT_TRUE(device_->SetRenderTarget(0, surface));
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0, 1.0f, 0));
+        device_->SetRenderState(RS_ZENABLE, 1);
+        device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+        quad(0.5f, 0xFFFF0000);  // passes, writes 0.5
+        quad(0.7f, 0xFF00FF00);  // behind: fails
+        device_->SetRenderState(RS_ZWRITEENABLE, 0);
+        quad(0.3f, 0xFF0000FF);  // in front, drawn, depth stays 0.5
+        device_->SetRenderState(RS_ZWRITEENABLE, 1);
+        device_->SetRenderState(RS_ZFUNC, CMP_GREATER);
+        quad(0.6f, 0xFFFFFF00);  // behind 0.5: passes with GREATER
+        device_->SetRenderState(RS_ZENABLE, 0);
+        std::vector<float> texels;
+        ASSERT_TRUE(device_->ReadSurface(surface, &texels));
+        EXPECT_NEAR(texels[0], 1.0f, 1e-3);
+        EXPECT_NEAR(texels[1], 1.0f, 1e-3);
+        EXPECT_NEAR(texels[2], 0.0f, 1e-3);
+    }
+    device_->SetRenderTarget(0, backBuffer);
+    SafeRelease(backBuffer);
+    SafeRelease(targetSurface);
+    SafeRelease(target);
+}
+
+TEST_F(DeviceTest, DiscardingLockReplacesTheWholeBuffer) {
+    struct Vertex {
+        float x, y, z, rhw;
+        Color color;
+    };
+    constexpr Dword fvf = FVF_XYZRHW | FVF_DIFFUSE;
+    VertexBuffer* buffer = nullptr;
+    ASSERT_TRUE(device_->CreateVertexBuffer(6 * sizeof(Vertex), USAGE_DYNAMIC | USAGE_WRITEONLY,
+                                            fvf, POOL_DEFAULT, &buffer, nullptr));
+    device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG2);
+    device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
+    ASSERT_TRUE(device_->SetStreamSource(0, buffer, 0, sizeof(Vertex)));
+    ASSERT_TRUE(device_->SetFVF(fvf));
+    auto fill = [&](Color color, float right) {
+        void* data = nullptr;
+        ASSERT_TRUE(buffer->Lock(0, 0, &data, LOCK_DISCARD));
+        auto* v = static_cast<Vertex*>(data);
+        const Vertex quad[6] = {{-0.5f, -0.5f, 0, 1, color},     {right, -0.5f, 0, 1, color},
+                                {-0.5f, kH - 0.5f, 0, 1, color}, {-0.5f, kH - 0.5f, 0, 1, color},
+                                {right, -0.5f, 0, 1, color},     {right, kH - 0.5f, 0, 1, color}};
+        std::copy(std::begin(quad), std::end(quad), v);
+        ASSERT_TRUE(buffer->Unlock());
+    };
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+    fill(0xFFFF0000, kW - 0.5f);  // red, whole width
+    ASSERT_TRUE(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2));
+    fill(0xFF0000FF, 3.5f);  // blue, left four columns; drawn after the red draw was queued
+    ASSERT_TRUE(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2));
+    const auto pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 0, 0), 0x0000FFFFu);
+    EXPECT_EQ(Pixel(pixels, kW, 3, 5), 0x0000FFFFu);
+    EXPECT_EQ(Pixel(pixels, kW, 4, 5), 0xFF0000FFu);  // the first draw kept its own content
+    EXPECT_FALSE(device_->DrawPrimitive(PT_TRIANGLELIST, 1, 2)) << "reads past the end";
+    SafeRelease(buffer);
+}
+
+// Built on one thread, drawn on another, released on the first after the join: the order
+// the screen saver's window and render threads follow.
+TEST_F(DeviceTest, ContextMovesToTheRenderThreadAndBack) {
+    Texture* texture = MakeTexture(1, 1, {0xFF00FF00});
+    device_->ReleaseCurrent();
+    bool drawn = false;
+    std::thread render([&] {
+        device_->SetTexture(0, texture);
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+        drawn = device_->Present(nullptr, nullptr, 0, nullptr);
+    });
+    render.join();
+    EXPECT_TRUE(drawn);
+    const auto pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 7, 7), 0x00FF00FFu);
+    SafeRelease(texture);
+}
+
+}  // namespace
+}  // namespace gfx_test

@@ -1,0 +1,285 @@
+// Effects built from source: passes with their states, parameters, several render targets,
+// floating-point targets and cube lookups; broken sources fail cleanly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "../../unit/gfx/dds_builder.h"
+#include "headless_device.h"
+
+namespace gfx_test {
+namespace {
+
+using namespace gfx;
+
+// Writes a constant per target; the value comes from a matrix parameter's first row so a test
+// can choose it.
+const char kEffect[] = R"(
+// Test effect.
+matrix g_mValue;
+texture2d g_tSource { filter = point; address = clamp; }
+texturecube g_tEnvMap { filter = point; }
+
+glsl %{
+    vec4 Value() { return vec4(1.0, 0.0, 0.0, 0.0) * g_mValue; }
+%}
+
+vertex VS %{
+    out vec3 direction;
+    void main() {
+        gl_Position = gfx_PixelToClip(gfx_Position);
+        direction = gfx_TexCoord3.xyz;
+    }
+%}
+
+fragment Two %{
+    void main() {
+        gfx_Target0 = Value();
+        gfx_Target1 = Value().wzyx;
+    }
+%}
+
+fragment One %{
+    void main() { gfx_Target0 = Value(); }
+%}
+
+fragment Cube %{
+    in vec3 direction;
+    void main() { gfx_Target0 = texture(g_tEnvMap, direction); }
+%}
+
+technique TwoTargets {
+    pass P0 { vertex = VS; fragment = Two; ZEnable = false; AlphaBlendEnable = false; }
+}
+technique Accumulate {
+    pass P0 {
+        vertex = VS; fragment = One;
+        AlphaBlendEnable = true; SrcBlend = One; DestBlend = One; BlendOp = Add;
+    }
+}
+technique CubeLookup {
+    pass P0 { vertex = VS; fragment = Cube; }
+}
+)";
+
+// The 48-byte blob layout: position and texture sets of 2, 2, 1 and 3 floats.
+struct BlobVertex {
+    float x, y, z, rhw;
+    float t0[2], t1[2], t2, t3[3];
+};
+static_assert(sizeof(BlobVertex) == 48);
+constexpr Dword kBlobFvf = FVF_XYZRHW | FVF_TEX4 | FvfTexCoordSize1(2) | FvfTexCoordSize3(3);
+static_assert(kBlobFvf == 0x700404);
+
+class EffectTest : public HeadlessDevice {
+  protected:
+    void SetUp() override {
+        OpenDevice(kW, kH);
+        std::string errors;
+        ASSERT_TRUE(CreateEffect(device_, kEffect, sizeof(kEffect) - 1, 0, &effect_, &errors))
+            << errors;
+    }
+    void TearDown() override {
+        SafeRelease(effect_);
+        HeadlessDevice::TearDown();
+    }
+
+    void SetValue(float r, float g, float b, float a) {
+        Matrix m;
+        m.m[0][0] = r;
+        m.m[0][1] = g;
+        m.m[0][2] = b;
+        m.m[0][3] = a;
+        ASSERT_TRUE(effect_->SetMatrix("g_mValue", &m));
+    }
+
+    // Draws a strip over the whole target with the current technique's passes; each vertex
+    // carries `direction` in TEXCOORD3.
+    void DrawTechnique(const char* technique, float dx = 0, float dy = 0, float dz = 0) {
+        const BlobVertex quad[4] = {{-0.5f, -0.5f, 0, 1, {0, 0}, {0, 0}, 0, {dx, dy, dz}},
+                                    {kW - 0.5f, -0.5f, 0, 1, {1, 0}, {0, 0}, 0, {dx, dy, dz}},
+                                    {-0.5f, kH - 0.5f, 0, 1, {0, 1}, {0, 0}, 0, {dx, dy, dz}},
+                                    {kW - 0.5f, kH - 0.5f, 0, 1, {1, 1}, {0, 0}, 0, {dx, dy, dz}}};
+        ASSERT_TRUE(effect_->SetTechnique(technique));
+        unsigned passes = 0;
+        ASSERT_TRUE(effect_->Begin(&passes, 0));
+        for (unsigned p = 0; p < passes; ++p) {
+            ASSERT_TRUE(effect_->BeginPass(p));
+            ASSERT_TRUE(device_->SetFVF(kBlobFvf));
+            ASSERT_TRUE(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(BlobVertex)));
+            ASSERT_TRUE(effect_->EndPass());
+        }
+        ASSERT_TRUE(effect_->End());
+    }
+
+    Texture* RenderTarget(Format format, Surface** surface) {
+        Texture* texture = nullptr;
+        EXPECT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, format, POOL_DEFAULT,
+                                           &texture, nullptr));
+        if (texture) {
+            EXPECT_TRUE(texture->GetSurfaceLevel(0, surface));
+        }
+        return texture;
+    }
+
+    static constexpr unsigned kW = 8, kH = 8;
+    Effect* effect_ = nullptr;
+};
+
+TEST_F(EffectTest, LookupsAndPassCounts) {
+    EXPECT_NE(effect_->GetTechniqueByName("TwoTargets"), nullptr);
+    EXPECT_EQ(effect_->GetTechniqueByName("BlobBlend"), nullptr);
+    EXPECT_FALSE(effect_->SetTechnique("Missing"));
+    EXPECT_FALSE(effect_->SetTexture("g_tMissing", nullptr));
+    EXPECT_FALSE(effect_->SetMatrix("g_tSource", nullptr)) << "a texture is not a matrix";
+    unsigned passes = 0;
+    ASSERT_TRUE(effect_->SetTechnique(effect_->GetTechniqueByName("Accumulate")));
+    ASSERT_TRUE(effect_->Begin(&passes, 0));
+    EXPECT_EQ(passes, 1u);
+    EXPECT_FALSE(effect_->BeginPass(1));
+    EXPECT_TRUE(effect_->End());
+}
+
+TEST_F(EffectTest, OneDrawWritesTwoRenderTargets) {
+    Surface *first = nullptr, *second = nullptr, *backBuffer = nullptr;
+    Texture* a = RenderTarget(FMT_A16B16G16R16F, &first);
+    Texture* b = RenderTarget(FMT_A16B16G16R16F, &second);
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    ASSERT_TRUE(device_->SetRenderTarget(0, first));
+    ASSERT_TRUE(device_->SetRenderTarget(1, second));
+    SetValue(0.25f, 0.5f, 0.75f, 1.0f);
+    DrawTechnique("TwoTargets");
+    std::vector<float> ta, tb;
+    ASSERT_TRUE(device_->ReadSurface(first, &ta));
+    ASSERT_TRUE(device_->ReadSurface(second, &tb));
+    EXPECT_FLOAT_EQ(ta[0], 0.25f);
+    EXPECT_FLOAT_EQ(ta[3], 1.0f);
+    EXPECT_FLOAT_EQ(tb[0], 1.0f);
+    EXPECT_FLOAT_EQ(tb[3], 0.25f);
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    ASSERT_TRUE(device_->SetRenderTarget(1, nullptr));
+    SafeRelease(backBuffer);
+    SafeRelease(first);
+    SafeRelease(second);
+    SafeRelease(a);
+    SafeRelease(b);
+}
+
+// Values an 8-bit target would round or clamp keep their value in a half-float target, and
+// additive passes accumulate them.
+TEST_F(EffectTest, HalfFloatTargetKeepsValuesAndAccumulates) {
+    Surface *surface = nullptr, *backBuffer = nullptr;
+    Texture* target = RenderTarget(FMT_A16B16G16R16F, &surface);
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    ASSERT_TRUE(device_->SetRenderTarget(0, surface));
+    const float values[] = {1.0f / 3.0f, 100.0f / 3.0f, -1.0f / 3.0f, 1.0f / 1024.0f};
+    for (float value : values) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0));
+        SetValue(value, value, value, value);
+        DrawTechnique("Accumulate");
+        DrawTechnique("Accumulate");
+        DrawTechnique("Accumulate");
+        std::vector<float> texels;
+        ASSERT_TRUE(device_->ReadSurface(surface, &texels));
+        EXPECT_NEAR(texels[0], 3 * value, std::fabs(3 * value) * 2e-3);
+    }
+    device_->SetRenderTarget(0, backBuffer);
+    SafeRelease(backBuffer);
+    SafeRelease(surface);
+    SafeRelease(target);
+}
+
+TEST_F(EffectTest, EndRestoresTheStatesThePassesSet) {
+    device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    device_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    unsigned passes = 0;
+    ASSERT_TRUE(effect_->SetTechnique("Accumulate"));
+    ASSERT_TRUE(effect_->Begin(&passes, 0));
+    ASSERT_TRUE(effect_->BeginPass(0));
+    Dword value = 0;
+    device_->GetRenderState(RS_SRCBLEND, &value);
+    EXPECT_EQ(value, static_cast<Dword>(BLEND_ONE));
+    ASSERT_TRUE(effect_->EndPass());
+    ASSERT_TRUE(effect_->End());
+    device_->GetRenderState(RS_SRCBLEND, &value);
+    EXPECT_EQ(value, static_cast<Dword>(BLEND_SRCALPHA));
+    device_->GetRenderState(RS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, 0u);
+
+    ASSERT_TRUE(effect_->Begin(&passes, FX_DONOTSAVESTATE));
+    ASSERT_TRUE(effect_->BeginPass(0));
+    ASSERT_TRUE(effect_->EndPass());
+    ASSERT_TRUE(effect_->End());
+    device_->GetRenderState(RS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, 1u);
+}
+
+TEST_F(EffectTest, CubeLookupPicksTheFaceOfTheDirection) {
+    const uint32_t colors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    DdsSpec spec;
+    spec.edge = 4;
+    spec.mipCount = 3;
+    const std::vector<uint8_t> dds = DdsCube(spec, colors);
+    CubeTexture* cube = nullptr;
+    ASSERT_TRUE(CreateCubeTextureFromFileInMemory(device_, dds.data(), dds.size(), &cube));
+    ASSERT_TRUE(effect_->SetTexture("g_tEnvMap", cube));
+    const float directions[6][3] = {{1, 0.2f, 0.1f},  {-1, 0.1f, 0.2f}, {0.2f, 1, 0.1f},
+                                    {0.1f, -1, 0.2f}, {0.2f, 0.1f, 1},  {0.1f, 0.2f, -1}};
+    for (int face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        DrawTechnique("CubeLookup", directions[face][0], directions[face][1], directions[face][2]);
+        const auto pixels = BackBuffer();
+        const uint32_t argb = colors[face];
+        EXPECT_EQ(Pixel(pixels, kW, 4, 4), (argb << 8) | (argb >> 24));
+    }
+    SafeRelease(cube);
+}
+
+// Sources that must not build, each with the reason.
+TEST_F(EffectTest, BrokenSourcesFailWithAMessage) {
+    const std::string stages =
+        "vertex VS %{ void main() { gl_Position = gfx_PixelToClip(gfx_Position); } %}\n"
+        "fragment FS %{ void main() { gfx_Target0 = vec4(1.0); } %}\n";
+    const struct {
+        const char* what;
+        std::string source;
+    } cases[] = {
+        {"empty", ""},
+        {"unterminated GLSL", "vertex VS %{ void main() {}"},
+        {"unknown state", stages + "technique T { pass P { vertex = VS; fragment = FS; "
+                                   "ZEnabled = true; } }"},
+        {"bad value", stages + "technique T { pass P { vertex = VS; fragment = FS; "
+                               "SrcBlend = Half; } }"},
+        {"missing stage", stages + "technique T { pass P { vertex = VS; fragment = PS; } }"},
+        {"pass without stages", stages + "technique T { pass P { ZEnable = false; } }"},
+        {"GLSL error",
+         "vertex VS %{ void main() { gl_Position = nonsense; } %}\n"
+         "fragment FS %{ void main() { gfx_Target0 = vec4(1.0); } %}\n"
+         "technique T { pass P { vertex = VS; fragment = FS; } }"},
+        {"link error",
+         "vertex VS %{ out vec2 a; void main() { gl_Position = vec4(0); a = "
+         "vec2(0); } %}\n"
+         "fragment FS %{ in vec3 a; void main() { gfx_Target0 = vec4(a, 1.0); } %}\n"
+         "technique T { pass P { vertex = VS; fragment = FS; } }"},
+        {"reserved name", "matrix gfx_Target;"},
+        {"twice", "matrix g_m; matrix g_m;"},
+        {"stray character", "matrix g_m; @"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Effect* effect = reinterpret_cast<Effect*>(1);
+        std::string errors;
+        EXPECT_FALSE(CreateEffect(device_, c.source.data(), c.source.size(), 0, &effect, &errors));
+        EXPECT_EQ(effect, nullptr);
+        if (!c.source.empty()) {
+            EXPECT_FALSE(errors.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gfx_test
