@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "../../gpu/window/log_file.h"
@@ -32,6 +34,16 @@ class PrivateDisplay : public gfx_test::XvfbServer {
 
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
 
+// The window's pixel once the server has shown what the device sent over its own connection
+// (or what it holds after two seconds).
+unsigned long SettledPixel(unsigned long window, int x, int y, unsigned long want) {
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel = TestWindowPixel(window, x, y)) != want; ++i) {
+        usleep(10000);
+    }
+    return pixel;
+}
+
 class WindowX11Test : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -58,9 +70,9 @@ TEST_F(WindowX11Test, CreateOnAnXWindowLogsAndShowsFramesUpright) {
     const gfx::Rect band{0, 180, 300, 200};
     ASSERT_TRUE(device->Clear(1, &band, gfx::CLEAR_TARGET, 0xFF00FF00, 1.0f, 0));
     ASSERT_TRUE(device->Present(nullptr, nullptr, 0, nullptr));
-    EXPECT_EQ(TestWindowPixel(id, 150, 10), 0xFF0000u);
-    EXPECT_EQ(TestWindowPixel(id, 150, 179), 0xFF0000u);
-    EXPECT_EQ(TestWindowPixel(id, 150, 180), 0x00FF00u);
+    EXPECT_EQ(SettledPixel(id, 150, 10, 0xFF0000), 0xFF0000u);
+    EXPECT_EQ(SettledPixel(id, 150, 179, 0xFF0000), 0xFF0000u);
+    EXPECT_EQ(SettledPixel(id, 150, 180, 0x00FF00), 0x00FF00u);
     window_.Release();
     DestroyTestWindow(id);
 }
