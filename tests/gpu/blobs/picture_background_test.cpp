@@ -56,6 +56,7 @@ class PictureBackground : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/picture_background_XXXXXX";
         dir_ = mkdtemp(pattern);
+        liveBefore_ = gfx::LiveObjectCount();
         gfx::SetBackend(gfx::Backend::Headless);
         window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
         direct3d_ = gfx::Direct3DCreate9(gfx::SDK_VERSION);
@@ -88,6 +89,7 @@ class PictureBackground : public ::testing::Test {
         gfx::SafeRelease(direct3d_);
         gfx::DestroyHeadlessWindow(window_);
         std::filesystem::remove_all(dir_);
+        EXPECT_EQ(gfx::LiveObjectCount(), liveBefore_) << "every texture released";
     }
 
     std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -130,6 +132,7 @@ class PictureBackground : public ::testing::Test {
     }
 
     std::string dir_;
+    int liveBefore_ = 0;
     unsigned long window_ = 0;
     gfx::Direct3D* direct3d_ = nullptr;
     gfx::Device* device_ = nullptr;
