@@ -34,6 +34,14 @@ inline constexpr unsigned kGaussianSize = 64;
 // fy^2)) with fx = 2x/64 - 1, fy = 2y/64 - 1. The peak 1 lies at texel (32, 32).
 float GaussianTexel(unsigned x, unsigned y);
 
+// The six vertices of each blob's quad (two triangles), blob after blob: the centre seen
+// through `worldView` and projected; the quad's half-size is the projected radius times
+// `blobScale`. The pixel mapping has twice the scale of the usual viewport mapping and does
+// not flip y: projected -0.5..0.5 spans the client area and a larger y lies lower.
+void BuildBlobVertices(const BlobRecord (&records)[kBlobCount], const gfx::Matrix& worldView,
+                       const gfx::Matrix& projection, int width, int height, float blobScale,
+                       BlobVertex* vertices);
+
 class BlobsEffect {
   public:
     BlobsEffect() = default;
@@ -88,6 +96,10 @@ class BlobsEffect {
     gfx::Surface* phaseBTargets[2][2] = {};
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
+    // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
+    // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row.
+    // The lighting pass shades only where the blobs reach.
+    gfx::Matrix blobQuads;
     float blobScale = 1.0f;
     int32_t schemeIndex = 0;
 

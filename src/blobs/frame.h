@@ -10,22 +10,12 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/gfx/gfx.h"
-
-// What a frame reads from the window that owns the scene.
-struct FrameContext {
-    gfx::Device* device = nullptr;
-    Camera* camera = nullptr;
-    BlobsEffect* effect = nullptr;
-    gfx::Texture* logoTexture = nullptr;
-    unsigned logoWidth = 0, logoHeight = 0;  // the logo picture's own size
-    gfx::Rect clientRect;                    // left and top are 0
-    int32_t showUserPictures = 0;
-};
+#include "blobs/scene_view.h"
 
 // The whole frame. With `measuring` every stage runs but the frame is presented black.
 // Always returns 1.
-int RenderFrame(const FrameContext& frame, bool measuring);
+int RenderFrame(const SceneView& view, bool measuring);
 
 // The steps of a frame.
-void DrawFrame(const FrameContext& frame, bool measuring);
-void DrawLogo(const FrameContext& frame);
+void DrawFrame(const SceneView& view, bool measuring);
+void DrawLogo(const SceneView& view);

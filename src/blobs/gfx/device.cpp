@@ -395,6 +395,8 @@ Attachment GlAccess::AttachmentOf(const Surface* surface) {
         a.target = surface->container_->GetType() == RTYPE_CUBETEXTURE
                        ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->face_
                        : GL_TEXTURE_2D;
+    } else if (surface->renderbuffer_ == 0) {
+        a.window = true;  // the window's own colour or depth buffer
     } else {
         a.renderbuffer = surface->renderbuffer_;
     }
@@ -455,6 +457,8 @@ void DestroyGl(Device::State* s) {
         glDeleteRenderbuffers(1, &s->backColor);
     if (s->backDepth)
         glDeleteRenderbuffers(1, &s->backDepth);
+    if (s->autoDepthShadow)
+        glDeleteRenderbuffers(1, &s->autoDepthShadow);
     if (s->whiteTexture)
         glDeleteTextures(1, &s->whiteTexture);
     if (s->vao)
@@ -477,21 +481,22 @@ void DestroyContext(Device::State* s) {
 bool InitGl(Device::State* s) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s->maxTextureSize);
 
-    glGenRenderbuffers(1, &s->backColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->backColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(s->width),
-                          static_cast<GLsizei>(s->height));
-    glGenRenderbuffers(1, &s->backDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->backDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(s->width),
-                          static_cast<GLsizei>(s->height));
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-
-    glGenFramebuffers(1, &s->presentFbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s->presentFbo);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              s->backColor);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!s->windowFramebuffer) {
+        glGenRenderbuffers(1, &s->backColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, s->backColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(s->width),
+                              static_cast<GLsizei>(s->height));
+        glGenRenderbuffers(1, &s->backDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, s->backDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(s->width),
+                              static_cast<GLsizei>(s->height));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenFramebuffers(1, &s->presentFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s->presentFbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  s->backColor);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
 
     glGenVertexArrays(1, &s->vao);
     glBindVertexArray(s->vao);
@@ -874,6 +879,42 @@ bool ApplyFramebuffer(Device::State* s) {
         }
     }
     key.depth = GlAccess::AttachmentOf(s->depthStencil);
+    s->depthBound = s->depthStencil != nullptr;
+    const unsigned w = GlAccess::Width(s->renderTargets[0]);
+    const unsigned h = GlAccess::Height(s->renderTargets[0]);
+
+    if (key.color[0].window) {
+        // The window's framebuffer takes no other targets and no other depth buffer.
+        if (drawBuffers != 1 || (s->depthStencil && !key.depth.window)) {
+            s->applied.drawFbo = UINT32_MAX;
+            return false;
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        s->applied.drawFbo = 0;
+        s->flipped = true;
+        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+        s->applied.viewportWidth = w;
+        s->applied.viewportHeight = h;
+        return true;
+    }
+    s->flipped = false;
+    if (key.depth.window) {
+        if (s->autoDepthShadow == 0) {
+            glGenRenderbuffers(1, &s->autoDepthShadow);
+            glBindRenderbuffer(GL_RENDERBUFFER, s->autoDepthShadow);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16,
+                                  static_cast<GLsizei>(s->width), static_cast<GLsizei>(s->height));
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        }
+        key.depth = Attachment{};
+        key.depth.renderbuffer = s->autoDepthShadow;
+    }
+    for (const Attachment& a : key.color) {
+        if (a.window) {
+            s->applied.drawFbo = UINT32_MAX;
+            return false;
+        }
+    }
 
     Device::State::FboEntry* entry = nullptr;
     Device::State::FboEntry* oldest = &s->fbos[0];
@@ -924,8 +965,6 @@ bool ApplyFramebuffer(Device::State* s) {
     }
     entry->lastUse = ++s->fboClock;
     s->applied.drawFbo = entry->fbo;
-    const unsigned w = GlAccess::Width(s->renderTargets[0]);
-    const unsigned h = GlAccess::Height(s->renderTargets[0]);
     glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
     s->applied.viewportWidth = w;
     s->applied.viewportHeight = h;
@@ -946,7 +985,7 @@ void ApplyRenderStates(Device::State* s) {
     auto& a = s->applied;
     const bool full = !a.valid;
 
-    const bool depthTest = rs[RS_ZENABLE] != 0;
+    const bool depthTest = rs[RS_ZENABLE] != 0 && s->depthBound;
     if (full || a.depthTest != depthTest) {
         SetEnabled(GL_DEPTH_TEST, depthTest);
         a.depthTest = depthTest;
@@ -992,8 +1031,8 @@ void ApplyRenderStates(Device::State* s) {
         }
     }
 
-    // Targets are stored with row 0 at the top and drawn without a flip, so a triangle that is
-    // clockwise on the screen (y down) is counter-clockwise in GL's window space.
+    // Render targets are stored with row 0 at the top and drawn without a flip, so a triangle
+    // that is clockwise on the screen (y down) is counter-clockwise in GL's window space.
     const Dword cullMode = rs[RS_CULLMODE];
     const bool cull = cullMode == CULL_CW || cullMode == CULL_CCW;
     if (full || a.cull != cull) {
@@ -1017,8 +1056,11 @@ void ApplyRenderStates(Device::State* s) {
         glDisable(GL_SCISSOR_TEST);
         a.scissor = false;
     }
-    if (full) {
-        glFrontFace(GL_CCW);
+    // Drawing flipped into a window turns the winding over.
+    const GLenum frontFace = s->flipped ? GL_CW : GL_CCW;
+    if (full || a.frontFace != frontFace) {
+        glFrontFace(frontFace);
+        a.frontFace = frontFace;
     }
     a.valid = true;
 }
@@ -1139,6 +1181,7 @@ ProgramInfo* FixedProgram(Device::State* s) {
     slot.key = key;
     slot.info.program = program;
     slot.info.targetLocation = glGetUniformLocation(program, "gfx_Target");
+    slot.info.clipLocation = glGetUniformLocation(program, "gfx_PixelScale");
     UseProgram(s, program);
     glUniform1i(glGetUniformLocation(program, "gfx_Stage0"), 0);
     return &slot.info;
@@ -1148,11 +1191,28 @@ void ApplyProgram(Device::State* s, ProgramInfo* info) {
     UseProgram(s, info->program);
     const float w = static_cast<float>(s->applied.viewportWidth);
     const float h = static_cast<float>(s->applied.viewportHeight);
-    if (info->targetLocation >= 0 &&
-        (info->uploadedTarget[0] != w || info->uploadedTarget[1] != h)) {
-        glUniform4f(info->targetLocation, w, h, 1.0f / w, 1.0f / h);
+    const float flip = s->flipped ? 1.0f : 0.0f;
+    if (info->uploadedTarget[0] != w || info->uploadedTarget[1] != h ||
+        info->uploadedTarget[2] != flip) {
+        if (info->targetLocation >= 0) {
+            glUniform4f(info->targetLocation, w, h, 1.0f / w, 1.0f / h);
+        }
+        if (info->clipLocation >= 0) {
+            // Pixel edges 0..w map to -1..1; a window's framebuffer has its top at +1. GL
+            // then decides an edge through pixel centres the other way round, so the picture
+            // moves up by a fraction of a pixel: edges on centres cover the same pixels as in
+            // render targets (the top row of a quad from y = 0 is drawn, its bottom row not).
+            constexpr float kEdgeShift = 1.0f / 64.0f;
+            if (s->flipped) {
+                glUniform4f(info->clipLocation, 2.0f / w, -2.0f / h, -1.0f,
+                            1.0f + 2.0f * kEdgeShift / h);
+            } else {
+                glUniform4f(info->clipLocation, 2.0f / w, 2.0f / h, -1.0f, -1.0f);
+            }
+        }
         info->uploadedTarget[0] = w;
         info->uploadedTarget[1] = h;
+        info->uploadedTarget[2] = flip;
     }
 }
 
@@ -1250,7 +1310,7 @@ bool Device::Clear(Dword count, const Rect* rects, Dword flags, Color color, flo
         }
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & CLEAR_ZBUFFER) && s->depthStencil) {
+    if ((flags & CLEAR_ZBUFFER) && s->depthBound) {
         glClearDepth(std::clamp(z, 0.0f, 1.0f));
         if (!s->applied.depthWrite) {
             glDepthMask(GL_TRUE);
@@ -1272,7 +1332,9 @@ bool Device::Clear(Dword count, const Rect* rects, Dword flags, Color color, flo
         if (r.right <= r.left || r.bottom <= r.top) {
             continue;
         }
-        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const GLint y =
+            s->flipped ? static_cast<GLint>(s->applied.viewportHeight) - r.bottom : r.top;
+        glScissor(r.left, y, r.right - r.left, r.bottom - r.top);
         glClear(mask);
     }
     return true;
@@ -1304,21 +1366,6 @@ bool Device::Present(const Rect*, const Rect*, unsigned long, const void*) {
         glFinish();
         return true;
     }
-    // The back buffer holds row 0 at the top; the window's framebuffer has it at the bottom.
-    const GLint w = static_cast<GLint>(s->width), h = static_cast<GLint>(s->height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s->presentFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    s->applied.drawFbo = UINT32_MAX;
-    if (s->applied.scissor) {
-        glDisable(GL_SCISSOR_TEST);
-        s->applied.scissor = false;
-    }
-    if (s->applied.colorMask != 0xF) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        s->applied.colorMask = 0xF;
-    }
-    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return eglSwapBuffers(s->platform->egl, s->windowSurface) == EGL_TRUE;
 }
 
@@ -1509,21 +1556,62 @@ bool Device::DrawPrimitiveUP(PrimitiveType type, unsigned primitiveCount, const 
 // ---------------------------------------------------------------------------------------------
 // Read-back
 
+namespace {
+
+// Reads `w` x `h` RGBA pixels of `a` (a window framebuffer, a renderbuffer or a texture level)
+// into `out`, row 0 at the top whatever the storage.
+bool ReadAttachment(const Attachment& a, unsigned w, unsigned h, GLenum type, size_t pixelBytes,
+                    void* out) {
+    glGetError();
+    GLuint fbo = 0;
+    if (a.window) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    } else {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        if (a.renderbuffer) {
+            glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      a.renderbuffer);
+        } else {
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, a.texture,
+                                   a.level);
+        }
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, type, out);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (fbo) {
+        glDeleteFramebuffers(1, &fbo);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        return false;
+    }
+    if (a.window) {
+        // The window keeps its bottom row first.
+        const size_t row = static_cast<size_t>(w) * pixelBytes;
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (unsigned y = 0; y < h / 2; ++y) {
+            std::swap_ranges(bytes + y * row, bytes + (y + 1) * row, bytes + (h - 1 - y) * row);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, unsigned* width, unsigned* height) {
     if (rgba == nullptr || !Bind(this)) {
         return false;
     }
     State* s = state_;
     rgba->resize(static_cast<size_t>(s->width) * s->height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s->presentFbo);
-    glReadPixels(0, 0, static_cast<GLsizei>(s->width), static_cast<GLsizei>(s->height), GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba->data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     if (width)
         *width = s->width;
     if (height)
         *height = s->height;
-    return glGetError() == GL_NO_ERROR;
+    return ReadAttachment(GlAccess::AttachmentOf(s->backBuffer), s->width, s->height,
+                          GL_UNSIGNED_BYTE, 4, rgba->data());
 }
 
 bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgba);
@@ -1539,24 +1627,7 @@ bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgb
     }
     const unsigned w = GlAccess::Width(surface), h = GlAccess::Height(surface);
     rgba->resize(static_cast<size_t>(w) * h * 4);
-    const Attachment a = GlAccess::AttachmentOf(surface);
-    glGetError();
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    if (a.renderbuffer) {
-        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  a.renderbuffer);
-    } else {
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, a.texture,
-                               a.level);
-    }
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_FLOAT,
-                 rgba->data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    if (glGetError() != GL_NO_ERROR) {
+    if (!ReadAttachment(GlAccess::AttachmentOf(surface), w, h, GL_FLOAT, 16, rgba->data())) {
         return false;
     }
     // Single-channel formats read as (r, 1, 1, 1), as when sampled.

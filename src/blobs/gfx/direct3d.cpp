@@ -72,8 +72,8 @@ EGLContext CreateCoreContext(EGLDisplay display, EGLConfig config) {
     return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
 }
 
-// An 8-bit colour config for windows whose native visual is the window's own (an X window
-// only takes a surface of its own visual).
+// An 8-bit colour config with a depth buffer of at least 16 bits whose native visual is the
+// window's own (an X window only takes a surface of its own visual).
 bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) {
     const EGLint attributes[] = {EGL_SURFACE_TYPE,
                                  EGL_WINDOW_BIT,
@@ -85,6 +85,8 @@ bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) 
                                  8,
                                  EGL_BLUE_SIZE,
                                  8,
+                                 EGL_DEPTH_SIZE,
+                                 16,
                                  EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
@@ -164,7 +166,8 @@ bool Direct3D::GetDeviceCaps(unsigned adapter, DevType type, Caps* caps) {
     }
     // Vertex processing is what GL's vertex stage does; a test can take it away.
     caps->VertexProcessingCaps = limits.noVertexProcessing ? 0 : 0x1FF;
-    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+    // The largest texture is known once a device exists (Device::GetDeviceCaps).
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 0;
     return true;
 }
 
@@ -263,6 +266,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
             delete state;
             return false;
         }
+        state->windowFramebuffer = true;
     } else {
         Rect rect;
         if (!GetWindowClientRect(window, &rect)) {

@@ -196,6 +196,7 @@ bool CreateEffect(Device* device, const void* data, size_t length, Dword, Effect
             EffectPass pass;
             pass.info.program = program;
             pass.info.targetLocation = glGetUniformLocation(program, "gfx_Target");
+            pass.info.clipLocation = glGetUniformLocation(program, "gfx_PixelScale");
             pass.states = p.states;
             for (const EffectParameter& parameter : impl->parameters) {
                 pass.matrixLocations.push_back(

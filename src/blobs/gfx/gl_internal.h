@@ -52,6 +52,7 @@ constexpr size_t kUpBufferSize = 256 * 1024;
 
 // One framebuffer attachment as GL sees it.
 struct Attachment {
+    bool window = false;      // the window's own framebuffer (colour or depth)
     GLuint texture = 0;       // texture name, or 0
     GLuint renderbuffer = 0;  // renderbuffer name, or 0
     GLenum target = 0;        // GL_TEXTURE_2D or a cube face
@@ -68,8 +69,9 @@ struct FboKey {
 // A program with the built-in uniform this layer feeds.
 struct ProgramInfo {
     GLuint program = 0;
-    GLint targetLocation = -1;  // gfx_Target
-    float uploadedTarget[2] = {-1, -1};
+    GLint targetLocation = -1;              // gfx_Target
+    GLint clipLocation = -1;                // gfx_PixelScale
+    float uploadedTarget[3] = {-1, -1, 0};  // width, height, flipped
 };
 
 struct Device::State {
@@ -80,8 +82,16 @@ struct Device::State {
     unsigned width = 0, height = 0;  // back buffer
     GLint maxTextureSize = 0;
 
-    // Back buffer: colour and depth renderbuffers drawn off screen and shown by Present.
+    // Back buffer. In a window it is the window's own framebuffer (and its depth buffer), which
+    // GL keeps bottom row first, so drawing there is flipped; off screen it is a colour and a
+    // depth renderbuffer in the same top-row-first layout as render targets.
+    bool windowFramebuffer = false;
     GLuint backColor = 0, backDepth = 0, presentFbo = 0;
+    // A window's depth buffer cannot be attached to render targets; with them, the automatic
+    // depth surface stands for this renderbuffer of the same size.
+    GLuint autoDepthShadow = 0;
+    bool flipped = false;           // drawing into the window's framebuffer
+    bool depthBound = true;         // the current set has a depth buffer
     Surface* backBuffer = nullptr;  // owned reference
     Surface* autoDepth = nullptr;   // owned reference
 
@@ -109,6 +119,7 @@ struct Device::State {
         GLenum opRgb = GL_FUNC_ADD, opAlpha = GL_FUNC_ADD;
         bool cull = false;
         GLenum cullFace = GL_BACK;
+        GLenum frontFace = GL_CCW;
         Dword colorMask = 0xF;
         bool scissor = false;
         GLuint drawFbo = 0;

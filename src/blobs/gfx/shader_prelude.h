@@ -7,6 +7,7 @@ namespace gfx {
 inline constexpr const char kVertexPrelude[] =
     "#version 330 core\n"
     "uniform vec4 gfx_Target;\n"
+    "uniform vec4 gfx_PixelScale;\n"
     "layout(location = 0) in vec4 gfx_Position;\n"
     "layout(location = 1) in vec4 gfx_Diffuse;\n"
     "layout(location = 2) in vec4 gfx_TexCoord0;\n"
@@ -17,10 +18,11 @@ inline constexpr const char kVertexPrelude[] =
     "layout(location = 7) in vec4 gfx_TexCoord5;\n"
     "layout(location = 8) in vec4 gfx_TexCoord6;\n"
     "layout(location = 9) in vec4 gfx_TexCoord7;\n"
-    // Pixel (i, j) has its centre at (i, j); targets keep row 0 (y = 0) at GL's row 0.
+    // Pixel (i, j) has its centre at (i, j). gfx_PixelScale maps pixel edges to -1..1: render
+    // targets keep row 0 (y = 0) at GL's row 0, a window's framebuffer has it at the top.
     "vec4 gfx_PixelToClip(vec4 p) {\n"
     "    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n"
-    "    vec2 ndc = (p.xy + 0.5) * 2.0 * gfx_Target.zw - 1.0;\n"
+    "    vec2 ndc = (p.xy + 0.5) * gfx_PixelScale.xy + gfx_PixelScale.zw;\n"
     "    return vec4(ndc, p.z * 2.0 - 1.0, 1.0) * w;\n"
     "}\n";
 

@@ -232,6 +232,50 @@ TEST_F(DeviceTest, DepthTestOnTheBackBufferAndOnARenderTarget) {
     SafeRelease(target);
 }
 
+// Culling goes by the winding seen on the screen (y down), on the back buffer and on render
+// targets alike.
+TEST_F(DeviceTest, CullModesFollowTheWindingOnScreen) {
+    Texture* target = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &target, nullptr));
+    Surface *targetSurface = nullptr, *backBuffer = nullptr;
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    const float w = kW - 0.5f, h = kH - 0.5f;
+    // Clockwise on screen: right along the top, then down to the lower left.
+    const TexturedVertex clockwise[3] = {
+        {-0.5f, -0.5f, 0, 1, 0, 0}, {w, -0.5f, 0, 1, 0, 0}, {-0.5f, h, 0, 1, 0, 0}};
+    const TexturedVertex counterClockwise[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    const struct {
+        Dword cull;
+        bool clockwiseDrawn, counterDrawn;
+    } cases[] = {{CULL_NONE, true, true}, {CULL_CCW, true, false}, {CULL_CW, false, true}};
+    for (Surface* surface : {backBuffer, targetSurface}) {
+        ASSERT_TRUE(device_->SetRenderTarget(0, surface));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << (surface == backBuffer ? "back buffer " : "target ") << c.cull);
+            device_->SetRenderState(RS_CULLMODE, c.cull);
+            ASSERT_TRUE(device_->SetFVF(kTexturedFvf));
+            for (int order = 0; order < 2; ++order) {
+                ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+                ASSERT_TRUE(device_->DrawPrimitiveUP(PT_TRIANGLELIST, 1,
+                                                     order == 0 ? clockwise : counterClockwise,
+                                                     sizeof(TexturedVertex)));
+                std::vector<float> texels;
+                ASSERT_TRUE(device_->ReadSurface(surface, &texels));
+                EXPECT_EQ(texels[(1 * kW + 1) * 4] == 1.0f,
+                          order == 0 ? c.clockwiseDrawn : c.counterDrawn);
+            }
+        }
+    }
+    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device_->SetRenderTarget(0, backBuffer);
+    SafeRelease(backBuffer);
+    SafeRelease(targetSurface);
+    SafeRelease(target);
+}
+
 TEST_F(DeviceTest, DiscardingLockReplacesTheWholeBuffer) {
     struct Vertex {
         float x, y, z, rhw;
@@ -273,17 +317,18 @@ TEST_F(DeviceTest, DiscardingLockReplacesTheWholeBuffer) {
 TEST_F(DeviceTest, ContextMovesToTheRenderThreadAndBack) {
     Texture* texture = MakeTexture(1, 1, {0xFF00FF00});
     device_->ReleaseCurrent();
-    bool drawn = false;
+    bool presented = false;
     std::thread render([&] {
-        device_->SetTexture(0, texture);
         ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        presented = device_->Present(nullptr, nullptr, 0, nullptr);
+        device_->SetTexture(0, texture);
         DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
-        drawn = device_->Present(nullptr, nullptr, 0, nullptr);
     });
     render.join();
-    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(presented);
     const auto pixels = BackBuffer();
     EXPECT_EQ(Pixel(pixels, kW, 7, 7), 0x00FF00FFu);
+    EXPECT_TRUE(device_->Present(nullptr, nullptr, 0, nullptr));
     SafeRelease(texture);
 }
 

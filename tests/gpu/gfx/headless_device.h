@@ -1,6 +1,7 @@
 #pragma once
 
-// A headless device of a given size for GPU tests, and small drawing helpers.
+// A device of a given size for GPU tests, and small drawing helpers. Headless by default;
+// the end-to-end build of the same tests runs them on X windows of a private Xvfb.
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,27 @@ struct TintedVertex {
 };
 constexpr gfx::Dword kTintedFvf = gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | gfx::FVF_TEX1;
 
+// Makers of X test windows; unset: headless devices.
+struct WindowMaker {
+    unsigned long (*map)(int width, int height);
+    void (*destroy)(unsigned long window);
+};
+inline const WindowMaker*& X11Windows() {
+    static const WindowMaker* maker = nullptr;
+    return maker;
+}
+
 class HeadlessDevice : public ::testing::Test {
   protected:
     void OpenDevice(int width, int height) {
-        gfx::SetBackend(gfx::Backend::Headless);
+        const WindowMaker* x = X11Windows();
+        gfx::SetBackend(x ? gfx::Backend::X11 : gfx::Backend::Headless);
         baseline_ = gfx::LiveObjectCount();
-        window_ = gfx::CreateHeadlessWindow(width, height);
+        if (x) {
+            window_ = x->map(width, height);
+        } else {
+            window_ = gfx::CreateHeadlessWindow(width, height);
+        }
         d3d_ = gfx::Direct3DCreate9(gfx::SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
         gfx::PresentParameters pp;
@@ -46,7 +62,11 @@ class HeadlessDevice : public ::testing::Test {
     void TearDown() override {
         gfx::SafeRelease(device_);
         gfx::SafeRelease(d3d_);
-        gfx::DestroyHeadlessWindow(window_);
+        if (X11Windows()) {
+            X11Windows()->destroy(window_);
+        } else {
+            gfx::DestroyHeadlessWindow(window_);
+        }
         gfx::SetCapLimits({});
         EXPECT_EQ(gfx::LiveObjectCount(), baseline_) << "graphics objects leaked";
     }

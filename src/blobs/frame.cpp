@@ -1,0 +1,76 @@
+#include "blobs/frame.h"
+
+#include "blobs/quads.h"
+#include "blobs/user_textures.h"
+
+namespace {
+
+constexpr int kLogoMinWidth = 640;
+constexpr int kLogoMinHeight = 480;
+constexpr float kLogoMargin = 5.0f;
+
+void ClearFrame(gfx::Device* device) {
+    device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+}  // namespace
+
+int RenderFrame(const SceneView& view, bool measuring) {
+    Camera& camera = *view.camera;
+    UpdateCamera(camera);
+    view.device->SetTransform(gfx::TS_VIEW, &camera.view);
+    view.device->SetTransform(gfx::TS_PROJECTION, &camera.projection);
+
+    BlobsEffect& effect = *view.effect;
+    if (effect.CanDraw()) {
+        MoveBlobs(effect.simulation);
+        effect.UpdateBlobVertices(camera.worldView);
+        effect.effect->SetMatrix("g_mWorldViewProjection", &camera.worldViewProjection);
+        effect.effect->SetMatrix("g_mBlobQuads", &effect.blobQuads);
+    }
+
+    DrawFrame(view, measuring);
+    return 1;
+}
+
+void DrawFrame(const SceneView& view, bool measuring) {
+    gfx::Device* device = view.device;
+    ClearFrame(device);
+    device->BeginScene();
+    if (view.showUserPictures != 0) {
+        DrawPictureBackground(device, view.clientRect);
+    }
+    view.effect->RenderBlobs();
+    DrawLogo(view);
+    view.effect->ReleaseFrameSurfaces();
+    // While the start-up test measures, every stage runs but the frame shows black.
+    if (measuring) {
+        ClearFrame(device);
+    }
+    device->EndScene();
+    device->Present(nullptr, nullptr, 0, nullptr);
+}
+
+void DrawLogo(const SceneView& view) {
+    gfx::Device* device = view.device;
+    device->SetSamplerState(0, gfx::SAMP_ADDRESSU, gfx::TADDRESS_CLAMP);
+    device->SetSamplerState(0, gfx::SAMP_ADDRESSV, gfx::TADDRESS_CLAMP);
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
+    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
+    device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
+    device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
+    device->SetTexture(0, view.logoTexture);
+
+    const gfx::Rect& client = view.clientRect;
+    if (client.right - client.left >= kLogoMinWidth &&
+        client.bottom - client.top >= kLogoMinHeight) {
+        // The logo keeps its own pixel size, its lower left corner 5 pixels from the left
+        // and bottom edges.
+        const float bottom = static_cast<float>(client.bottom) - kLogoMargin;
+        const QuadRect position{kLogoMargin, bottom,
+                                kLogoMargin + static_cast<float>(view.logoInfo.Width),
+                                bottom - static_cast<float>(view.logoInfo.Height)};
+        DrawTexturedQuad(device, QuadRect{0.0f, 1.0f, 1.0f, 0.0f}, position);
+    }
+    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, false);
+}

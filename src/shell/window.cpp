@@ -1,0 +1,147 @@
+#include "shell/window.h"
+
+#include <cstdio>
+#include <string>
+
+#include "resources/zip_reader.h"
+#include "shell/logger.h"
+
+namespace {
+
+const std::string kSeparator(84, '=');
+
+// The font the device carries (nothing draws with it).
+constexpr int kFontHeight = 14;
+constexpr unsigned kFontWeight = 700;
+constexpr gfx::Dword kDefaultCharset = 1;
+constexpr const char kFontFace[] = "Tahoma Полужирный";
+
+}  // namespace
+
+Window& Window::Instance() {
+    static Window* instance = new Window;  // never destroyed: the process ends without it
+    return *instance;
+}
+
+bool Window::Create(unsigned long newWindow) {
+    WorkSpace::Logger& log = WorkSpace::Logger::Instance();
+    log.Write("%s", kSeparator.c_str());
+    Release();
+
+    gfx::Rect rect;
+    if (newWindow == 0 || !gfx::GetWindowClientRect(newWindow, &rect)) {
+        return false;
+    }
+    window = newWindow;
+    clientRect = rect;
+    log.Write("Window rect: [%d,%d-%d,%d]", clientRect.left, clientRect.top, clientRect.right,
+              clientRect.bottom);
+
+    direct3D = gfx::Direct3DCreate9(gfx::SDK_VERSION);
+    if (direct3D == nullptr) {
+        return false;
+    }
+    log.Write("Window::Create() - Direct3DCreate9() create successfully");
+
+    gfx::Caps caps;
+    if (!direct3D->GetDeviceCaps(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, &caps) ||
+        caps.VertexProcessingCaps == 0) {
+        return false;
+    }
+    log.Write("Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING");
+
+    gfx::PresentParameters params;  // back buffer of the client size, current format
+    params.BackBufferWidth = 0;
+    params.BackBufferHeight = 0;
+    params.BackBufferFormat = gfx::FMT_UNKNOWN;
+    params.BackBufferCount = 0;
+    params.MultiSampleType = 0;
+    params.SwapEffect = gfx::SWAPEFFECT_FLIP;
+    params.hDeviceWindow = 0;
+    params.Windowed = true;
+    params.EnableAutoDepthStencil = true;
+    params.AutoDepthStencilFormat = gfx::FMT_D16;
+    params.Flags = 0;
+    params.FullScreen_RefreshRateInHz = 0;
+    params.PresentationInterval = gfx::PRESENT_INTERVAL_DEFAULT;
+    if (!direct3D->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window,
+                                gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params, &device)) {
+        return false;
+    }
+    log.Write("Window::Create() - CreateDevice successfully");
+
+    device->SetRenderState(gfx::RS_LIGHTING, 0);
+    device->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
+    device->SetRenderState(gfx::RS_ZENABLE, 0);
+    device->SetSamplerState(0, gfx::SAMP_MINFILTER, gfx::TEXF_NONE);
+    device->SetSamplerState(0, gfx::SAMP_MAGFILTER, gfx::TEXF_NONE);
+    device->SetSamplerState(0, gfx::SAMP_MIPFILTER, gfx::TEXF_NONE);
+
+    if (!gfx::CreateFontW(device, kFontHeight, 0, kFontWeight, 0, false, kDefaultCharset, 0, 0, 0,
+                          kFontFace, &font)) {
+        return false;
+    }
+    log.Write("Window::Create() - D3DXCreateFont() successfully");
+    log.Write("%s", kSeparator.c_str());
+    return true;
+}
+
+bool Window::Init() {
+    return Init(WorkSpace::ZipReader::Instance());
+}
+
+bool Window::Init(WorkSpace::ZipReader& reader) {
+    WorkSpace::ZipReader::ReadUnit unit(reader);
+    uint32_t size = 0;
+    const uint8_t* bytes = reader.ReadEntry("Resource/logo.png", size);
+    if (bytes == nullptr || size == 0) {
+        return false;
+    }
+    // A logo of an earlier call on this device would otherwise be lost.
+    gfx::SafeRelease(logoTexture);
+    const bool ok = gfx::CreateTextureFromFileInMemoryEx(
+        device, bytes, size, 0, 0, 1, 0, gfx::FMT_UNKNOWN, gfx::POOL_DEFAULT, gfx::DEFAULT,
+        gfx::DEFAULT, 0, &logoInfo, &logoTexture);
+    if (!ok) {
+        std::fputs("Failed to load logo texture. Window::Init ()\n", stderr);
+    }
+    reader.FreeEntry();
+    return ok;
+}
+
+bool Window::InitScene() {
+    bool ok = Init();
+    if (ok) {
+        SetupCamera(camera, clientRect.right, clientRect.bottom, kCameraNear, kCameraFar);
+        ok = blobsEffect.InitEffect(device, &camera, clientRect.left, clientRect.top,
+                                    clientRect.right, clientRect.bottom);
+    }
+    ReleaseCurrent();
+    return ok;
+}
+
+void Window::Release() {
+    blobsEffect.ReleaseEffect();
+    gfx::SafeRelease(logoTexture);
+    gfx::SafeRelease(font);
+    gfx::SafeRelease(device);
+    gfx::SafeRelease(direct3D);
+}
+
+void Window::ReleaseCurrent() {
+    if (device) {
+        device->ReleaseCurrent();
+    }
+}
+
+SceneView Window::GetSceneView() {
+    SceneView view;
+    view.device = device;
+    view.camera = &camera;
+    view.effect = &blobsEffect;
+    view.logoTexture = logoTexture;
+    view.logoInfo = logoInfo;
+    view.clientRect = clientRect;
+    view.showUserPictures = ShowUserPictures;
+    return view;
+}

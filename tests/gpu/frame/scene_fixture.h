@@ -1,0 +1,58 @@
+#pragma once
+
+// A headless device with a built blob effect, as the window would set it up, for tests that
+// draw frames and read the pixels back.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blobs/blobs_effect.h"
+#include "blobs/camera.h"
+#include "blobs/frame.h"
+#include "blobs/gfx/gfx.h"
+#include "blobs/scene_view.h"
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+class HeadlessScene {
+  public:
+    ~HeadlessScene() { Release(); }
+
+    // Makes the window and the device; the effect is not built yet.
+    bool CreateDevice(int width, int height);
+    // SetupCamera and InitEffect as Window::InitScene does them.
+    bool Build(int scheme = 0, float blobScale = 1.0f);
+    void Release();
+
+    // Places the blobs (world units) and stops them; the others go far off the screen.
+    void PlaceBlobs(const std::vector<std::pair<float, float>>& places);
+
+    // One frame with the rotation accumulator held where the frame leaves the world still.
+    void Render(bool measuring = false);
+    bool ReadBack();
+    Rgba Pixel(int x, int y) const;
+    bool Covered(int x, int y) const;  // not black
+
+    // Where a blob's quad lies in the frame last drawn, from its vertices.
+    void BlobQuad(int blob, float* x0, float* y0, float* x1, float* y1) const;
+
+    // The effect source in the archive.
+    static std::string ArchiveEffectSource();
+
+    int width = 0, height = 0;
+    unsigned long window = 0;
+    gfx::Direct3D* direct3d = nullptr;
+    gfx::Device* device = nullptr;
+    gfx::Texture* logo = nullptr;
+    Camera camera;
+    BlobsEffect effect;
+    SceneView view;
+    std::vector<uint8_t> pixels;
+};
+
+// Opens the product's archive and points the log at a file of the test's own (once).
+void PrepareProcess();
+std::string TestLogPath();
