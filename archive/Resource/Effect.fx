@@ -30,16 +30,23 @@ glsl %{
     // Summed weight at the surface's edge: a lone blob shows out to half of its quad
     // (exp(-8 * 0.5^2)).
     const float kThreshold = 0.1353353;
+    // A blob's footprint ends at kSupport of its quad's half-size: the gaussian is lowered
+    // by its value there, exp(-8 * 0.79^2), so that it reaches 0 just inside, and the quad is
+    // drawn only that far out. The outer ring of the quad, where the gaussian is below 0.6%,
+    // would add nothing.
+    const float kSupport = 0.8;
+    const float kFootprintFloor = 0.0067908;
     // How far from its centre, in units of its quad's half-size, a blob can still lift the
     // sum to kThreshold / 2, the least that the edge smoothing below ever shows: five blobs
-    // each below kThreshold / 10 (beyond 0.733) cannot. 0.8 leaves a margin.
-    const float kReach = 0.8;
+    // each below kThreshold / 10 (beyond 0.702) cannot. 0.75 leaves a margin.
+    const float kReach = 0.75;
 
     // Footprint weight of a blob at its quad coordinates 0..1; texel centres of the
     // footprint texture sit half a texel off the quad's own grid.
     float FootprintWeight(vec2 footprint) {
         vec2 size = vec2(textureSize(g_tSourceBlob, 0));
-        return texture(g_tSourceBlob, footprint + 0.5 / size).r;
+        float g = texture(g_tSourceBlob, footprint + 0.5 / size).r;
+        return max(g - kFootprintFloor, 0.0) * (1.0 / (1.0 - kFootprintFloor));
     }
 
     // A quad whose source footprint is zero adds nothing; it is sent outside the view.
@@ -101,6 +108,25 @@ glsl %{
         return g_mBlobQuads[k % 4][k / 4];
     }
 
+    // Centre and half-size (z) of the blob quad that has the pixel position `position` at
+    // its corner `corner` (0 or 1 in x and y): the nearest match among the blobs. Blobs that
+    // match equally well have the same quad.
+    vec3 OwnBlobQuad(vec2 position, vec2 corner) {
+        vec3 best = vec3(position, 0.0);
+        float bestDistance = 1e30;
+        for (int b = 0; b < 5; ++b) {
+            vec3 quad = vec3(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1),
+                             BlobQuadValue(3 * b + 2));
+            vec2 expected = quad.xy + (corner * 2.0 - 1.0) * quad.z;
+            float d = dot(position - expected, position - expected);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = quad;
+            }
+        }
+        return best;
+    }
+
     // The pixels the lighting can change: the bounding box of the blobs' reach, clipped to
     // the render target, as (left, top, right, bottom) edges between pixel centres. Empty
     // (right < left or bottom < top) when no blob reaches into the target.
@@ -130,9 +156,13 @@ vertex VS_Blob %{
     out vec2 footprint;
     out vec3 blobColour;
     void main() {
-        gl_Position = SourceIsEmpty() ? vec4(2.0, 2.0, 2.0, 1.0)
-                                      : gfx_PixelToClip(gfx_Position);
-        footprint = gfx_TexCoord0.xy;
+        // The quad shrinks about its centre to the footprint's support; positions and
+        // footprint coordinates shrink alike, so every pixel left gets what it got before.
+        vec3 quad = OwnBlobQuad(gfx_Position.xy, gfx_TexCoord0.xy);
+        vec4 position = gfx_Position;
+        position.xy = quad.xy + (gfx_Position.xy - quad.xy) * kSupport;
+        gl_Position = SourceIsEmpty() ? vec4(2.0, 2.0, 2.0, 1.0) : gfx_PixelToClip(position);
+        footprint = 0.5 + (gfx_TexCoord0.xy - 0.5) * kSupport;
         blobColour = gfx_TexCoord3.xyz;
     }
 %}
