@@ -1,4 +1,4 @@
-// frame_bench [--headless] [--x11] [--frames N] [--scheme N] [WIDTHxHEIGHT ...]
+// frame_bench [--headless] [--x11] [--frames N] [--scheme N] [--seed N] [WIDTHxHEIGHT ...]
 //
 // For each size and display (headless EGL, and the X display of $DISPLAY when there is
 // one), builds the scene as the screen saver does (device, logo, camera, effect with the
@@ -7,7 +7,8 @@
 //     fails a machine where this exceeds one second), the first frames drawn measuring;
 //   - the median time of a whole RenderFrame over the following frames;
 //   - the floor: the median time of a frame that only clears and presents.
-// Prints one line per size and display.
+// Prints one line per size and display. The blobs start as the screen saver starts them,
+// from the clock's seconds, or from --seed so that runs can be compared.
 
 #include <X11/Xlib.h>
 #include <sys/resource.h>
@@ -87,7 +88,7 @@ struct XWindow {
     }
 };
 
-Result Run(bool headless, int width, int height, int frames, int scheme) {
+Result Run(bool headless, int width, int height, int frames, int scheme, long seed) {
     Result result;
     gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
     XWindow xwindow;
@@ -139,6 +140,10 @@ Result Run(bool headless, int width, int height, int frames, int scheme) {
     effect.schemeIndex = scheme;
     SetupCamera(camera, width, height, kCameraNear, kCameraFar);
     if (effect.InitEffect(device, &camera, 0, 0, width, height)) {
+        if (seed >= 0) {
+            BlobRandom random(static_cast<uint32_t>(seed));
+            InitBlobs(effect.simulation, [&random] { return random.Next(); });
+        }
         device->ReleaseCurrent();
         std::thread thread([&] {
             const Clock::time_point start = Clock::now();
@@ -190,6 +195,7 @@ Result Run(bool headless, int width, int height, int frames, int scheme) {
 int main(int argc, char** argv) {
     int frames = 60;
     int scheme = 0;
+    long seed = -1;
     bool headless = false, x11 = false;
     std::vector<std::pair<int, int>> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -198,6 +204,8 @@ int main(int argc, char** argv) {
             frames = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--scheme") == 0 && i + 1 < argc) {
             scheme = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = std::max(0L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--headless") == 0) {
             headless = true;
         } else if (std::strcmp(argv[i], "--x11") == 0) {
@@ -207,7 +215,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--headless] [--x11] [--frames N] [--scheme N] "
-                         "[WIDTHxHEIGHT ...]\n");
+                         "[--seed N] [WIDTHxHEIGHT ...]\n");
             return 2;
         }
     }
@@ -232,7 +240,7 @@ int main(int argc, char** argv) {
             continue;
         }
         for (auto [w, h] : sizes) {
-            const Result r = Run(runHeadless, w, h, frames, scheme);
+            const Result r = Run(runHeadless, w, h, frames, scheme, seed);
             char size[32];
             std::snprintf(size, sizeof size, "%dx%d", w, h);
             if (!r.ok) {
