@@ -1,6 +1,7 @@
 #include "resources/zip_reader.h"
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -98,8 +99,12 @@ class EntryDecoder {
     uint8_t chunk_[kChunk];
 };
 
-// Whether the sizes in the directory can be true of the entry at all.
-bool PlausibleSizes(int method, uint64_t raw_size, uint64_t size) {
+// Whether the sizes in the directory can be true of the entry at all: its data lies inside
+// the archive file, and deflate has a bounded expansion. Checked before the buffer is made,
+// so a lying size fails without a huge allocation.
+bool PlausibleSizes(int method, uint64_t raw_size, uint64_t size, uint64_t archive_size) {
+    if (raw_size > archive_size)
+        return false;
     const uint64_t payload = raw_size > resources::kEncryptionHeaderSize
                                  ? raw_size - resources::kEncryptionHeaderSize
                                  : 0;
@@ -144,6 +149,8 @@ bool ZipReader::Open(const std::string& path, const std::string& pass) {
     unzFile handle = unzOpen(archivePath.c_str());
     if (handle == nullptr)
         return false;
+    struct stat st {};
+    archiveSize = stat(archivePath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     archive = handle;
     isOpen = true;
     return true;
@@ -177,7 +184,7 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
         return nullptr;
     size = static_cast<uint32_t>(info.uncompressed_size);
     const int method = static_cast<int>(info.compression_method);
-    if (!PlausibleSizes(method, info.compressed_size, info.uncompressed_size))
+    if (!PlausibleSizes(method, info.compressed_size, info.uncompressed_size, archiveSize))
         return nullptr;
 
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]());

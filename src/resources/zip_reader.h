@@ -66,7 +66,8 @@ class ZipReader {
     std::string archivePath;
     std::string password;
     std::unique_ptr<uint8_t[]> entryBuffer;
-    void* archive = nullptr;  // minizip's unzFile
+    void* archive = nullptr;   // minizip's unzFile
+    uint64_t archiveSize = 0;  // bytes of the archive file, an upper bound for every entry
 
     std::recursive_mutex unitMutex;
 };

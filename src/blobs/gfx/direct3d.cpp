@@ -109,7 +109,9 @@ bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) 
 Direct3D::Direct3D(Platform* platform) : platform_(platform) {}
 
 Direct3D::~Direct3D() {
-    if (platform_->egl != EGL_NO_DISPLAY) {
+    // The surfaceless display names no outside resource and stays for the process: ending it
+    // would unload the driver, and the next device would load it again.
+    if (platform_->egl != EGL_NO_DISPLAY && platform_->xdisplay != nullptr) {
         TerminateEgl(platform_->egl);
     }
     if (platform_->xdisplay) {

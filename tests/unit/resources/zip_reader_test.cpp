@@ -226,6 +226,14 @@ TEST(ZipReaderBadInput, DamagedArchivesFailWithoutHoldingABuffer) {
         {"uncompressed size one too few", patched(central + 24, 19999), true},
         {"compressed size huge", patched(central + 20, 0x7FFFFFFF), true},
         {"compressed size tiny", patched(central + 20, 13), true},
+        {"both sizes lie (would ask for 4 GiB)",
+         [&] {
+             std::vector<uint8_t> b = patched(central + 20, 0x7FFFFFFF);
+             const uint32_t huge = 0xFFFFFFFF;
+             std::memcpy(&b[central + 24], &huge, 4);
+             return b;
+         }(),
+         true},
         {"method unknown",
          [&] {
              std::vector<uint8_t> b = bytes;
