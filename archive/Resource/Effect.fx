@@ -30,18 +30,21 @@ glsl %{
     // Summed weight at the surface's edge: a lone blob shows out to half of its quad
     // (exp(-8 * 0.5^2)).
     const float kThreshold = 0.1353353;
-    // A blob's footprint ends at kSupport of its quad's half-size: the gaussian is lowered
-    // by its value there, exp(-8 * 0.79^2), so that it reaches 0 just inside, and the quad is
-    // drawn only that far out. The outer ring of the quad, where the gaussian is below 0.6%,
-    // would add nothing.
+    // A blob's footprint ends at kSupport of its quad's half-size: from kTaperStart on the
+    // gaussian fades smoothly to 0 at kSupportEnd, just inside, and the quad is drawn only
+    // that far out. The outer ring of the quad, where the gaussian is below 0.6%, would add
+    // nothing; the fade keeps the summed field, and so the surface's normals, smooth.
     const float kSupport = 0.8;
-    const float kFootprintFloor = 0.0067908;
+    const float kTaperStart = 0.6;
+    const float kSupportEnd = 0.79;
+
     // Footprint weight of a blob at its quad coordinates 0..1; texel centres of the
     // footprint texture sit half a texel off the quad's own grid.
     float FootprintWeight(vec2 footprint) {
         vec2 size = vec2(textureSize(g_tSourceBlob, 0));
         float g = texture(g_tSourceBlob, footprint + 0.5 / size).r;
-        return max(g - kFootprintFloor, 0.0) * (1.0 / (1.0 - kFootprintFloor));
+        float r = length(footprint * 2.0 - 1.0);
+        return g * (1.0 - smoothstep(kTaperStart, kSupportEnd, r));
     }
 
     // A quad whose source footprint is zero adds nothing; it is sent outside the view.
@@ -125,10 +128,11 @@ glsl %{
     // How far from its centre, in units of its quad's half-size, a blob can lift the sum
     // to kThreshold / 2 (the least the edge smoothing ever shows) together with the
     // `blobs` - 1 others whose footprints meet its own: one of them must bring at least
-    // kThreshold / (2 * blobs). 3% more covers the footprint texture's filtering.
+    // kThreshold / (2 * blobs), and a footprint never exceeds its gaussian. 3% more covers
+    // the footprint texture's filtering.
     float Reach(float blobs) {
-        float least = kThreshold / (2.0 * blobs) * (1.0 - kFootprintFloor) + kFootprintFloor;
-        return sqrt(-log(least) * 0.125) * 1.03;
+        float least = kThreshold / (2.0 * blobs);
+        return min(sqrt(-log(least) * 0.125) * 1.03, kSupport);
     }
 
     // The pixels the lighting can change lie within a reach disc of some blob. The four

@@ -59,6 +59,7 @@ struct Result {
     bool ok = false;
     double toTwentieth = 0, frame = 0, floor = 0;
     double frameCpu = 0;  // mean processor time per frame
+    double first = 0;     // the first frame, which also compiles the shaders' code
 };
 
 // An X window of the given size, mapped, for the X11 runs.
@@ -156,6 +157,9 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
                 const Clock::time_point begin = Clock::now();
                 RenderFrame(view, i < 20);
                 const Clock::time_point end = Clock::now();
+                if (i == 0) {
+                    result.first = Milliseconds(begin, end);
+                }
                 if (i == 19) {
                     result.toTwentieth = Milliseconds(start, end);
                 } else if (i >= 20) {
@@ -232,8 +236,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-9s %-10s %16s %14s %10s %18s\n", "display", "size", "RenderFrame ms",
-                "cpu ms/frame", "floor ms", "20th frame end ms");
+    std::printf("%-9s %-10s %16s %14s %10s %16s %18s\n", "display", "size", "RenderFrame ms",
+                "cpu ms/frame", "floor ms", "first frame ms", "20th frame end ms");
     for (int pass = 0; pass < 2; ++pass) {
         const bool runHeadless = pass == 0;
         if ((runHeadless && !headless) || (!runHeadless && !x11)) {
@@ -247,9 +251,9 @@ int main(int argc, char** argv) {
                 std::printf("%-9s %-10s %16s\n", runHeadless ? "headless" : "x11", size, "failed");
                 continue;
             }
-            std::printf("%-9s %-10s %16.2f %14.2f %10.2f %18.1f\n",
+            std::printf("%-9s %-10s %16.2f %14.2f %10.2f %16.1f %18.1f\n",
                         runHeadless ? "headless" : "x11", size, r.frame, r.frameCpu, r.floor,
-                        r.toTwentieth);
+                        r.first, r.toTwentieth);
             std::fflush(stdout);
         }
     }
