@@ -30,23 +30,21 @@ glsl %{
     // Summed weight at the surface's edge: a lone blob shows out to half of its quad
     // (exp(-8 * 0.5^2)).
     const float kThreshold = 0.1353353;
-    // A blob's footprint ends at kSupport of its quad's half-size: the gaussian is lowered
-    // by its value there, exp(-8 * 0.79^2), so that it reaches 0 just inside, and the quad is
-    // drawn only that far out. The outer ring of the quad, where the gaussian is below 0.6%,
-    // would add nothing.
+    // A blob's footprint ends at kSupport of its quad's half-size: from kTaperStart on the
+    // gaussian fades smoothly to 0 at kSupportEnd, just inside, and the quad is drawn only
+    // that far out. The outer ring of the quad, where the gaussian is below 0.6%, would add
+    // nothing; the fade keeps the summed field, and so the surface's normals, smooth.
     const float kSupport = 0.8;
-    const float kFootprintFloor = 0.0067908;
-    // How far from its centre, in units of its quad's half-size, a blob can still lift the
-    // sum to kThreshold / 2, the least that the edge smoothing below ever shows: five blobs
-    // each below kThreshold / 10 (beyond 0.702) cannot. 0.75 leaves a margin.
-    const float kReach = 0.75;
+    const float kTaperStart = 0.6;
+    const float kSupportEnd = 0.79;
 
     // Footprint weight of a blob at its quad coordinates 0..1; texel centres of the
     // footprint texture sit half a texel off the quad's own grid.
     float FootprintWeight(vec2 footprint) {
         vec2 size = vec2(textureSize(g_tSourceBlob, 0));
         float g = texture(g_tSourceBlob, footprint + 0.5 / size).r;
-        return max(g - kFootprintFloor, 0.0) * (1.0 / (1.0 - kFootprintFloor));
+        float r = length(footprint * 2.0 - 1.0);
+        return g * (1.0 - smoothstep(kTaperStart, kSupportEnd, r));
     }
 
     // A quad whose source footprint is zero adds nothing; it is sent outside the view.
@@ -127,21 +125,73 @@ glsl %{
         return best;
     }
 
-    // The pixels the lighting can change: the bounding box of the blobs' reach, clipped to
-    // the render target, as (left, top, right, bottom) edges between pixel centres. Empty
-    // (right < left or bottom < top) when no blob reaches into the target.
-    vec4 LitBounds() {
-        vec2 low = vec2(1e30);
-        vec2 high = vec2(-1e30);
+    // How far from its centre, in units of its quad's half-size, a blob can lift the sum
+    // to kThreshold / 2 (the least the edge smoothing ever shows) together with the
+    // `blobs` - 1 others whose footprints meet its own: one of them must bring at least
+    // kThreshold / (2 * blobs), and a footprint never exceeds its gaussian. 3% more covers
+    // the footprint texture's filtering.
+    float Reach(float blobs) {
+        float least = kThreshold / (2.0 * blobs);
+        return min(sqrt(-log(least) * 0.125) * 1.03, kSupport);
+    }
+
+    // The pixels the lighting can change lie within a reach disc of some blob. The four
+    // corners (in strip order) of a rectangle that holds every disc reaching into the
+    // target, turned to whichever of eight angles gives the smallest rectangle; all four at
+    // one point when no disc reaches into the target.
+    void LitRectangle(out vec2 corners[4]) {
+        vec3 discs[5];
         for (int b = 0; b < 5; ++b) {
-            vec2 centre = vec2(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1));
-            float reach = abs(BlobQuadValue(3 * b + 2)) * kReach;
-            low = min(low, centre - reach);
-            high = max(high, centre + reach);
+            discs[b] = vec3(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1),
+                            abs(BlobQuadValue(3 * b + 2)));
         }
-        low = max(floor(low) - 0.5, vec2(-0.5));
-        high = min(ceil(high) + 0.5, gfx_Target.xy - 0.5);
-        return vec4(low, high);
+        vec2 target = gfx_Target.xy;
+        bool any = false;
+        vec3 reach[5];
+        for (int b = 0; b < 5; ++b) {
+            float blobs = 1.0;
+            for (int other = 0; other < 5; ++other) {
+                if (other != b && distance(discs[b].xy, discs[other].xy) <
+                                      kSupport * (discs[b].z + discs[other].z)) {
+                    blobs += 1.0;
+                }
+            }
+            reach[b] = vec3(discs[b].xy, discs[b].z * Reach(blobs) + 1.5);
+            vec2 nearest = clamp(reach[b].xy, vec2(-0.5), target - 0.5);
+            reach[b].z = distance(nearest, reach[b].xy) < reach[b].z ? reach[b].z : -1.0;
+            any = any || reach[b].z > 0.0;
+        }
+        if (!any) {
+            corners = vec2[4](vec2(-1.0), vec2(-1.0), vec2(-1.0), vec2(-1.0));
+            return;
+        }
+        float bestArea = 1e38;
+        vec2 bestU = vec2(1.0, 0.0);
+        vec4 bestExtent = vec4(0.0);
+        for (int k = 0; k < 8; ++k) {
+            float angle = float(k) * (3.14159265 / 16.0);
+            vec2 u = vec2(cos(angle), sin(angle));
+            vec2 v = vec2(-u.y, u.x);
+            vec4 extent = vec4(1e30, 1e30, -1e30, -1e30);
+            for (int b = 0; b < 5; ++b) {
+                if (reach[b].z > 0.0) {
+                    vec2 along = vec2(dot(reach[b].xy, u), dot(reach[b].xy, v));
+                    extent.xy = min(extent.xy, along - reach[b].z);
+                    extent.zw = max(extent.zw, along + reach[b].z);
+                }
+            }
+            float area = (extent.z - extent.x) * (extent.w - extent.y);
+            if (area < bestArea) {
+                bestArea = area;
+                bestU = u;
+                bestExtent = extent;
+            }
+        }
+        vec2 v = vec2(-bestU.y, bestU.x);
+        corners[0] = bestU * bestExtent.x + v * bestExtent.y;
+        corners[1] = bestU * bestExtent.z + v * bestExtent.y;
+        corners[2] = bestU * bestExtent.x + v * bestExtent.w;
+        corners[3] = bestU * bestExtent.z + v * bestExtent.w;
     }
 
     // The scene's rotation: the world-view-projection matrix's columns 0, 1 and 3 are those
@@ -198,13 +248,11 @@ vertex VS_Light %{
     flat out mat3 rotation;
     void main() {
         // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
-        // full-screen quad shrinks to that reach: only those pixels are shaded.
-        vec4 bounds = LitBounds();
+        // full-screen quad becomes a rectangle round that reach: only its pixels are shaded.
+        vec2 corners[4];
+        LitRectangle(corners);
         vec4 position = gfx_Position;
-        position.xy = mix(bounds.xy, bounds.zw, gfx_TexCoord0.xy);
-        if (bounds.z < bounds.x || bounds.w < bounds.y) {
-            position.xy = vec2(-0.5);
-        }
+        position.xy = corners[int(gfx_TexCoord0.x + 2.0 * gfx_TexCoord0.y + 0.5)];
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);

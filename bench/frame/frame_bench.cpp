@@ -1,4 +1,4 @@
-// frame_bench [--headless] [--x11] [--frames N] [--scheme N] [WIDTHxHEIGHT ...]
+// frame_bench [--headless] [--x11] [--frames N] [--scheme N] [--seed N] [WIDTHxHEIGHT ...]
 //
 // For each size and display (headless EGL, and the X display of $DISPLAY when there is
 // one), builds the scene as the screen saver does (device, logo, camera, effect with the
@@ -7,7 +7,8 @@
 //     fails a machine where this exceeds one second), the first frames drawn measuring;
 //   - the median time of a whole RenderFrame over the following frames;
 //   - the floor: the median time of a frame that only clears and presents.
-// Prints one line per size and display.
+// Prints one line per size and display. The blobs start as the screen saver starts them,
+// from the clock's seconds, or from --seed so that runs can be compared.
 
 #include <X11/Xlib.h>
 #include <sys/resource.h>
@@ -58,6 +59,7 @@ struct Result {
     bool ok = false;
     double toTwentieth = 0, frame = 0, floor = 0;
     double frameCpu = 0;  // mean processor time per frame
+    double first = 0;     // the first frame, which also compiles the shaders' code
 };
 
 // An X window of the given size, mapped, for the X11 runs.
@@ -87,7 +89,7 @@ struct XWindow {
     }
 };
 
-Result Run(bool headless, int width, int height, int frames, int scheme) {
+Result Run(bool headless, int width, int height, int frames, int scheme, long seed) {
     Result result;
     gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
     XWindow xwindow;
@@ -139,6 +141,10 @@ Result Run(bool headless, int width, int height, int frames, int scheme) {
     effect.schemeIndex = scheme;
     SetupCamera(camera, width, height, kCameraNear, kCameraFar);
     if (effect.InitEffect(device, &camera, 0, 0, width, height)) {
+        if (seed >= 0) {
+            BlobRandom random(static_cast<uint32_t>(seed));
+            InitBlobs(effect.simulation, [&random] { return random.Next(); });
+        }
         device->ReleaseCurrent();
         std::thread thread([&] {
             const Clock::time_point start = Clock::now();
@@ -151,6 +157,9 @@ Result Run(bool headless, int width, int height, int frames, int scheme) {
                 const Clock::time_point begin = Clock::now();
                 RenderFrame(view, i < 20);
                 const Clock::time_point end = Clock::now();
+                if (i == 0) {
+                    result.first = Milliseconds(begin, end);
+                }
                 if (i == 19) {
                     result.toTwentieth = Milliseconds(start, end);
                 } else if (i >= 20) {
@@ -190,6 +199,7 @@ Result Run(bool headless, int width, int height, int frames, int scheme) {
 int main(int argc, char** argv) {
     int frames = 60;
     int scheme = 0;
+    long seed = -1;
     bool headless = false, x11 = false;
     std::vector<std::pair<int, int>> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -198,6 +208,8 @@ int main(int argc, char** argv) {
             frames = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--scheme") == 0 && i + 1 < argc) {
             scheme = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = std::max(0L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--headless") == 0) {
             headless = true;
         } else if (std::strcmp(argv[i], "--x11") == 0) {
@@ -207,7 +219,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--headless] [--x11] [--frames N] [--scheme N] "
-                         "[WIDTHxHEIGHT ...]\n");
+                         "[--seed N] [WIDTHxHEIGHT ...]\n");
             return 2;
         }
     }
@@ -224,24 +236,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-9s %-10s %16s %14s %10s %18s\n", "display", "size", "RenderFrame ms",
-                "cpu ms/frame", "floor ms", "20th frame end ms");
+    std::printf("%-9s %-10s %16s %14s %10s %16s %18s\n", "display", "size", "RenderFrame ms",
+                "cpu ms/frame", "floor ms", "first frame ms", "20th frame end ms");
     for (int pass = 0; pass < 2; ++pass) {
         const bool runHeadless = pass == 0;
         if ((runHeadless && !headless) || (!runHeadless && !x11)) {
             continue;
         }
         for (auto [w, h] : sizes) {
-            const Result r = Run(runHeadless, w, h, frames, scheme);
+            const Result r = Run(runHeadless, w, h, frames, scheme, seed);
             char size[32];
             std::snprintf(size, sizeof size, "%dx%d", w, h);
             if (!r.ok) {
                 std::printf("%-9s %-10s %16s\n", runHeadless ? "headless" : "x11", size, "failed");
                 continue;
             }
-            std::printf("%-9s %-10s %16.2f %14.2f %10.2f %18.1f\n",
+            std::printf("%-9s %-10s %16.2f %14.2f %10.2f %16.1f %18.1f\n",
                         runHeadless ? "headless" : "x11", size, r.frame, r.frameCpu, r.floor,
-                        r.toTwentieth);
+                        r.first, r.toTwentieth);
             std::fflush(stdout);
         }
     }

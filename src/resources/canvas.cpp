@@ -448,9 +448,8 @@ Result Surface::Flush() {
 Result Surface::Clear(Argb color) {
     if (cr_ == nullptr)
         return Record(Result::WrongState);
+    // The context's own clip and origin stay: a GTK widget's context is clipped to the widget.
     cairo_save(cr_);
-    cairo_reset_clip(cr_);
-    cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     SetSourceArgb(cr_, color);
     cairo_paint(cr_);

@@ -172,7 +172,7 @@ class Surface {
     Result SetPageUnitPixel();
     // Sends everything drawn so far on its way to the window or bitmap.
     Result Flush();
-    // Replaces every pixel with `color`.
+    // Replaces every pixel with `color` (on a borrowed cairo context: within its clip).
     Result Clear(Argb color);
     // The whole picture scaled to fill `dest`.
     Result DrawImage(const Bitmap& image, const RectF& dest);

@@ -1,10 +1,12 @@
 #include "shell/render_thread.h"
 
+#include "blobs/frame.h"
 #include "hwcheck/check_hardware.h"
 #include "hwcheck/error_screen.h"
 #include "platform/clock.h"
 #include "shell/frame_timer.h"
 #include "shell/shell_state.h"
+#include "shell/window.h"
 
 int RunRenderLoop(const RenderLoop& loop) {
     bool measuring = true;
@@ -74,6 +76,10 @@ RenderLoop ProgramRenderLoop() {
     loop.counterFrequency = platform::CounterFrequency();
     loop.checkHardware = CheckHardware;
     loop.showErrorScreen = ShowErrorScreen;
+    // The window was built before this thread started and is released only after it ended.
+    loop.renderFrame = [view = Window::Instance().GetSceneView()](bool measuring) {
+        RenderFrame(view, measuring);
+    };
     loop.stopRendering = &stopRendering;
     loop.useErrorScreen = &useErrorScreen;
     loop.lastFrameTime = &lastFrameTime;

@@ -7,9 +7,10 @@
 #include "hwcheck/check_hardware.h"
 #include "resources/resources.h"
 #include "settings/settings_path.h"
-#include "shell/frame_timer.h"
 #include "shell/render_thread.h"
+#include "shell/scene.h"
 #include "shell/shell_state.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ long OnCreate(unsigned long window) {
         if (settingsPath.empty()) {
             // The program's own path is unknown: the loop ends before the window is shown.
             platform::PostQuitMessage();
+        }
+        // Device first, then the scene; the animation runs only when both succeed.
+        if (Window::Instance().Create(window) && ApplyStoredSettings(settingsPath)) {
+            useErrorScreen = false;
         }
     }
 
@@ -58,12 +63,6 @@ long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsig
         default:
             return platform::DefScreenSaverProc(window, message, wParam, lParam);
     }
-}
-
-void ReleaseGraphics() {}
-
-void ResetScene() {
-    FrameTimer::Instance().Start();
 }
 
 bool RegisterDialogClasses(const char* instance) {

@@ -12,10 +12,3 @@ long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsig
 // Configuration mode: records the module instance and opens the configuration dialog.
 // Always true.
 bool RegisterDialogClasses(const char* instance);
-
-// Releases the user picture textures, then the window's graphics objects, in that order.
-// Only after the render thread has ended.
-void ReleaseGraphics();
-
-// Empties the user picture set, binds it to the current device and starts the FrameTimer.
-void ResetScene();

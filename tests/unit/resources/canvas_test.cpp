@@ -194,6 +194,26 @@ TEST(CanvasBitmap, CompatibleBitmapComposesOffScreenAndCopiesOver) {
     cairo_surface_destroy(target);
 }
 
+// A GTK widget's context comes translated to the widget and clipped to it; drawing stays there.
+TEST(CanvasBitmap, BorrowedContextKeepsItsOriginAndClip) {
+    Bitmap window = Bitmap::Create(40, 30);
+    Surface(Surface::ForBitmap(window)).Clear(kWhite);
+    cairo_t* cr = cairo_create(window.Native());
+    cairo_translate(cr, 10, 5);
+    cairo_rectangle(cr, 0, 0, 20, 15);
+    cairo_clip(cr);
+    Surface widget = Surface::ForCairo(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(widget.Clear(kBlue), Result::Ok);
+    const std::vector<uint8_t> png = QuadrantPng(2, 2);
+    const Bitmap picture = Bitmap::FromBytes(png.data(), png.size());
+    ASSERT_EQ(widget.DrawImage(picture, 0, 0, 0, 0, 1, 1), Result::Ok);
+    widget.Flush();
+    EXPECT_EQ(InkBox(window, kWhite), (std::array<int, 4>{10, 5, 29, 19}));
+    EXPECT_EQ(Pixel(window, 10, 5), kRed);
+    EXPECT_EQ(Pixel(window, 11, 5), kBlue);
+}
+
 TEST(CanvasFailedObjects, ReturnErrorsAndDrawNothing) {
     Surface failed;
     const std::vector<uint8_t> png = QuadrantPng(2, 2);

@@ -169,3 +169,39 @@ TEST(ProductArchive, HoldsEveryResourceFileByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process-wide reader and table: the archive beside the program, opened once; a second
+// call appends a second copy of the texts and leaves the archive as it was.
+TEST(InitResources, OpensTheArchiveBesideTheProgramAndFillsTheTable) {
+    fixture::ScopedEnv env;
+    env.ClearLocale();
+    fixture::TempDir dir;
+    fixture::WriteFile(dir.path() / "registry",
+                       fixture::Bytes("[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n"
+                                      "\"CurLang\"=dword:00000005\n"));
+    env.Set("BLOBS_REGISTRY_FILE", (dir.path() / "registry").string());
+    const std::filesystem::path beside =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "DRVResource.dat";
+    std::filesystem::remove(beside);
+    std::filesystem::create_symlink(kProductArchive, beside);
+
+    InitResources();
+    ZipReader& reader = ZipReader::Instance();
+    TextStorage& table = TextStorage::Instance();
+    EXPECT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
+    EXPECT_EQ(table.Count(), 54u);
+    EXPECT_EQ(table.GetText(1), "Annulla");
+
+    InitResources();
+    EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
+    EXPECT_EQ(table.Count(), 108u);
+    EXPECT_EQ(table.GetText(1), "Annulla");
+    EXPECT_EQ(table.GetText(55), "Annulla");
+    EXPECT_FALSE(reader.HoldsEntry());
+    std::filesystem::remove(beside);
+}
+
+}  // namespace
