@@ -110,10 +110,8 @@ bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) 
 Direct3D::Direct3D(Platform* platform) : platform_(platform) {}
 
 Direct3D::~Direct3D() {
-    // The surfaceless display names no outside resource and stays for the process: ending it
-    // would unload the driver, and the next device would load it again.
-    if (platform_->egl != EGL_NO_DISPLAY && platform_->xdisplay != nullptr) {
-        TerminateEgl(platform_->egl);
+    if (platform_->x11 != EGL_NO_DISPLAY) {
+        TerminateEgl(platform_->x11);
     }
     if (platform_->xdisplay) {
         // Errors of a window that vanished while drawing surface here at the latest.
@@ -136,21 +134,17 @@ Direct3D* Direct3DCreate9(unsigned sdkVersion) {
             delete platform;
             return nullptr;
         }
-        platform->egl = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, platform->xdisplay, nullptr);
-    } else {
-        platform->egl =
-            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
-    if (platform->egl == EGL_NO_DISPLAY || !InitializeEgl(platform->egl)) {
-        if (platform->xdisplay) {
-            XCloseDisplay(platform->xdisplay);
-        }
+    EGLDisplay surfaceless =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (surfaceless != EGL_NO_DISPLAY && InitializeEgl(surfaceless)) {
+        platform->surfaceless = surfaceless;
+        platform->surfacelessNoConfig =
+            HasExtension(eglQueryString(surfaceless, EGL_EXTENSIONS), "EGL_KHR_no_config_context");
+    } else if (platform->backend == Backend::Headless) {
         delete platform;
         return nullptr;
     }
-    const char* extensions = eglQueryString(platform->egl, EGL_EXTENSIONS);
-    platform->noConfigContext = HasExtension(extensions, "EGL_KHR_no_config_context");
-    platform->surfacelessContext = HasExtension(extensions, "EGL_KHR_surfaceless_context");
     return new Direct3D(platform);
 }
 
@@ -239,7 +233,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
     auto* state = new Device::State;
     state->platform = platform_;
     state->window = window;
-    EGLDisplay egl = platform_->egl;
+    EGLDisplay egl = platform_->surfaceless;
     EGLConfig config = nullptr;
     unsigned clientWidth = 0, clientHeight = 0;
 
@@ -251,7 +245,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
             ok = XGetWindowAttributes(platform_->xdisplay, window, &attributes) != 0;
             ok = !trap.Failed(platform_->xdisplay) && ok;
         }
-        if (!ok || !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
+        if (!ok) {
             delete state;
             return false;
         }
@@ -260,10 +254,24 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         const unsigned width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
         const unsigned height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;
         // Preferred: draw off screen and show the frame through shared memory.
-        if (!GetCapLimits().noSharedMemoryPresent && platform_->surfacelessContext) {
+        if (!GetCapLimits().noSharedMemoryPresent && platform_->surfaceless != EGL_NO_DISPLAY) {
             state->presenter = ShmPresenter::Create(window, width, height);
         }
         if (state->presenter == nullptr) {
+            // The window's own surface, on the X11 display of EGL.
+            if (platform_->x11 == EGL_NO_DISPLAY) {
+                EGLDisplay x11 =
+                    eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, platform_->xdisplay, nullptr);
+                if (x11 != EGL_NO_DISPLAY && InitializeEgl(x11)) {
+                    platform_->x11 = x11;
+                }
+            }
+            egl = platform_->x11;
+            if (egl == EGL_NO_DISPLAY ||
+                !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
+                delete state;
+                return false;
+            }
             XErrorTrap trap;
             EGLNativeWindowType native = window;
             state->windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
@@ -278,6 +286,10 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
             state->windowFramebuffer = true;
         }
     } else {
+        if (egl == EGL_NO_DISPLAY) {
+            delete state;
+            return false;
+        }
         Rect rect;
         if (!GetWindowClientRect(window, &rect)) {
             delete state;
@@ -285,15 +297,19 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         }
         clientWidth = static_cast<unsigned>(rect.right);
         clientHeight = static_cast<unsigned>(rect.bottom);
-        if (!platform_->noConfigContext) {
+    }
+    if (state->presenter || platform_->backend == Backend::Headless) {
+        if (!platform_->surfacelessNoConfig) {
             const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
             EGLint count = 0;
             if (!eglChooseConfig(egl, attributes, &config, 1, &count) || count == 0) {
+                delete state->presenter;
                 delete state;
                 return false;
             }
         }
     }
+    state->egl = egl;
 
     state->width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
     state->height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;

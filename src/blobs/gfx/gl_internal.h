@@ -40,9 +40,12 @@ void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 struct Direct3D::Platform {
     Backend backend = Backend::Headless;
     Display* xdisplay = nullptr;  // own connection (X11 backend)
-    EGLDisplay egl = EGL_NO_DISPLAY;
-    bool noConfigContext = false;     // EGL_KHR_no_config_context
-    bool surfacelessContext = false;  // EGL_KHR_surfaceless_context
+    // Off-screen drawing (headless, and X11 windows shown through shared memory). Shared by
+    // the process and never ended: that would unload the driver.
+    EGLDisplay surfaceless = EGL_NO_DISPLAY;
+    bool surfacelessNoConfig = false;  // EGL_KHR_no_config_context
+    // X11 window surfaces, opened on the first device that needs one.
+    EGLDisplay x11 = EGL_NO_DISPLAY;
 };
 
 constexpr unsigned kMaxRenderTargets = 4;
@@ -79,6 +82,7 @@ struct ProgramInfo {
 
 struct Device::State {
     Direct3D::Platform* platform = nullptr;
+    EGLDisplay egl = EGL_NO_DISPLAY;  // the display the context belongs to
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface windowSurface = EGL_NO_SURFACE;
     unsigned long window = 0;
