@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "blobs/gfx/gl_internal.h"
+#include "blobs/gfx/shm_present.h"
 #include "blobs/gfx/x11_util.h"
 
 namespace gfx {
@@ -149,6 +150,7 @@ Direct3D* Direct3DCreate9(unsigned sdkVersion) {
     }
     const char* extensions = eglQueryString(platform->egl, EGL_EXTENSIONS);
     platform->noConfigContext = HasExtension(extensions, "EGL_KHR_no_config_context");
+    platform->surfacelessContext = HasExtension(extensions, "EGL_KHR_surfaceless_context");
     return new Direct3D(platform);
 }
 
@@ -255,7 +257,13 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         }
         clientWidth = static_cast<unsigned>(attributes.width);
         clientHeight = static_cast<unsigned>(attributes.height);
-        {
+        const unsigned width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
+        const unsigned height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;
+        // Preferred: draw off screen and show the frame through shared memory.
+        if (!GetCapLimits().noSharedMemoryPresent && platform_->surfacelessContext) {
+            state->presenter = ShmPresenter::Create(window, width, height);
+        }
+        if (state->presenter == nullptr) {
             XErrorTrap trap;
             EGLNativeWindowType native = window;
             state->windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
@@ -263,12 +271,12 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
                 eglDestroySurface(egl, state->windowSurface);
                 state->windowSurface = EGL_NO_SURFACE;
             }
+            if (state->windowSurface == EGL_NO_SURFACE) {
+                delete state;
+                return false;
+            }
+            state->windowFramebuffer = true;
         }
-        if (state->windowSurface == EGL_NO_SURFACE) {
-            delete state;
-            return false;
-        }
-        state->windowFramebuffer = true;
     } else {
         Rect rect;
         if (!GetWindowClientRect(window, &rect)) {
@@ -293,6 +301,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         if (state->windowSurface != EGL_NO_SURFACE) {
             eglDestroySurface(egl, state->windowSurface);
         }
+        delete state->presenter;
         delete state;
         return false;
     }
@@ -302,6 +311,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         if (state->windowSurface != EGL_NO_SURFACE) {
             eglDestroySurface(egl, state->windowSurface);
         }
+        delete state->presenter;
         delete state;
         return false;
     }
@@ -310,6 +320,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         if (state->windowSurface != EGL_NO_SURFACE) {
             eglDestroySurface(egl, state->windowSurface);
         }
+        delete state->presenter;
         delete state;
         return false;
     }

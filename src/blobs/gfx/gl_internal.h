@@ -20,6 +20,8 @@ typedef struct _XDisplay Display;
 
 namespace gfx {
 
+class ShmPresenter;
+
 // How a texel format lives in GL.
 struct GlFormat {
     Format format;
@@ -39,7 +41,8 @@ struct Direct3D::Platform {
     Backend backend = Backend::Headless;
     Display* xdisplay = nullptr;  // own connection (X11 backend)
     EGLDisplay egl = EGL_NO_DISPLAY;
-    bool noConfigContext = false;  // EGL_KHR_no_config_context
+    bool noConfigContext = false;     // EGL_KHR_no_config_context
+    bool surfacelessContext = false;  // EGL_KHR_surfaceless_context
 };
 
 constexpr unsigned kMaxRenderTargets = 4;
@@ -90,6 +93,8 @@ struct Device::State {
     // A window's depth buffer cannot be attached to render targets; with them, the automatic
     // depth surface stands for this renderbuffer of the same size.
     GLuint autoDepthShadow = 0;
+    // X11 without a window surface: shows the off-screen back buffer at Present.
+    ShmPresenter* presenter = nullptr;
     bool flipped = false;           // drawing into the window's framebuffer
     bool depthBound = true;         // the current set has a depth buffer
     Surface* backBuffer = nullptr;  // owned reference
