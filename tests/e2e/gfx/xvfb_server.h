@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ class XvfbServer : public ::testing::Environment {
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test program, even if it crashes
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen_.c_str(),
