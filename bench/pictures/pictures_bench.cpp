@@ -7,6 +7,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,92 @@ void Report(const char* what, const Result& r, size_t count) {
         1000.0 * r.cpuSeconds / count, r.peakAboveStart, r.heldAfter);
 }
 
+gfx::Device* MakeDevice(gfx::Direct3D* direct3d, unsigned long window) {
+    gfx::Device* device = nullptr;
+    gfx::PresentParameters params;
+    params.SwapEffect = gfx::SWAPEFFECT_FLIP;
+    params.EnableAutoDepthStencil = true;
+    params.AutoDepthStencilFormat = gfx::FMT_D16;
+    if (!direct3d->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window,
+                                gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params, &device)) {
+        return nullptr;
+    }
+    // The display window's states.
+    device->SetRenderState(gfx::RS_LIGHTING, 0);
+    device->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
+    device->SetRenderState(gfx::RS_ZENABLE, 0);
+    for (gfx::SamplerState f : {gfx::SAMP_MINFILTER, gfx::SAMP_MAGFILTER, gfx::SAMP_MIPFILTER}) {
+        device->SetSamplerState(0, f, gfx::TEXF_NONE);
+    }
+    return device;
+}
+
+struct FrameCost {
+    double medianMs = 0;  // wall time
+    double cpuMs = 0;     // mean CPU time of the process, rendering threads included
+};
+
+// Cost of a frame that clears, draws the picture background with `pictures` pictures
+// (0: none) and presents.
+FrameCost BackgroundFrameCost(gfx::Device* device, const gfx::Rect& client, int pictures,
+                              const std::vector<std::string>& paths) {
+    UserTextures& set = UserTextures::Instance();
+    set.RemoveAll();
+    set.SetDevice(device);
+    for (int i = 0; i < pictures; ++i) {
+        set.AddTexture(paths[static_cast<size_t>(i) % paths.size()]);
+    }
+    std::vector<double> times;
+    double cpuStart = 0;
+    for (int frame = 0; frame < 65; ++frame) {
+        if (frame == 5) {
+            cpuStart = CpuSeconds();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+        device->BeginScene();
+        DrawPictureBackground(device, client);
+        device->EndScene();
+        device->Present(nullptr, nullptr, 0, nullptr);
+        if (frame >= 5) {
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+    }
+    FrameCost cost;
+    cost.cpuMs = 1000.0 * (CpuSeconds() - cpuStart) / static_cast<double>(times.size());
+    set.RemoveAll();
+    std::sort(times.begin(), times.end());
+    cost.medianMs = times[times.size() / 2];
+    return cost;
+}
+
+void ReportBackgroundFrames(gfx::Direct3D* direct3d, const std::vector<std::string>& paths) {
+    std::printf(
+        "per-frame cost of the picture background (median wall time of 60 frames, headless):\n");
+    const int sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        const unsigned long window = gfx::CreateHeadlessWindow(size[0], size[1]);
+        gfx::Device* device = MakeDevice(direct3d, window);
+        if (device == nullptr) {
+            std::fprintf(stderr, "no headless device\n");
+            std::exit(1);
+        }
+        const gfx::Rect client{0, 0, size[0], size[1]};
+        const FrameCost none = BackgroundFrameCost(device, client, 0, paths);
+        const FrameCost one = BackgroundFrameCost(device, client, 1, paths);
+        const FrameCost two = BackgroundFrameCost(device, client, 2, paths);
+        std::printf(
+            "  %4d x %4d: clear+present %.2f ms (cpu %.2f), one picture %.2f ms (cpu %.2f), "
+            "cross-fade %.2f ms (cpu %.2f)\n",
+            size[0], size[1], none.medianMs, none.cpuMs, one.medianMs, one.cpuMs, two.medianMs,
+            two.cpuMs);
+        gfx::SafeRelease(device);
+        gfx::DestroyHeadlessWindow(window);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,14 +229,8 @@ int main(int argc, char** argv) {
     gfx::SetBackend(gfx::Backend::Headless);
     const unsigned long window = gfx::CreateHeadlessWindow(clientWidth, clientHeight);
     gfx::Direct3D* direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
-    gfx::Device* device = nullptr;
-    gfx::PresentParameters params;
-    params.SwapEffect = gfx::SWAPEFFECT_FLIP;
-    params.EnableAutoDepthStencil = true;
-    params.AutoDepthStencilFormat = gfx::FMT_D16;
-    if (direct3d == nullptr ||
-        !direct3d->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window,
-                                gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params, &device)) {
+    gfx::Device* device = direct3d != nullptr ? MakeDevice(direct3d, window) : nullptr;
+    if (device == nullptr) {
         std::fprintf(stderr, "no headless device\n");
         return 1;
     }
@@ -179,8 +260,9 @@ int main(int argc, char** argv) {
     }
 
     gfx::SafeRelease(device);
-    gfx::SafeRelease(direct3d);
     gfx::DestroyHeadlessWindow(window);
+    ReportBackgroundFrames(direct3d, paths);
+    gfx::SafeRelease(direct3d);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr const char* kPassword = "5820946";
+// The seed archives are encrypted with this made-up password.
+constexpr const char* kPassword = "2718281";
 
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(x & 0xFF);

@@ -1,6 +1,7 @@
 #include "blobs/user_textures.h"
 
 #include <cstdio>
+#include <new>
 
 #include "blobs/gfx/loaders.h"
 #include "blobs/gfx/unknown.h"
@@ -30,12 +31,16 @@ bool UserTextures::AddTexture(const std::string& path) {
                                              device_->GetBackBufferHeight(), nullptr, &texture) &&
             texture != nullptr;
     }
-    if (!loaded) {
-        std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
-        return false;
+    if (loaded) {
+        try {
+            textures_.push_back(texture);
+            return true;
+        } catch (const std::bad_alloc&) {
+            gfx::SafeRelease(texture);
+        }
     }
-    textures_.push_back(texture);
-    return true;
+    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+    return false;
 }
 
 gfx::Texture* UserTextures::GetTexture(int32_t index) const {

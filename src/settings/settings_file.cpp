@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include <sys/types.h>
 
@@ -119,9 +120,13 @@ bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
     // getline reads a line of any length whole, so a long path stays one picture.
     char* buffer = nullptr;
     std::size_t capacity = 0;
-    ssize_t length;
-    while ((length = getline(&buffer, &capacity, file.get())) > 0) {
-        reader.Line(StripLineEnd(std::string_view(buffer, static_cast<std::size_t>(length))));
+    try {
+        ssize_t length;
+        while ((length = getline(&buffer, &capacity, file.get())) > 0) {
+            reader.Line(StripLineEnd(std::string_view(buffer, static_cast<std::size_t>(length))));
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for a line: the store keeps what was read before it.
     }
     std::free(buffer);
     return true;
@@ -141,11 +146,17 @@ std::string FormatSettingsText(const SettingsStore& store) {
 }
 
 bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
+    // The text is made before the file is touched, so a failure leaves the old file.
+    std::string text;
+    try {
+        text = FormatSettingsText(store);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    const std::string text = FormatSettingsText(store);
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     bool closed = std::fclose(file) == 0;
     return written && closed;

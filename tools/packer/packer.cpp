@@ -26,14 +26,16 @@ namespace fs = std::filesystem;
 
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
 bool ReadPassword(const fs::path& path, std::string& password) {
     std::ifstream in(path, std::ios::binary);
-    if (!in || !std::getline(in, password)) return false;
+    if (!in || !std::getline(in, password))
+        return false;
     while (!password.empty() && (password.back() == '\r' || password.back() == '\n')) {
         password.pop_back();
     }
@@ -59,9 +61,10 @@ bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
 }
 
 void SetDate(const fs::path& path, zip_fileinfo& info) {
-    struct stat st{};
+    struct stat st {};
     std::time_t t = 0;
-    if (stat(path.c_str(), &st) == 0) t = st.st_mtime;
+    if (stat(path.c_str(), &st) == 0)
+        t = st.st_mtime;
     std::tm tm{};
     gmtime_r(&t, &tm);
     info.tmz_date.tm_sec = tm.tm_sec;
@@ -156,11 +159,13 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const fs::path& input : inputs) {
         ok = AddEntry(zip, prefix + input.filename().string(), input, password, random);
-        if (!ok) break;
+        if (!ok)
+            break;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     std::error_code ec;
-    if (ok) fs::rename(partial, output, ec);
+    if (ok)
+        fs::rename(partial, output, ec);
     if (!ok || ec) {
         fs::remove(partial, ec);
         std::cerr << "packer: failed to build " << output << "\n";

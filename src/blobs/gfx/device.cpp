@@ -11,6 +11,7 @@
 #include "blobs/gfx/direct3d.h"
 #include "blobs/gfx/gl_internal.h"
 #include "blobs/gfx/shader_prelude.h"
+#include "blobs/gfx/shm_present.h"
 
 namespace gfx {
 
@@ -211,11 +212,11 @@ bool Bind(Device* device) {
         return true;
     }
     Device::State* s = device->InternalState();
-    if (!eglMakeCurrent(s->platform->egl, s->windowSurface, s->windowSurface, s->context)) {
+    if (!eglMakeCurrent(s->egl, s->windowSurface, s->windowSurface, s->context)) {
         return false;
     }
     threadBinding.device = device;
-    threadBinding.display = s->platform->egl;
+    threadBinding.display = s->egl;
     return true;
 }
 
@@ -469,7 +470,7 @@ void DestroyGl(Device::State* s) {
 }
 
 void DestroyContext(Device::State* s) {
-    EGLDisplay egl = s->platform->egl;
+    EGLDisplay egl = s->egl;
     eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     threadBinding = ThreadBinding{};
     eglDestroyContext(egl, s->context);
@@ -534,7 +535,7 @@ bool InitGl(Device::State* s) {
 Device* MakeDevice(Direct3D* direct3d, Device::State* state) {
     auto* device = new Device(direct3d, state);
     threadBinding.device = device;
-    threadBinding.display = state->platform->egl;
+    threadBinding.display = state->egl;
     if (!InitGl(state)) {
         device->Release();
         return nullptr;
@@ -573,11 +574,12 @@ Device::~Device() {
         DestroyContext(s);
     } else {
         // Still current on another thread: EGL frees it when that thread lets go.
-        eglDestroyContext(s->platform->egl, s->context);
+        eglDestroyContext(s->egl, s->context);
         if (s->windowSurface != EGL_NO_SURFACE) {
-            eglDestroySurface(s->platform->egl, s->windowSurface);
+            eglDestroySurface(s->egl, s->windowSurface);
         }
     }
+    delete s->presenter;
     delete s;
     direct3d_->Release();
 }
@@ -591,7 +593,7 @@ void Device::ReleaseCurrent() {
         return;
     }
     glFlush();
-    eglMakeCurrent(state_->platform->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglMakeCurrent(state_->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     threadBinding = ThreadBinding{};
 }
 
@@ -1361,12 +1363,21 @@ bool Device::Present(const Rect*, const Rect*, unsigned long, const void*) {
         return false;
     }
     State* s = state_;
+    if (s->presenter) {
+        // Row 0 of the back buffer is the top, as in the shared image.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s->presentFbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, static_cast<GLsizei>(s->width), static_cast<GLsizei>(s->height), GL_BGRA,
+                     GL_UNSIGNED_BYTE, s->presenter->Pixels());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return s->presenter->Show();
+    }
     if (s->windowSurface == EGL_NO_SURFACE) {
         // Off screen: the frame is complete when every draw has finished.
         glFinish();
         return true;
     }
-    return eglSwapBuffers(s->platform->egl, s->windowSurface) == EGL_TRUE;
+    return eglSwapBuffers(s->egl, s->windowSurface) == EGL_TRUE;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,8 +74,11 @@ class Device : public Unknown {
     bool Clear(Dword count, const Rect* rects, Dword flags, Color color, float z, Dword stencil);
     bool BeginScene();
     bool EndScene();
-    // Shows the back buffer in the window (waiting for the vertical retrace where the
-    // platform has one). Headless: finishes the frame.
+    // Shows the back buffer in the window. On X11 it is drawn off screen and put into the
+    // window as a shared-memory image (MIT-SHM), returning once the server has taken it;
+    // without MIT-SHM (a remote display) it is the EGL window surface, swapped with swap
+    // interval 1 (waiting for the vertical retrace where there is one). Headless: finishes
+    // the frame. False when the window is gone.
     bool Present(const Rect* sourceRect, const Rect* destRect, unsigned long overrideWindow,
                  const void* dirtyRegion);
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "blobs/gfx/gl_internal.h"
+#include "blobs/gfx/shm_present.h"
 #include "blobs/gfx/x11_util.h"
 
 namespace gfx {
@@ -109,10 +110,8 @@ bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) 
 Direct3D::Direct3D(Platform* platform) : platform_(platform) {}
 
 Direct3D::~Direct3D() {
-    // The surfaceless display names no outside resource and stays for the process: ending it
-    // would unload the driver, and the next device would load it again.
-    if (platform_->egl != EGL_NO_DISPLAY && platform_->xdisplay != nullptr) {
-        TerminateEgl(platform_->egl);
+    if (platform_->x11 != EGL_NO_DISPLAY) {
+        TerminateEgl(platform_->x11);
     }
     if (platform_->xdisplay) {
         // Errors of a window that vanished while drawing surface here at the latest.
@@ -135,20 +134,17 @@ Direct3D* Direct3DCreate9(unsigned sdkVersion) {
             delete platform;
             return nullptr;
         }
-        platform->egl = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, platform->xdisplay, nullptr);
-    } else {
-        platform->egl =
-            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
-    if (platform->egl == EGL_NO_DISPLAY || !InitializeEgl(platform->egl)) {
-        if (platform->xdisplay) {
-            XCloseDisplay(platform->xdisplay);
-        }
+    EGLDisplay surfaceless =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (surfaceless != EGL_NO_DISPLAY && InitializeEgl(surfaceless)) {
+        platform->surfaceless = surfaceless;
+        platform->surfacelessNoConfig =
+            HasExtension(eglQueryString(surfaceless, EGL_EXTENSIONS), "EGL_KHR_no_config_context");
+    } else if (platform->backend == Backend::Headless) {
         delete platform;
         return nullptr;
     }
-    const char* extensions = eglQueryString(platform->egl, EGL_EXTENSIONS);
-    platform->noConfigContext = HasExtension(extensions, "EGL_KHR_no_config_context");
     return new Direct3D(platform);
 }
 
@@ -237,7 +233,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
     auto* state = new Device::State;
     state->platform = platform_;
     state->window = window;
-    EGLDisplay egl = platform_->egl;
+    EGLDisplay egl = platform_->surfaceless;
     EGLConfig config = nullptr;
     unsigned clientWidth = 0, clientHeight = 0;
 
@@ -249,13 +245,33 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
             ok = XGetWindowAttributes(platform_->xdisplay, window, &attributes) != 0;
             ok = !trap.Failed(platform_->xdisplay) && ok;
         }
-        if (!ok || !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
+        if (!ok) {
             delete state;
             return false;
         }
         clientWidth = static_cast<unsigned>(attributes.width);
         clientHeight = static_cast<unsigned>(attributes.height);
-        {
+        const unsigned width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
+        const unsigned height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;
+        // Preferred: draw off screen and show the frame through shared memory.
+        if (!GetCapLimits().noSharedMemoryPresent && platform_->surfaceless != EGL_NO_DISPLAY) {
+            state->presenter = ShmPresenter::Create(window, width, height);
+        }
+        if (state->presenter == nullptr) {
+            // The window's own surface, on the X11 display of EGL.
+            if (platform_->x11 == EGL_NO_DISPLAY) {
+                EGLDisplay x11 =
+                    eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, platform_->xdisplay, nullptr);
+                if (x11 != EGL_NO_DISPLAY && InitializeEgl(x11)) {
+                    platform_->x11 = x11;
+                }
+            }
+            egl = platform_->x11;
+            if (egl == EGL_NO_DISPLAY ||
+                !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
+                delete state;
+                return false;
+            }
             XErrorTrap trap;
             EGLNativeWindowType native = window;
             state->windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
@@ -263,13 +279,17 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
                 eglDestroySurface(egl, state->windowSurface);
                 state->windowSurface = EGL_NO_SURFACE;
             }
+            if (state->windowSurface == EGL_NO_SURFACE) {
+                delete state;
+                return false;
+            }
+            state->windowFramebuffer = true;
         }
-        if (state->windowSurface == EGL_NO_SURFACE) {
+    } else {
+        if (egl == EGL_NO_DISPLAY) {
             delete state;
             return false;
         }
-        state->windowFramebuffer = true;
-    } else {
         Rect rect;
         if (!GetWindowClientRect(window, &rect)) {
             delete state;
@@ -277,15 +297,19 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         }
         clientWidth = static_cast<unsigned>(rect.right);
         clientHeight = static_cast<unsigned>(rect.bottom);
-        if (!platform_->noConfigContext) {
+    }
+    if (state->presenter || platform_->backend == Backend::Headless) {
+        if (!platform_->surfacelessNoConfig) {
             const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
             EGLint count = 0;
             if (!eglChooseConfig(egl, attributes, &config, 1, &count) || count == 0) {
+                delete state->presenter;
                 delete state;
                 return false;
             }
         }
     }
+    state->egl = egl;
 
     state->width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
     state->height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;
@@ -293,6 +317,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         if (state->windowSurface != EGL_NO_SURFACE) {
             eglDestroySurface(egl, state->windowSurface);
         }
+        delete state->presenter;
         delete state;
         return false;
     }
@@ -302,6 +327,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         if (state->windowSurface != EGL_NO_SURFACE) {
             eglDestroySurface(egl, state->windowSurface);
         }
+        delete state->presenter;
         delete state;
         return false;
     }
@@ -310,6 +336,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         if (state->windowSurface != EGL_NO_SURFACE) {
             eglDestroySurface(egl, state->windowSurface);
         }
+        delete state->presenter;
         delete state;
         return false;
     }

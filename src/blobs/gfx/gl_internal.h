@@ -20,6 +20,8 @@ typedef struct _XDisplay Display;
 
 namespace gfx {
 
+class ShmPresenter;
+
 // How a texel format lives in GL.
 struct GlFormat {
     Format format;
@@ -38,8 +40,12 @@ void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 struct Direct3D::Platform {
     Backend backend = Backend::Headless;
     Display* xdisplay = nullptr;  // own connection (X11 backend)
-    EGLDisplay egl = EGL_NO_DISPLAY;
-    bool noConfigContext = false;  // EGL_KHR_no_config_context
+    // Off-screen drawing (headless, and X11 windows shown through shared memory). Shared by
+    // the process and never ended: that would unload the driver.
+    EGLDisplay surfaceless = EGL_NO_DISPLAY;
+    bool surfacelessNoConfig = false;  // EGL_KHR_no_config_context
+    // X11 window surfaces, opened on the first device that needs one.
+    EGLDisplay x11 = EGL_NO_DISPLAY;
 };
 
 constexpr unsigned kMaxRenderTargets = 4;
@@ -76,6 +82,7 @@ struct ProgramInfo {
 
 struct Device::State {
     Direct3D::Platform* platform = nullptr;
+    EGLDisplay egl = EGL_NO_DISPLAY;  // the display the context belongs to
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface windowSurface = EGL_NO_SURFACE;
     unsigned long window = 0;
@@ -90,6 +97,8 @@ struct Device::State {
     // A window's depth buffer cannot be attached to render targets; with them, the automatic
     // depth surface stands for this renderbuffer of the same size.
     GLuint autoDepthShadow = 0;
+    // X11 without a window surface: shows the off-screen back buffer at Present.
+    ShmPresenter* presenter = nullptr;
     bool flipped = false;           // drawing into the window's framebuffer
     bool depthBound = true;         // the current set has a depth buffer
     Surface* backBuffer = nullptr;  // owned reference

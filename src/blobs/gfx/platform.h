@@ -32,6 +32,8 @@ struct CapLimits {
     int maxSimultaneousRTs = -1;
     bool noVertexProcessing = false;
     bool noR16FRenderTarget = false;
+    // X11: present through the EGL window surface instead of a shared-memory image.
+    bool noSharedMemoryPresent = false;
 };
 void SetCapLimits(const CapLimits& limits);
 CapLimits GetCapLimits();

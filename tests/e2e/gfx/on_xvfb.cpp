@@ -10,7 +10,11 @@
 namespace gfx_test {
 namespace {
 
-const WindowMaker kMaker{MapTestWindow, DestroyTestWindow};
+#ifdef GFX_TEST_WINDOW_SURFACE
+const WindowMaker kMaker{MapTestWindow, DestroyTestWindow, true};
+#else
+const WindowMaker kMaker{MapTestWindow, DestroyTestWindow, false};
+#endif
 
 class X11Devices : public XvfbServer {
   public:

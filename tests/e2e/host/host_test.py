@@ -18,8 +18,15 @@ class HostTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.saver = product_copy(self.tmp.name)
+        self.log = os.path.join(self.tmp.name, "log_output.txt")
         self.xd = XvfbDisplay(size=SIZE)
         self.xd.start_server()
+        # A machine the hardware check passes: no display adapters, no registry entries.
+        empty = os.path.join(self.tmp.name, "empty")
+        os.mkdir(empty)
+        self.xd.env.update(BLOBS_SYSFS_ROOT=empty,
+                           BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
+        self.xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
 
     def tearDown(self):
         self.xd.stop()
@@ -30,6 +37,15 @@ class HostTest(unittest.TestCase):
 
     def start(self, *args, **kwargs):
         return self.xd.start([self.saver] + list(args), stderr=subprocess.PIPE, **kwargs)
+
+    def read_log(self):
+        with open(self.log, "rb") as f:
+            return f.read().decode()
+
+    def assert_started_graphics(self, width, height):
+        log = self.read_log()
+        self.assertIn("Window rect: [0,0-%d,%d]\r\n" % (width, height), log)
+        self.assertIn("BlobsEffect::InitEffect() - Effect initialization complete\r\n", log)
 
     def start_full_screen(self):
         proc = self.start("/s")
@@ -43,6 +59,8 @@ class HostTest(unittest.TestCase):
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)
         self.assertIsNone(self.xd.window_covering_root())
+        # The whole set-up ran before the window was shown, and the log kept it.
+        self.assert_started_graphics(*SIZE)
 
     def test_full_screen_closes_on_button(self):
         proc, _ = self.start_full_screen()
@@ -97,6 +115,7 @@ class HostTest(unittest.TestCase):
         self.assertIsNone(wait_exit(proc, 1.0))
         owner.kill()  # the window's owner dies, so the window is destroyed
         self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assert_started_graphics(200, 150)
 
     def test_preview_takes_hex_window_id(self):
         parent, owner = self.xd.make_window(100, 80)
@@ -115,6 +134,7 @@ class HostTest(unittest.TestCase):
         proc.send_signal(signal.SIGTERM)
         self.assertEqual(wait_exit(proc, ENDS), 0)
         self.assertTrue(self.xd.window_exists(target), "a foreign window was destroyed")
+        self.assert_started_graphics(160, 120)
 
     def test_window_id_mode_ends_when_window_goes(self):
         target, owner = self.xd.make_window(160, 120)

@@ -30,6 +30,7 @@ constexpr gfx::Dword kTintedFvf = gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | gfx::FVF_
 struct WindowMaker {
     unsigned long (*map)(int width, int height);
     void (*destroy)(unsigned long window);
+    bool windowSurface;  // present through the EGL window surface, not shared memory
 };
 inline const WindowMaker*& X11Windows() {
     static const WindowMaker* maker = nullptr;
@@ -43,6 +44,9 @@ class HeadlessDevice : public ::testing::Test {
         gfx::SetBackend(x ? gfx::Backend::X11 : gfx::Backend::Headless);
         baseline_ = gfx::LiveObjectCount();
         if (x) {
+            gfx::CapLimits limits;
+            limits.noSharedMemoryPresent = x->windowSurface;
+            gfx::SetCapLimits(limits);
             window_ = x->map(width, height);
         } else {
             window_ = gfx::CreateHeadlessWindow(width, height);

@@ -17,7 +17,8 @@ namespace {
 using fixture::Bytes;
 using WorkSpace::ZipReader;
 
-constexpr const char* kPassword = "5820946";
+// Any password does for archives the tests make themselves.
+constexpr const char* kPassword = "3141592";
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
