@@ -246,6 +246,7 @@ fragment PS_AccumulateColour %{
 
 vertex VS_Light %{
     flat out mat3 rotation;
+    out vec2 screen;
     void main() {
         // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
         // full-screen quad becomes a rectangle round that reach: only its pixels are shaded.
@@ -256,15 +257,19 @@ vertex VS_Light %{
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
+        // The screen position 0..1, as the full-screen quad carries it: pixel i's centre
+        // gets (i + 0.5) / width.
+        screen = (position.xy + 0.5) * gfx_Target.zw;
         rotation = SceneRotation();
     }
 %}
 
 fragment PS_Light %{
     flat in mat3 rotation;
+    in vec2 screen;
     void main() {
         // The quad covers each pixel once: read the sums of this very pixel.
-        ivec2 texel = ivec2(gl_FragCoord.xy);
+        ivec2 texel = ivec2(screen * vec2(textureSize(g_tSourceBlob, 0)));
         vec4 sums = texelFetch(g_tSourceBlob, texel, 0);
         vec4 surface = ShadeSurface(sums, texelFetch(g_tColorBuffer, texel, 0), fwidth(sums.w),
                                     rotation);

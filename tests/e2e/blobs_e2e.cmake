@@ -1,11 +1,13 @@
-# blobs_add_e2e_test(<name> SCRIPT <file.py>)
+# blobs_add_e2e_test(<name> SCRIPT <file.py> [SERIAL])
 # Registers every "def test_..." method of a Python unittest script as its own CTest test
-# (label e2e), so CTest can run them in parallel. The script finds the harness (xvfb_run.py)
+# (label e2e), so CTest can run them in parallel. SERIAL runs each case alone: the saver's
+# start-up test judges the machine by its frame rate, which other tests running beside it
+# would lower. The script finds the harness (xvfb_run.py)
 # on PYTHONPATH and the product in BLOBS_PRODUCT_DIR.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(blobs_add_e2e_test name)
-  cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "SCRIPT;TIMEOUT" "" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -20,6 +22,7 @@ function(blobs_add_e2e_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name}.${case} PROPERTIES
       LABELS e2e TIMEOUT ${T_TIMEOUT}
+      RUN_SERIAL ${T_SERIAL}
       ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e;BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR};BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endfunction()

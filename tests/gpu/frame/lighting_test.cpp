@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "scene_fixture.h"
@@ -47,13 +48,16 @@ vertex VS_LightPlain %{
 fragment PS_LightPlain %{
     in vec2 screen;
     void main() {
-        vec4 sums = texture(g_tSourceBlob, screen);
-        gfx_Target0 = ShadeSurface(sums, texture(g_tColorBuffer, screen), fwidth(sums.w),
+        // The texel under the pixel, read as the effect reads it (a window's framebuffer
+        // may sit a fraction of a pixel off, which filtering would mix in).
+        ivec2 texel = ivec2(screen * vec2(textureSize(g_tSourceBlob, 0)));
+        vec4 sums = texelFetch(g_tSourceBlob, texel, 0);
+        gfx_Target0 = ShadeSurface(sums, texelFetch(g_tColorBuffer, texel, 0), fwidth(sums.w),
                                    SceneRotation());
     }
 %}
 
-technique BlobBlend {
+technique BlobBlendPlain {
     pass Accumulate {
         vertex = VS_BlobPlain;
         fragment = PS_AccumulatePlain;
@@ -62,7 +66,7 @@ technique BlobBlend {
     }
 }
 
-technique BlobLight {
+technique BlobLightPlain {
     pass Light {
         vertex = VS_LightPlain;
         fragment = PS_LightPlain;
@@ -71,51 +75,125 @@ technique BlobLight {
 }
 )";
 
-// The archive's effect with its techniques replaced by the plain ones.
-std::string PlainEffectSource() {
-    std::string source = HeadlessScene::ArchiveEffectSource();
-    const size_t firstTechnique = source.find("\ntechnique ");
-    if (firstTechnique == std::string::npos) {
+// The archive's effect with the plain accumulation and/or the plain lighting in place of its
+// own (the plain techniques are renamed to the names the frame looks up).
+std::string PlainEffectSource(bool plainBlend, bool plainLight) {
+    const std::string source = HeadlessScene::ArchiveEffectSource();
+    const size_t blend = source.find("\ntechnique BlobBlend ");
+    const size_t light = source.find("\ntechnique BlobLight ");
+    if (blend == std::string::npos || light == std::string::npos || light < blend) {
         return std::string();
     }
-    return source.substr(0, firstTechnique + 1) + kPlainTechniques;
+    std::string plain = kPlainTechniques;
+    auto rename = [&plain](const std::string& from, const std::string& to) {
+        plain.replace(plain.find(from), from.size(), to);
+    };
+    rename("technique BlobBlendPlain", plainBlend ? "technique BlobBlend" : "technique Unused0");
+    rename("technique BlobLightPlain", plainLight ? "technique BlobLight" : "technique Unused1");
+    std::string result = source.substr(0, blend + 1);
+    if (!plainBlend) {
+        result += source.substr(blend + 1, light - blend);
+    }
+    if (!plainLight) {
+        result += source.substr(light + 1);
+    }
+    return result + plain;
 }
+
+struct Drawn {
+    std::vector<uint8_t> pixels;
+    std::vector<float> sums[2];  // TexGBuffer 0 and 1 after the frame
+};
 
 using Places = std::vector<std::pair<float, float>>;
 
-std::vector<uint8_t> DrawScene(bool plain, int width, int height, float scale,
-                               const Places& places) {
+// Largest difference of a colour value, and how many values differ by more than 1.
+void Compare(const std::vector<uint8_t>& fast, const std::vector<uint8_t>& plain, int* largest,
+             int* differing, int* lit) {
+    *largest = *differing = *lit = 0;
+    for (size_t i = 0; i < fast.size(); i += 4) {
+        *lit += plain[i] + plain[i + 1] + plain[i + 2] > 0;
+        for (size_t k = i; k < i + 3; ++k) {
+            const int d = std::abs(fast[k] - plain[k]);
+            *largest = std::max(*largest, d);
+            *differing += d > 1;
+        }
+    }
+}
+
+Drawn DrawScene(bool plainBlend, bool plainLight, int width, int height, float scale,
+                const Places& places, float turn = 0.0f) {
     HeadlessScene scene;
     EXPECT_TRUE(scene.CreateDevice(width, height));
     EXPECT_TRUE(scene.Build(3, scale));
-    if (plain) {
-        const std::string source = PlainEffectSource();
+    Drawn drawn;
+    if (plainBlend || plainLight) {
+        const std::string source = PlainEffectSource(plainBlend, plainLight);
         gfx::Effect* effect = nullptr;
         std::string errors;
         EXPECT_TRUE(
             gfx::CreateEffect(scene.device, source.data(), source.size(), 0, &effect, &errors))
             << errors;
         if (effect == nullptr) {
-            return {};
+            return drawn;
         }
         gfx::SafeRelease(scene.effect.effect);
         scene.effect.effect = effect;
         scene.effect.blendTechnique = effect->GetTechniqueByName("BlobBlend");
     }
     scene.PlaceBlobs(places);
-    scene.Render();
+    scene.Render(false, turn);
     EXPECT_TRUE(scene.ReadBack());
-    return scene.pixels;
+    drawn.pixels = scene.pixels;
+    for (int i = 0; i < 2; ++i) {
+        gfx::Surface* surface = nullptr;
+        EXPECT_TRUE(scene.effect.TexGBuffer[i]->GetSurfaceLevel(0, &surface));
+        EXPECT_TRUE(scene.device->ReadSurface(surface, &drawn.sums[i]));
+        gfx::SafeRelease(surface);
+    }
+    return drawn;
 }
 
-TEST(Lighting, OneDrawMatchesFivePlainDraws) {
+// The additive accumulation of the shrunk quads leaves the sums that copying and writing
+// back over the whole quads leaves: equal, but for the last bits of a half float where the
+// two ways round a sum of terms of either sign differently (about 1e-4 at most).
+void ExpectSameSums(const Drawn& fast, const Drawn& plain) {
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(fast.sums[i].size(), plain.sums[i].size());
+        int offBy = 0;
+        for (size_t k = 0; k < fast.sums[i].size(); ++k) {
+            const float a = fast.sums[i][k], b = plain.sums[i][k];
+            if (a != b) {
+                ++offBy;
+                ASSERT_LE(std::fabs(a - b), std::fabs(b) / 256.0f + 1.5e-4f)
+                    << "buffer " << i << " value " << k << ": " << a << " vs " << b;
+            }
+        }
+        EXPECT_LE(offBy, static_cast<int>(fast.sums[i].size() / 100)) << "buffer " << i;
+    }
+}
+
+// One blended draw with alpha 1 - (1 - a)^5 leaves what five blended draws of alpha a leave,
+// but for the rounding to 8 bits that the five draws make after each draw.
+void ExpectSamePicture(const Drawn& fast, const Drawn& plain) {
+    ASSERT_EQ(fast.pixels.size(), plain.pixels.size());
+    ASSERT_FALSE(fast.pixels.empty());
+    int largest, differing, lit;
+    Compare(fast.pixels, plain.pixels, &largest, &differing, &lit);
+    EXPECT_LE(largest, 6);
+    EXPECT_LE(differing, static_cast<int>(fast.pixels.size() / 4 / 100));
+    EXPECT_GT(lit, 20);
+}
+
+// Each shortcut on its own against the plain way, over blobs apart, merging and overlapping,
+// partly off the edges, a small cluster (where the lighting covers a small part of the
+// frame) and tiny blobs.
+TEST(Lighting, ShortcutsMatchThePlainWay) {
     struct Case {
         int width, height;
         float scale;
         Places places;
     };
-    // Overlapping, merging and lone blobs, some partly off the edges; then a small cluster,
-    // where the lighting shades only a small part of the frame; then tiny blobs.
     const Places spread = {{-0.5f, 0.2f}, {0.3f, 0}, {0.3f, 0.1f}, {1.5f, 1.1f}, {-1.8f, -1.4f}};
     const Case cases[] = {
         {320, 240, 1.0f, spread},
@@ -125,24 +203,30 @@ TEST(Lighting, OneDrawMatchesFivePlainDraws) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " s=" << c.scale);
-        const std::vector<uint8_t> fast = DrawScene(false, c.width, c.height, c.scale, c.places);
-        const std::vector<uint8_t> plain = DrawScene(true, c.width, c.height, c.scale, c.places);
-        ASSERT_EQ(fast.size(), plain.size());
-        ASSERT_FALSE(fast.empty());
-        int largest = 0, differing = 0, lit = 0;
-        for (size_t i = 0; i < fast.size(); i += 4) {
-            lit += plain[i] + plain[i + 1] + plain[i + 2] > 0;
-            for (size_t k = i; k < i + 3; ++k) {
-                const int d = std::abs(fast[k] - plain[k]);
-                largest = std::max(largest, d);
-                differing += d > 1;
-            }
+        const Drawn fast = DrawScene(false, false, c.width, c.height, c.scale, c.places);
+        ExpectSameSums(fast, DrawScene(true, false, c.width, c.height, c.scale, c.places));
+        ExpectSamePicture(fast, DrawScene(false, true, c.width, c.height, c.scale, c.places));
+    }
+}
+
+// Layouts as the simulation makes them (blobs anywhere on the plane, often touching, the
+// scene turned): the shortcuts never cut into a blob.
+TEST(Lighting, RandomLayoutsMatchThePlainWay) {
+    BlobRandom random(20261216);
+    for (int layout = 0; layout < 16; ++layout) {
+        Places places;
+        for (int b = 0; b < kBlobCount; ++b) {
+            const float x = (random.Next() % 3601) / 1000.0f - 1.8f;
+            const float y = (random.Next() % 3601) / 1000.0f - 1.8f;
+            places.emplace_back(x, y);
         }
-        // Only the edge pixels, where the alpha lies between 0 and 1, can differ: five
-        // blended draws round to 8 bits after each draw, the one draw only once.
-        EXPECT_LE(largest, 6);
-        EXPECT_LE(differing, static_cast<int>(fast.size() / 4 / 100));
-        EXPECT_GT(lit, 20);
+        const float scale = 0.3f + (random.Next() % 71) / 100.0f;
+        const float turn = (random.Next() % 1000) * 1.0f;
+        SCOPED_TRACE(testing::Message()
+                     << "layout " << layout << " s=" << scale << " turn " << turn);
+        const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn);
+        ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn));
+        ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn));
     }
 }
 

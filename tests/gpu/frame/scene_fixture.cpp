@@ -13,6 +13,11 @@ std::string TestLogPath() {
            ".log";
 }
 
+const TestWindows*& X11TestWindows() {
+    static const TestWindows* windows = nullptr;
+    return windows;
+}
+
 void PrepareProcess() {
     static bool prepared = false;
     if (prepared) {
@@ -22,14 +27,15 @@ void PrepareProcess() {
     WorkSpace::Logger::RedirectInstance(TestLogPath());
     WorkSpace::ZipReader::Instance().Open(std::string(BLOBS_PRODUCT_DIR) + "/DRVResource.dat",
                                           BLOBS_ARCHIVE_PASSWORD);
-    gfx::SetBackend(gfx::Backend::Headless);
 }
 
 bool HeadlessScene::CreateDevice(int w, int h) {
     PrepareProcess();
     width = w;
     height = h;
-    window = gfx::CreateHeadlessWindow(w, h);
+    const TestWindows* x11 = X11TestWindows();
+    gfx::SetBackend(x11 ? gfx::Backend::X11 : gfx::Backend::Headless);
+    window = x11 ? x11->map(w, h) : gfx::CreateHeadlessWindow(w, h);
     direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     if (window == 0 || direct3d == nullptr) {
         return false;
@@ -91,7 +97,11 @@ void HeadlessScene::Release() {
     gfx::SafeRelease(device);
     gfx::SafeRelease(direct3d);
     if (window != 0) {
-        gfx::DestroyHeadlessWindow(window);
+        if (X11TestWindows()) {
+            X11TestWindows()->destroy(window);
+        } else {
+            gfx::DestroyHeadlessWindow(window);
+        }
         window = 0;
     }
 }
@@ -112,9 +122,9 @@ void HeadlessScene::PlaceBlobs(const std::vector<std::pair<float, float>>& place
     }
 }
 
-void HeadlessScene::Render(bool measuring) {
-    // The frame adds one step: the world stays (all but) unturned.
-    SetRotationAccumulator(-0.005f);
+void HeadlessScene::Render(bool measuring, float turn) {
+    // The frame adds one step: with turn 0 the world stays unturned.
+    SetRotationAccumulator(turn - 0.005f);
     RenderFrame(view, measuring);
 }
 

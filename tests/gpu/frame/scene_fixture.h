@@ -17,6 +17,14 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
+// Where the scenes draw: headless windows, unless a test program hands over X windows (the
+// same tests then run on an X server, where the back buffer is a window's framebuffer).
+struct TestWindows {
+    unsigned long (*map)(int width, int height);
+    void (*destroy)(unsigned long window);
+};
+const TestWindows*& X11TestWindows();
+
 class HeadlessScene {
   public:
     ~HeadlessScene() { Release(); }
@@ -30,8 +38,9 @@ class HeadlessScene {
     // Places the blobs (world units) and stops them; the others go far off the screen.
     void PlaceBlobs(const std::vector<std::pair<float, float>>& places);
 
-    // One frame with the rotation accumulator held where the frame leaves the world still.
-    void Render(bool measuring = false);
+    // One frame, the scene turned as far as the rotation accumulator's `turn` (0..1000, one
+    // full turn) says; 0 leaves the world unturned.
+    void Render(bool measuring = false, float turn = 0.0f);
     bool ReadBack();
     Rgba Pixel(int x, int y) const;
     bool Covered(int x, int y) const;  // not black
