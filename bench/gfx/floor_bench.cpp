@@ -2,7 +2,10 @@
 // frame, at the sizes the screen saver meets. Headless always; in an X window too when
 // $DISPLAY is set (run it under Xvfb for the software figures).
 //
-//   gfx_floor_bench [frames]
+//   gfx_floor_bench [frames] [--window-surface]
+//
+// --window-surface presents X11 frames through the EGL window surface instead of the
+// shared-memory image, for comparison.
 
 #include <X11/Xlib.h>
 #include <sys/resource.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "blobs/gfx/gfx.h"
@@ -92,6 +96,11 @@ unsigned long MakeXWindow(Display* display, int width, int height) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    if (argc > 2 && std::string(argv[2]) == "--window-surface") {
+        gfx::CapLimits limits;
+        limits.noSharedMemoryPresent = true;
+        gfx::SetCapLimits(limits);
+    }
     const Size sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
     std::printf("clear + present, ms per frame over %d frames: wall median / wall mean / cpu\n",
                 frames);
