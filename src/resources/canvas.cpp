@@ -171,27 +171,22 @@ Bitmap Bitmap::CreateCompatible(int width, int height, const Surface& surface) {
         bitmap.last_result_ = Result::InvalidParameter;
         return bitmap;
     }
-    cairo_surface_t* s = cairo_surface_create_similar(cairo_get_target(surface.cr_),
-                                                      CAIRO_CONTENT_COLOR_ALPHA, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        bitmap.last_result_ = Result::OutOfMemory;
-        return bitmap;
-    }
-    bitmap.surface_ = s;
-    bitmap.width_ = static_cast<unsigned>(width);
-    bitmap.height_ = static_cast<unsigned>(height);
-    bitmap.last_result_ = Result::Ok;
-    return bitmap;
+    return Adopt(cairo_surface_create_similar(cairo_get_target(surface.cr_),
+                                              CAIRO_CONTENT_COLOR_ALPHA, width, height),
+                 width, height);
 }
 
 Bitmap Bitmap::Create(int width, int height) {
-    Bitmap bitmap;
     if (width <= 0 || height <= 0) {
+        Bitmap bitmap;
         bitmap.last_result_ = Result::InvalidParameter;
         return bitmap;
     }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    return Adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), width, height);
+}
+
+Bitmap Bitmap::Adopt(cairo_surface_t* s, int width, int height) {
+    Bitmap bitmap;
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         bitmap.last_result_ = Result::OutOfMemory;

@@ -74,6 +74,8 @@ class Bitmap {
   private:
     friend class Surface;
     Result Fail(Result r) const;
+    // Takes ownership of a new cairo surface of width x height; a failed one gives OutOfMemory.
+    static Bitmap Adopt(cairo_surface_t* surface, int width, int height);
 
     cairo_surface_t* surface_ = nullptr;
     unsigned width_ = 0, height_ = 0;
