@@ -15,6 +15,7 @@
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
+#include "headless_device.h"
 
 namespace {
 
@@ -51,24 +52,13 @@ std::string WriteSolid(const std::string& path, Rgba c) {
     return WritePicture(path, 8, 8, [c](int, int) { return c; });
 }
 
-class PictureBackground : public ::testing::Test {
+class PictureBackground : public gfx_test::HeadlessDevice {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/picture_background_XXXXXX";
         dir_ = mkdtemp(pattern);
-        liveBefore_ = gfx::LiveObjectCount();
-        gfx::SetBackend(gfx::Backend::Headless);
-        window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
-        direct3d_ = gfx::Direct3DCreate9(gfx::SDK_VERSION);
-        ASSERT_NE(direct3d_, nullptr);
-        gfx::PresentParameters params;
-        params.SwapEffect = gfx::SWAPEFFECT_FLIP;
-        params.Windowed = true;
-        params.EnableAutoDepthStencil = true;
-        params.AutoDepthStencilFormat = gfx::FMT_D16;
-        ASSERT_TRUE(direct3d_->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window_,
-                                            gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params,
-                                            &device_));
+        OpenDevice(kWidth, kHeight);
+        ASSERT_NE(device_, nullptr);
         // The states the display window sets on its device.
         device_->SetRenderState(gfx::RS_LIGHTING, 0);
         device_->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
@@ -85,11 +75,8 @@ class PictureBackground : public ::testing::Test {
     void TearDown() override {
         UserTextures::Instance().RemoveAll();
         UserTextures::Instance().SetDevice(nullptr);
-        gfx::SafeRelease(device_);
-        gfx::SafeRelease(direct3d_);
-        gfx::DestroyHeadlessWindow(window_);
         std::filesystem::remove_all(dir_);
-        EXPECT_EQ(gfx::LiveObjectCount(), liveBefore_) << "every texture released";
+        HeadlessDevice::TearDown();  // also checks that every texture was released
     }
 
     std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -132,10 +119,6 @@ class PictureBackground : public ::testing::Test {
     }
 
     std::string dir_;
-    int liveBefore_ = 0;
-    unsigned long window_ = 0;
-    gfx::Direct3D* direct3d_ = nullptr;
-    gfx::Device* device_ = nullptr;
 };
 
 }  // namespace
