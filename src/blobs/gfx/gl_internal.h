@@ -99,10 +99,10 @@ struct Device::State {
     GLuint autoDepthShadow = 0;
     // X11 without a window surface: shows the off-screen back buffer at Present.
     ShmPresenter* presenter = nullptr;
-    bool flipped = false;           // drawing into the window's framebuffer
-    bool depthBound = true;         // the current set has a depth buffer
-    Surface* backBuffer = nullptr;  // owned reference
-    Surface* autoDepth = nullptr;   // owned reference
+    bool flipped = false;             // drawing into the window's framebuffer
+    bool depthBound = true;           // the current set has a depth buffer
+    Surface* backBuffer = nullptr;    // owned reference
+    Surface* autoDepth = nullptr;     // owned reference
 
     // What the callers set.
     Dword renderStates[kRenderStateCount] = {};
@@ -219,6 +219,28 @@ void BindTextureForUpdate(Device::State* s, GLenum target, GLuint name);
 // Compiles and links a program; false with the log in `errors` (may be null).
 bool BuildProgram(const char* vertexSource, const char* fragmentSource, GLuint* program,
                   std::string* errors);
+
+// Layout of a pre-transformed vertex format: offsets of its elements.
+struct VertexLayout {
+    unsigned size = 0;
+    int diffuseOffset = -1;
+    unsigned texCount = 0;
+    unsigned texOffset[8] = {};
+    unsigned texSize[8] = {};
+};
+// False when the format is not one this layer draws.
+bool DescribeFvf(Dword fvf, VertexLayout* layout);
+
+// The state cache (device_state_cache.cpp).
+// Binds the framebuffer of the current render-target set and sets the viewport to target 0.
+bool ApplyFramebuffer(Device::State* s);
+// Brings GL's fixed state to what the render states say, touching only what differs.
+void ApplyRenderStates(Device::State* s);
+// Points the vertex attributes at `buffer` from `offset` with the layout of `fvf`.
+void ApplyVertexInput(Device::State* s, GLuint buffer, size_t offset, unsigned stride, Dword fvf,
+                      const VertexLayout& layout);
+// Everything a draw needs except the vertex input.
+bool PrepareDraw(Device::State* s);
 }  // namespace device_internal
 
 }  // namespace gfx
