@@ -1,5 +1,6 @@
 #include "blobs/frame.h"
 
+#include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
 
@@ -12,6 +13,9 @@ constexpr float kLogoMargin = 5.0f;
 void ClearFrame(gfx::Device* device) {
     device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
 }
+
+// Everything of a frame up to its presentation.
+void DrawFrameContents(const SceneView& view, bool measuring);
 
 }  // namespace
 
@@ -33,7 +37,36 @@ int RenderFrame(const SceneView& view, bool measuring) {
     return 1;
 }
 
+void WarmUpFrame(const SceneView& view) {
+    if (view.device == nullptr || view.camera == nullptr || view.effect == nullptr) {
+        return;
+    }
+    // The camera's frame matrices, as the first frame computes them, without turning it.
+    Camera camera = *view.camera;
+    const float rotation = RotationAccumulator();
+    UpdateCamera(camera);
+    SetRotationAccumulator(rotation);
+    view.device->SetTransform(gfx::TS_VIEW, &camera.view);
+    view.device->SetTransform(gfx::TS_PROJECTION, &camera.projection);
+    BlobsEffect& effect = *view.effect;
+    if (effect.CanDraw()) {
+        effect.UpdateBlobVertices(camera.worldView);
+        effect.effect->SetMatrix("g_mWorldViewProjection", &camera.worldViewProjection);
+        effect.effect->SetMatrix("g_mBlobQuads", &effect.blobQuads);
+    }
+    const PictureFadeState fade = PictureFade();
+    DrawFrameContents(view, true);
+    PictureFade() = fade;
+}
+
 void DrawFrame(const SceneView& view, bool measuring) {
+    DrawFrameContents(view, measuring);
+    view.device->Present(nullptr, nullptr, 0, nullptr);
+}
+
+namespace {
+
+void DrawFrameContents(const SceneView& view, bool measuring) {
     gfx::Device* device = view.device;
     ClearFrame(device);
     device->BeginScene();
@@ -48,8 +81,9 @@ void DrawFrame(const SceneView& view, bool measuring) {
         ClearFrame(device);
     }
     device->EndScene();
-    device->Present(nullptr, nullptr, 0, nullptr);
 }
+
+}  // namespace
 
 void DrawLogo(const SceneView& view) {
     gfx::Device* device = view.device;

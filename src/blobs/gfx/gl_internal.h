@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "blobs/gfx/device.h"
 #include "blobs/gfx/direct3d.h"
 #include "blobs/gfx/platform.h"
+#include "blobs/gfx/present_schedule.h"
 #include "blobs/gfx/texture.h"
 #include "blobs/gfx/types.h"
 #include "blobs/gfx/vertex_buffer.h"
@@ -99,6 +101,11 @@ struct Device::State {
     GLuint autoDepthShadow = 0;
     // X11 without a window surface: shows the off-screen back buffer at Present.
     ShmPresenter* presenter = nullptr;
+    // Where there is no retrace to wait for (a software renderer in a window), Present waits
+    // for the next tick of this schedule.
+    std::optional<PresentSchedule> schedule;
+    double monitorRefreshRate = 0.0;  // RandR's rate of the window's monitor; 0: unknown
+    std::string renderer;             // GL_RENDERER
     bool flipped = false;             // drawing into the window's framebuffer
     bool depthBound = true;           // the current set has a depth buffer
     Surface* backBuffer = nullptr;    // owned reference

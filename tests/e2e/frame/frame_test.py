@@ -130,6 +130,7 @@ class FrameTest(unittest.TestCase):
             "Window::Create() - Direct3DCreate9() create successfully",
             "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
             "Window::Create() - CreateDevice successfully",
+            "Window::Create() - Presentation: shared-memory image, paced to 60.00 Hz, renderer",
             "Window::Create() - D3DXCreateFont() successfully",
             equals,
             hyphens,
@@ -151,6 +152,10 @@ class FrameTest(unittest.TestCase):
             "BlobsEffect::InitEffect() - Effect initialization complete",
             hyphens,
         ]
+        # The renderer's own name ends the presentation entry.
+        presentation = expected[5]
+        if len(messages) > 5 and messages[5].startswith(presentation + " "):
+            messages[5] = presentation
         self.assertEqual(messages, expected)
 
     def test_each_scheme_shows_blobs(self):
