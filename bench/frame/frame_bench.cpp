@@ -109,6 +109,8 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
     params.SwapEffect = gfx::SWAPEFFECT_FLIP;
     params.EnableAutoDepthStencil = true;
     params.AutoDepthStencilFormat = gfx::FMT_D16;
+    // Frames as fast as they come: the cost of a frame, not the display's pace.
+    params.PresentationInterval = gfx::PRESENT_INTERVAL_IMMEDIATE;
     if (direct3d == nullptr ||
         !direct3d->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window,
                                 gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params, &device)) {
@@ -145,6 +147,8 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
             BlobRandom random(static_cast<uint32_t>(seed));
             InitBlobs(effect.simulation, [&random] { return random.Next(); });
         }
+        // As Window::InitScene: the first frame's code and memory before the thread starts.
+        WarmUpFrame(view);
         device->ReleaseCurrent();
         std::thread thread([&] {
             const Clock::time_point start = Clock::now();
