@@ -149,6 +149,8 @@ void DestroyGl(Device::State* s) {
     for (unsigned i = 0; i < s->fixedProgramCount; ++i) {
         glDeleteProgram(s->fixedPrograms[i].info.program);
     }
+    if (s->blitFbos[0])
+        glDeleteFramebuffers(2, s->blitFbos);
     if (s->presentFbo)
         glDeleteFramebuffers(1, &s->presentFbo);
     if (s->backColor)

@@ -74,6 +74,11 @@ class Device : public Unknown {
     // Clears the bound render targets and/or depth buffer (count 0: the whole viewport).
     // `color` is ARGB.
     bool Clear(Dword count, const Rect* rects, Dword flags, Color color, float z, Dword stencil);
+    // Copies the `sourceRect` of one colour surface onto the `destRect` of another (null: the
+    // whole surface), scaled with `filter` (TEXF_NONE or TEXF_POINT: nearest, TEXF_LINEAR).
+    // A copy between surfaces of one size and format costs about a memory copy.
+    bool StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
+                     Dword filter);
     bool BeginScene();
     bool EndScene();
     // Shows the back buffer in the window, one frame per refresh of the monitor. With a

@@ -185,6 +185,87 @@ bool Device::Clear(Dword count, const Rect* rects, Dword flags, Color color, flo
     return true;
 }
 
+namespace {
+
+// Binds `a` as the only colour buffer of `target` (the window's framebuffer, or `fbo`).
+void BindBlitAttachment(GLenum target, GLuint fbo, const Attachment& a) {
+    glBindFramebuffer(target, a.window ? 0 : fbo);
+    if (a.window) {
+        return;
+    }
+    if (a.renderbuffer) {
+        glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, a.renderbuffer);
+    } else {
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, a.texture ? a.target : GL_TEXTURE_2D,
+                               a.texture, a.level);
+    }
+}
+
+// The rectangle in GL's window coordinates: a window's framebuffer keeps its bottom row first.
+void BlitCorners(const Rect& r, unsigned height, bool window, GLint corners[4]) {
+    corners[0] = r.left;
+    corners[2] = r.right;
+    corners[1] = window ? static_cast<GLint>(height) - r.top : r.top;
+    corners[3] = window ? static_cast<GLint>(height) - r.bottom : r.bottom;
+}
+
+bool InsideSurface(const Rect& r, unsigned w, unsigned h) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           r.right <= static_cast<int32_t>(w) && r.bottom <= static_cast<int32_t>(h);
+}
+
+}  // namespace
+
+bool Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
+                         const Rect* destRect, Dword filter) {
+    if (source == nullptr || dest == nullptr || source->GetDeviceNoRef() != this ||
+        dest->GetDeviceNoRef() != this || GlAccess::IsDepth(source) || GlAccess::IsDepth(dest) ||
+        !Bind(this)) {
+        return false;
+    }
+    const unsigned sw = GlAccess::Width(source), sh = GlAccess::Height(source);
+    const unsigned dw = GlAccess::Width(dest), dh = GlAccess::Height(dest);
+    const Rect from =
+        sourceRect ? *sourceRect : Rect{0, 0, static_cast<int32_t>(sw), static_cast<int32_t>(sh)};
+    const Rect to =
+        destRect ? *destRect : Rect{0, 0, static_cast<int32_t>(dw), static_cast<int32_t>(dh)};
+    if (!InsideSurface(from, sw, sh) || !InsideSurface(to, dw, dh)) {
+        return false;
+    }
+    State* s = state_;
+    if (s->blitFbos[0] == 0) {
+        glGenFramebuffers(2, s->blitFbos);
+    }
+    const Attachment read = GlAccess::AttachmentOf(source);
+    const Attachment draw = GlAccess::AttachmentOf(dest);
+    BindBlitAttachment(GL_READ_FRAMEBUFFER, s->blitFbos[0], read);
+    glReadBuffer(read.window ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    BindBlitAttachment(GL_DRAW_FRAMEBUFFER, s->blitFbos[1], draw);
+    glDrawBuffer(draw.window ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    if (s->applied.scissor) {
+        glDisable(GL_SCISSOR_TEST);
+        s->applied.scissor = false;
+    }
+    GLint a[4], b[4];
+    BlitCorners(from, sh, read.window, a);
+    BlitCorners(to, dh, draw.window, b);
+    glGetError();
+    glBlitFramebuffer(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3], GL_COLOR_BUFFER_BIT,
+                      filter == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    // Nothing stays attached, so released surfaces are not kept alive here.
+    const Attachment none;
+    if (!read.window) {
+        BindBlitAttachment(GL_READ_FRAMEBUFFER, s->blitFbos[0], none);
+    }
+    if (!draw.window) {
+        BindBlitAttachment(GL_DRAW_FRAMEBUFFER, s->blitFbos[1], none);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    s->applied.drawFbo = UINT32_MAX;  // the next draw binds its own framebuffer again
+    return ok;
+}
+
 bool Device::BeginScene() {
     if (state_->inScene) {
         return false;

@@ -169,6 +169,7 @@ struct Device::State {
     unsigned fixedProgramCount = 0;
     GLuint whiteTexture = 0;
 
+    GLuint blitFbos[2] = {};  // StretchRect: read and draw framebuffers
     GLuint vao = 0;
     GLuint upBuffer = 0;  // ring for DrawPrimitiveUP
     size_t upOffset = 0;
