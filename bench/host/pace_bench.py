@@ -112,7 +112,7 @@ def main():
     if "--starts" in sys.argv:
         starts = int(sys.argv[sys.argv.index("--starts") + 1])
         args.remove(str(starts))
-    counter_lib, before_dir, after_dir = args[:3]
+    counter_lib, before_dir, after_dir = (os.path.abspath(a) for a in args[:3])
     seconds = float(args[3]) if len(args) > 3 else 10.0
     builds = [("before", before_dir), ("after", after_dir)]
     with tempfile.TemporaryDirectory() as tmp:
