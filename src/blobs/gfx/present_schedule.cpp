@@ -29,11 +29,11 @@ int64_t PresentSchedule::Next(int64_t now) {
     }
     ++index_;
     if (TickTime(index_) < now) {
-        // Too late for the next tick: the first one not before now.
-        index_ = static_cast<int64_t>(std::ceil(static_cast<double>(now - origin_) / periodNs_));
-        while (TickTime(index_) < now) {
-            ++index_;
-        }
+        // Too late for its tick: shown at once, and the ticks count on from here. Waiting for
+        // the next tick would only make a slow machine slower.
+        origin_ = now;
+        index_ = 0;
+        return now;
     }
     return TickTime(index_);
 }

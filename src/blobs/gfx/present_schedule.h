@@ -21,9 +21,9 @@ class PresentSchedule {
 
     // The time (nanoseconds on the caller's steady clock) at which a frame that is ready at
     // `now` is shown: the first frame at once, every later one on the next tick after the
-    // previous frame's, or, when it comes too late for that tick, on the first tick not before
-    // `now`. Ticks are counted from the first frame, so the schedule does not drift, and a late
-    // frame is followed by frames one period apart, never by a burst.
+    // previous frame's. Ticks are counted from the first frame, so the schedule does not drift.
+    // A frame that comes too late for its tick is shown at once and the ticks count on from
+    // it: the frames after it come one period apart, never in a burst to catch up.
     int64_t Next(int64_t now);
 
   private:

@@ -34,13 +34,13 @@ TEST(PresentSchedule, FrameWaitsForItsTick) {
     EXPECT_EQ(schedule.Next(kStart + 40'000'000), kStart + 40'000'000);
 }
 
-// A frame that takes 2.5 periods is shown on the first tick after it is ready; the frames
-// after it are one period apart again, never closer: no burst to catch up.
+// A frame that takes 2.5 periods is shown as soon as it is ready; the frames after it are one
+// period apart again, never closer: no burst to catch up.
 TEST(PresentSchedule, LateFrameCausesNoBurst) {
     gfx::PresentSchedule schedule(50.0);  // 20 ms
     int64_t shown = schedule.Next(kStart);
     shown = schedule.Next(shown + 50'000'000);
-    EXPECT_EQ(shown, kStart + 60'000'000);
+    EXPECT_EQ(shown, kStart + 50'000'000);
     for (int frame = 0; frame < 10; ++frame) {
         const int64_t next = schedule.Next(shown + 1'000'000);  // fast frames again
         EXPECT_EQ(next - shown, 20'000'000) << frame;
