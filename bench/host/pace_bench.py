@@ -6,7 +6,7 @@
 COUNTER_LIB is the frame-counter preload library (bench/host/frame_counter.cpp). For each
 case (-root at 1280x720 and 1920x1080, without and with Show images and three pictures, and
 the error screen), runs the "before" and the "after" build one right after the other on a
-fresh Xvfb, skips the first 2.5 s (the start-up test) and measures the next `seconds` (10):
+fresh Xvfb, skips the first 5 s (start-up and the start-up test) and measures the next `seconds` (10):
 frames shown per second, CPU-seconds per second of the saver process and of the X server,
 and the load average. Then `--starts N` (default 20) starts of each build under nice -n 10
 with a busy process on each core: how many animate after 2.5 s (the picture still changes)
@@ -21,6 +21,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 from xvfb_run import XvfbDisplay, product_copy, write_png  # noqa: E402
+
+# Seconds before measuring: past the start-up test, also on a busy machine.
+SETTLE = 5.0
 
 SETTINGS = ("#Picture Info _ begin\n%s#Picture Info _ end\n"
             "BlobsSpeed 60\nBlobsSize 90\nShowImages %d\nSelectCubeMap 0\n")
@@ -79,18 +82,27 @@ def measure(saver, size, seconds, counter_lib, env_extra):
         env.update(env_extra)
         proc = xd.start([saver, "-root"], env=env, stderr=subprocess.DEVNULL)
         server = xd._server.pid
-        time.sleep(2.5)
+        time.sleep(SETTLE)
         f0, c0, s0, t0 = read_counter(counter), cpu_seconds(proc.pid), cpu_seconds(server), \
             time.monotonic()
         time.sleep(seconds)
         f1, c1, s1, t1 = read_counter(counter), cpu_seconds(proc.pid), cpu_seconds(server), \
             time.monotonic()
         alive = proc.poll() is None
-        proc.terminate()
-        proc.wait(timeout=30)
+        stop(proc)
         dt = t1 - t0
         return {"fps": (f1 - f0) / dt, "cpu": (c1 - c0) / dt, "x": (s1 - s0) / dt,
                 "load": load(), "alive": alive}
+
+
+def stop(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        print("(a saver did not end within 30 s of SIGTERM)", flush=True)
+        proc.kill()
+        proc.wait()
 
 
 def animates(saver, size):
@@ -101,8 +113,7 @@ def animates(saver, size):
         first = xd.capture()
         time.sleep(0.5)
         second = xd.capture()
-        proc.terminate()
-        proc.wait(timeout=30)
+        stop(proc)
         return first[2] != second[2]
 
 
