@@ -55,8 +55,14 @@ void WarmUpFrame(const SceneView& view) {
         effect.effect->SetMatrix("g_mBlobQuads", &effect.blobQuads);
     }
     const PictureFadeState fade = PictureFade();
-    DrawFrameContents(view, true);
-    PictureFade() = fade;
+    // Presented too: the read-back into the shared image has first-use costs of its own. The
+    // frames are black, as every frame of the start-up test. Two: the first frame starts from
+    // the device's initial states, every later one from the states a frame leaves behind
+    // (sampler addressing, for one), and the compiled code depends on them.
+    for (int frame = 0; frame < 2; ++frame) {
+        DrawFrame(view, true);
+        PictureFade() = fade;
+    }
 }
 
 void DrawFrame(const SceneView& view, bool measuring) {
