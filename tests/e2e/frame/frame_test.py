@@ -122,7 +122,10 @@ class FrameTest(unittest.TestCase):
         self.stop_saver(proc)
         with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
             lines = f.read().decode("ascii").splitlines()
+        # A machine too slow for the start-up test adds the render thread's verdict; that
+        # depends on this machine's load, not on the start-up entries.
         messages = [line.split("] ", 1)[1] for line in lines if line.startswith("[")]
+        messages = [m for m in messages if not m.startswith("RenderThreadProc() - too slow: ")]
         equals, hyphens = "=" * 84, "-" * 84
         expected = [
             equals,
