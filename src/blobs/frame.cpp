@@ -14,9 +14,6 @@ void ClearFrame(gfx::Device* device) {
     device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
-// Everything of a frame up to its presentation.
-void DrawFrameContents(const SceneView& view, bool measuring);
-
 }  // namespace
 
 int RenderFrame(const SceneView& view, bool measuring) {
@@ -66,13 +63,6 @@ void WarmUpFrame(const SceneView& view) {
 }
 
 void DrawFrame(const SceneView& view, bool measuring) {
-    DrawFrameContents(view, measuring);
-    view.device->Present(nullptr, nullptr, 0, nullptr);
-}
-
-namespace {
-
-void DrawFrameContents(const SceneView& view, bool measuring) {
     gfx::Device* device = view.device;
     ClearFrame(device);
     device->BeginScene();
@@ -87,9 +77,8 @@ void DrawFrameContents(const SceneView& view, bool measuring) {
         ClearFrame(device);
     }
     device->EndScene();
+    device->Present(nullptr, nullptr, 0, nullptr);
 }
-
-}  // namespace
 
 void DrawLogo(const SceneView& view) {
     gfx::Device* device = view.device;

@@ -1,10 +1,10 @@
 #include "shell/render_thread.h"
 
 #include <string>
+
 #include "blobs/frame.h"
 #include "hwcheck/check_hardware.h"
 #include "hwcheck/error_screen.h"
-
 #include "platform/clock.h"
 #include "shell/frame_timer.h"
 #include "shell/logger.h"
