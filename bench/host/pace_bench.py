@@ -25,6 +25,12 @@ from xvfb_run import XvfbDisplay, product_copy, write_png  # noqa: E402
 # Seconds before measuring: past the start-up test, also on a busy machine.
 SETTLE = 5.0
 
+# The error screen: a first display whose adapter the hardware check rejects (test fixtures).
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "unit",
+                        "hwcheck", "fixtures")
+REJECTED_ADAPTER = {"BLOBS_SYSFS_ROOT": os.path.join(FIXTURES, "adapters", "radeon-9600-series"),
+                    "BLOBS_PCI_IDS": os.path.join(FIXTURES, "pci.ids")}
+
 SETTINGS = ("#Picture Info _ begin\n%s#Picture Info _ end\n"
             "BlobsSpeed 60\nBlobsSize 90\nShowImages %d\nSelectCubeMap 0\n")
 
@@ -130,7 +136,7 @@ def main():
         picture_paths = pictures(tmp)
         cases = [((1280, 720), False, {}), ((1280, 720), True, {}),
                  ((1920, 1080), False, {}), ((1920, 1080), True, {}),
-                 ((1920, 1080), False, {"LIBGL_ALWAYS_SOFTWARE": "1"})]
+                 ((1920, 1080), False, REJECTED_ADAPTER)]
         print("%-10s %-7s %-12s %-7s %7s %9s %9s %9s %6s" % (
             "size", "images", "screen", "build", "fps", "cpu s/s", "Xvfb s/s", "sum s/s", "load"))
         for size, images, env in cases:
