@@ -4,7 +4,7 @@
     pace_bench.py COUNTER_LIB BEFORE_PRODUCT_DIR AFTER_PRODUCT_DIR [seconds] [--starts N]
 
 COUNTER_LIB is the frame-counter preload library (bench/host/frame_counter.cpp). For each
-case (-root at 1280x720 and 1920x1080, without and with Show images and three pictures, and
+case (-window-id in a 320x240 window; -root at 1280x720 and 1920x1080, without and with Show images and three pictures, and
 the error screen), runs the "before" and the "after" build one right after the other on a
 fresh Xvfb, skips the first 5 s (start-up and the start-up test) and measures the next `seconds` (10):
 frames shown per second, CPU-seconds per second of the saver process and of the X server,
@@ -81,12 +81,18 @@ def prepare(folder, product_dir, images, picture_paths):
     return saver
 
 
-def measure(saver, size, seconds, counter_lib, env_extra):
-    with tempfile.TemporaryDirectory() as tmp, XvfbDisplay(size=size) as xd:
+def measure(saver, size, seconds, counter_lib, env_extra, preview):
+    """-root on a screen of `size`, or with `preview` -window-id in a window of `size`."""
+    screen = (size[0] * 2, size[1] * 2) if preview else size
+    with tempfile.TemporaryDirectory() as tmp, XvfbDisplay(size=screen) as xd:
         counter = os.path.join(tmp, "frames")
         env = {"LD_PRELOAD": counter_lib, "BLOBS_FRAME_COUNTER": counter}
         env.update(env_extra)
-        proc = xd.start([saver, "-root"], env=env, stderr=subprocess.DEVNULL)
+        args = [saver, "-root"]
+        if preview:
+            parent, owner = xd.make_window(*size)
+            args = [saver, "-window-id", str(parent)]
+        proc = xd.start(args, env=env, stderr=subprocess.DEVNULL)
         server = xd._server.pid
         time.sleep(SETTLE)
         f0, c0, s0, t0 = read_counter(counter), cpu_seconds(proc.pid), cpu_seconds(server), \
@@ -134,20 +140,21 @@ def main():
     builds = [("before", before_dir), ("after", after_dir)]
     with tempfile.TemporaryDirectory() as tmp:
         picture_paths = pictures(tmp)
-        cases = [((1280, 720), False, {}), ((1280, 720), True, {}),
-                 ((1920, 1080), False, {}), ((1920, 1080), True, {}),
-                 ((1920, 1080), False, REJECTED_ADAPTER)]
+        cases = [((320, 240), False, {}, True),
+                 ((1280, 720), False, {}, False), ((1280, 720), True, {}, False),
+                 ((1920, 1080), False, {}, False), ((1920, 1080), True, {}, False),
+                 ((1920, 1080), False, REJECTED_ADAPTER, False)]
         print("%-10s %-7s %-12s %-7s %7s %9s %9s %9s %6s" % (
             "size", "images", "screen", "build", "fps", "cpu s/s", "Xvfb s/s", "sum s/s", "load"))
-        for size, images, env in cases:
+        for size, images, env, preview in cases:
             for name, product_dir in builds:
                 folder = os.path.join(tmp, "%s-%dx%d-%d-%d" % (name, size[0], size[1], images,
                                                                len(env)))
                 saver = prepare(folder, product_dir, images, picture_paths)
-                r = measure(saver, size, seconds, counter_lib, env)
+                r = measure(saver, size, seconds, counter_lib, env, preview)
                 print("%-10s %-7s %-12s %-7s %7.1f %9.3f %9.3f %9.3f %6.2f%s" % (
                     "%dx%d" % size, "3" if images else "off",
-                    "error" if env else "animation", name, r["fps"], r["cpu"], r["x"],
+                    "error" if env else ("preview" if preview else "animation"), name, r["fps"], r["cpu"], r["x"],
                     r["cpu"] + r["x"], r["load"], "" if r["alive"] else " (ended early)"),
                     flush=True)
         if starts <= 0:
