@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/screensaver_host.h"
-#include "shell/logger.h"
+#include "platform/logger.h"
 #include "shell/screen_saver.h"
 #include "shell/shell_state.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
+#include "platform/logger.h"
 
 namespace {
 

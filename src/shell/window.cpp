@@ -4,7 +4,7 @@
 #include <string>
 
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
+#include "platform/logger.h"
 
 namespace {
 

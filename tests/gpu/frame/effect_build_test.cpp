@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scene_fixture.h"
-#include "shell/logger.h"
+#include "platform/logger.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "build_config.h"
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
+#include "platform/logger.h"
 
 std::string TestLogPath() {
     return std::string(BLOBS_PRODUCT_DIR) + "/../frame_gpu_test_" + std::to_string(getpid()) +

@@ -1,4 +1,4 @@
-#include "shell/logger.h"
+#include "platform/logger.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
