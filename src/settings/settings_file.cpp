@@ -8,6 +8,9 @@
 
 #include <sys/types.h>
 
+#include "platform/program_path.h"
+#include "platform/user_files.h"
+
 namespace {
 
 bool IsCSpace(char c) {
@@ -153,6 +156,8 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // An installed program's per-user folder is made on the first write.
+    platform::MakeUserFolder(platform::FolderOf(path));
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
