@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_fixture.h"
 #include "platform/logger.h"
+#include "scene_fixture.h"
 
 namespace {
 
