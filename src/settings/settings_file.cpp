@@ -156,8 +156,12 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // An installed program's per-user folder is made on the first write.
-    platform::MakeUserFolder(platform::FolderOf(path));
+    // The user's own settings folder (an installed program's) is made on the first write;
+    // no other folder is ever made.
+    const std::string folder = platform::FolderOf(path);
+    if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
+        platform::MakeUserFolder(folder);
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
