@@ -7,9 +7,9 @@
 #   P/share/icons/hicolor/scalable/apps/qoravex-blobs.svg
 #   P/share/man/man6/qoravex-blobs.6
 #   P/share/doc/qoravex-blobs/copyright               the licence
-# An installed program keeps its settings and log per user: see src/platform/user_files.h,
-# whose kInstalledProgramSubdir is the program folder below.
-set(BLOBS_INSTALL_PROGRAM_DIR lib/qoravex-blobs)
+# An installed program keeps its settings and log per user: it knows itself installed by
+# running from BLOBS_INSTALL_PROGRAM_DIR (set in the top-level CMakeLists.txt; see
+# src/platform/user_files.h).
 set(BLOBS_INSTALL_NAME qoravex-blobs)
 set(res ${CMAKE_SOURCE_DIR}/res)
 set(staged ${CMAKE_BINARY_DIR}/install-staged)

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "build_config.h"
+
 // Where the program keeps the files it writes: the settings file and the log.
 //
 // A copy of the program anywhere the user put it (the build tree, a portable folder) keeps
@@ -16,8 +18,8 @@
 // program's folder.
 namespace platform {
 
-// The program folder's last components in the installed layout.
-inline constexpr const char* kInstalledProgramSubdir = "lib/qoravex-blobs";
+// The program folder's last components in the installed layout, as the install step uses them.
+inline constexpr const char* kInstalledProgramSubdir = BLOBS_INSTALL_PROGRAM_DIR;
 // The per-user folder name under the XDG base folders.
 inline constexpr const char* kUserFolderName = "qoravex-blobs";
 
