@@ -244,6 +244,20 @@ class DebianPackageTest(unittest.TestCase):
                 # The per-user log of the installed copy.
                 self.assertTrue(os.path.isfile(
                     os.path.join(home, ".local", "state", "qoravex-blobs", "log_output.txt")))
+                # The settings tool, our saver selected, runs its preview with the window.
+                settings = self.as_user(xd, home, ["xscreensaver-settings"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    preview = xd.wait_for(lambda: self.saver_pids("--root --window-id 0x"),
+                                          timeout=30, interval=0.5)
+                    self.assertTrue(preview, "the settings tool ran no preview of the saver")
+                finally:
+                    settings.terminate()
+                    if wait_exit(settings, ENDS) is None:
+                        settings.kill()
+                        settings.wait()
+                self.assertTrue(xd.wait_for(lambda: not self.saver_pids(), timeout=ENDS),
+                                "the preview outlived the settings tool")
                 command("-exit")
                 self.assertIsNotNone(wait_exit(daemon, ENDS))
             finally:
@@ -255,9 +269,11 @@ class DebianPackageTest(unittest.TestCase):
             self.assertIn('forked "qoravex-blobs --root"', log)
             self.assertNotIn("abnormally", log)
 
-    def saver_pids(self):
-        result = subprocess.run(["pgrep", "-u", self.USER, "-x", "qoravex-blobs"],
-                                capture_output=True, text=True)
+    def saver_pids(self, arguments=""):
+        """The test user's saver processes, those whose arguments start so when given."""
+        pattern = ["-f", "^qoravex-blobs " + arguments] if arguments else ["-x", "qoravex-blobs"]
+        result = subprocess.run(["pgrep", "-u", self.USER] + pattern, capture_output=True,
+                                text=True)
         return result.stdout.split()
 
 
