@@ -1,8 +1,10 @@
 #include "blobs/frame.h"
 
+#include "blobs/fps_overlay.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -56,8 +58,11 @@ void WarmUpFrame(const SceneView& view) {
     // frames are black, as every frame of the start-up test. Two: the first frame starts from
     // the device's initial states, every later one from the states a frame leaves behind
     // (sampler addressing, for one), and the compiled code depends on them.
+    // The frame-rate overlay is left out: it would count frames that are not the animation's.
+    SceneView warm = view;
+    warm.fps = nullptr;
     for (int frame = 0; frame < 2; ++frame) {
-        DrawFrame(view, true);
+        DrawFrame(warm, true);
         PictureFade() = fade;
     }
 }
@@ -71,6 +76,10 @@ void DrawFrame(const SceneView& view, bool measuring) {
     }
     view.effect->RenderBlobs();
     DrawLogo(view);
+    if (view.fps != nullptr) {
+        view.fps->Draw(device, static_cast<double>(platform::CounterNow()) /
+                                   static_cast<double>(platform::CounterFrequency()));
+    }
     view.effect->ReleaseFrameSurfaces();
     // While the start-up test measures, every stage runs but the frame shows black.
     if (measuring) {

@@ -8,6 +8,9 @@
 
 #include <sys/types.h>
 
+#include "platform/program_path.h"
+#include "platform/user_files.h"
+
 namespace {
 
 bool IsCSpace(char c) {
@@ -152,6 +155,12 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
         text = FormatSettingsText(store);
     } catch (const std::bad_alloc&) {
         return false;
+    }
+    // The user's own settings folder (an installed program's) is made on the first write;
+    // no other folder is ever made.
+    const std::string folder = platform::FolderOf(path);
+    if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
+        platform::MakeUserFolder(folder);
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {

@@ -6,8 +6,8 @@
 #include "hwcheck/check_hardware.h"
 #include "hwcheck/error_screen.h"
 #include "platform/clock.h"
+#include "platform/logger.h"
 #include "shell/frame_timer.h"
-#include "shell/logger.h"
 #include "shell/shell_state.h"
 #include "shell/window.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "blobs/frame.h"
+#include "platform/logger.h"
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
 
 namespace {
 
@@ -137,6 +137,9 @@ bool Window::InitScene() {
         ok = blobsEffect.InitEffect(device, &camera, clientRect.left, clientRect.top,
                                     clientRect.right, clientRect.bottom);
     }
+    if (ok && showFps) {
+        fpsOverlay.Init(device);  // without it the animation simply shows no rate
+    }
     if (ok) {
         // The first frames of the render thread are the slowness test: compile and touch now.
         WarmUpFrame(GetSceneView());
@@ -147,6 +150,7 @@ bool Window::InitScene() {
 
 void Window::Release() {
     blobsEffect.ReleaseEffect();
+    fpsOverlay.Release();
     gfx::SafeRelease(logoTexture);
     gfx::SafeRelease(font);
     gfx::SafeRelease(device);
@@ -168,5 +172,6 @@ SceneView Window::GetSceneView() {
     view.logoInfo = logoInfo;
     view.clientRect = clientRect;
     view.showUserPictures = ShowUserPictures;
+    view.fps = fpsOverlay.IsReady() ? &fpsOverlay : nullptr;
     return view;
 }
