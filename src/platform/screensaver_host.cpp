@@ -65,6 +65,7 @@ struct Host {
     int startY = 0;
     Cursor blankCursor = 0;
     const ScreenSaverEntry* entry = nullptr;
+    unsigned long configurationOwner = 0;
 };
 
 Host g_host;
@@ -378,6 +379,10 @@ long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned lon
     return 0;
 }
 
+unsigned long ConfigurationOwnerWindow() {
+    return g_host.configurationOwner;
+}
+
 void PostQuitMessage() {
     g_host.quit = true;
 }
@@ -395,6 +400,7 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
         case SaverMode::Invalid:
             return kExitBadCommand;
         case SaverMode::Configuration: {
+            g_host.configurationOwner = command.window;
             static const std::string instance = ProgramFolder();
             entry.registerDialogClasses(instance.c_str());
             return kExitOk;

@@ -46,6 +46,9 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
 long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
                         long lParam);
 
+// Configuration mode: the X window given after "c:" (the dialog stays above it), 0 when none.
+unsigned long ConfigurationOwnerWindow();
+
 // Ends the message loop at its next pass, without destroying the window (so without Destroy).
 void PostQuitMessage();
 
