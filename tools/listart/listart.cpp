@@ -36,18 +36,19 @@ const std::vector<ListText>& Texts() {
     static const std::vector<ListText> texts = {
         {"ListBoxEnglishFone.png", "en", "Add your images or photos here",
          "Click Add, or drag and drop picture files onto this list"},
-        {"ListBoxRussianFone.png", "ru", "Добавьте сюда свои изображения или фотографии",
-         "Нажмите «Добавить» или перетащите файлы изображений в этот список"},
-        {"ListBoxGermanFone.png", "de", "Fügen Sie hier Ihre Bilder oder Fotos hinzu",
-         "Klicken Sie auf „Hinzufügen“ oder ziehen Sie Bilddateien in diese Liste"},
+        {"ListBoxRussianFone.png", "ru", "Добавьте сюда свои изображения\nили фотографии",
+         "Нажмите «Добавить» или перетащите\nфайлы изображений в этот список"},
+        {"ListBoxGermanFone.png", "de", "Fügen Sie hier Ihre Bilder\noder Fotos hinzu",
+         "Klicken Sie auf „Hinzufügen“ oder ziehen Sie\nBilddateien in diese Liste"},
         {"ListBoxFranceFone.png", "fr", "Ajoutez vos images ou photos ici",
-         "Cliquez sur Ajouter ou faites glisser des fichiers d\xE2\x80\x99images dans cette liste"},
+         "Cliquez sur Ajouter ou faites glisser\ndes fichiers d\xE2\x80\x99images dans cette "
+         "liste"},
         {"ListBoxSpannishFone.png", "es", "Agregue aquí sus imágenes o fotos",
-         "Haga clic en Agregar o arrastre archivos de imagen a esta lista"},
+         "Haga clic en Agregar o arrastre archivos\nde imagen a esta lista"},
         {"ListBoxItalianFone.png", "it", "Aggiungi qui le tue immagini o foto",
-         "Fai clic su Aggiungi o trascina i file di immagine in questo elenco"},
+         "Fai clic su Aggiungi o trascina i file\ndi immagine in questo elenco"},
         {"ListBoxJapanFone.png", "ja", "ここに画像や写真を追加してください",
-         "[追加] をクリックするか、画像ファイルをこの一覧にドラッグ アンド ドロップしてください"},
+         "[追加] をクリックするか、画像ファイルをこの一覧に\nドラッグ＆ドロップしてください"},
     };
     return texts;
 }
