@@ -19,6 +19,10 @@ TITLES = {0: "Vuvuvoz Screen Saver", 1: "Заставка Vuvuvoz", 6: "Vuvuvoz 
 ORDER = ["list", "show_images", "add", "remove", "remove_all", "scheme", "speed", "size",
          "preview", "ok", "cancel"]
 
+# The tests' own X client (window-manager close, file-manager drop), built beside the product.
+X_TEST_CLIENT = os.path.join(os.path.dirname(os.environ.get("BLOBS_PRODUCT_DIR", "")),
+                             "tests", "e2e", "config", "x_test_client")
+
 DEFAULT_VALUES = b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"
 
 
@@ -108,6 +112,10 @@ class DialogTestCase(unittest.TestCase):
     def center_of(self, window):
         x, y, w, h, _ = self.xd.geometry(window)
         return x + w // 2, y + h // 2
+
+    def x_test_client(self, *args):
+        return subprocess.run([X_TEST_CLIENT] + [str(a) for a in args], env=self.xd.env,
+                              capture_output=True, text=True, timeout=30)
 
     def assert_ends_with(self, code):
         self.assertEqual(wait_exit(self.proc, ENDS), code)

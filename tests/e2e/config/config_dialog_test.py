@@ -52,6 +52,31 @@ class DialogTest(DialogTestCase):
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), settings_text([]))
 
+    def test_close_box_leaves_the_file_byte_for_byte(self):
+        original = settings_text(["/p/a.png", "/p/b.png"], b"BlobsSpeed 7\r\n")
+        self.write_settings(original)
+        dialog = self.open_dialog()
+        self.keys("Tab", "space")  # Show images checked, then dropped with the close box
+        result = self.x_test_client("close", dialog)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
+
+    def test_dropped_files_add_pictures_only_and_leave_show_images(self):
+        self.write_settings(settings_text([], b"ShowImages 0\r\n"))
+        dialog = self.open_dialog()
+        pictures = os.path.join(self.folder, "dropped pictures")
+        uris = "".join("file://%s/%s\r\n" % (pictures.replace(" ", "%20"), name)
+                       for name in ("a.JPG", "b.Tif", "c.gif"))
+        x, y = self.center_of(dialog)
+        result = self.x_test_client("drop", dialog, x, y, uris)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.keys("Return")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            [pictures + "/a.JPG", pictures + "/b.Tif"],
+            b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"))
+
 
 if __name__ == "__main__":
     unittest.main()
