@@ -83,12 +83,13 @@ class DialogTestCase(unittest.TestCase):
         """Starts Blobs.scr (with /c unless args are given) and waits until the dialog shows
         and has the keyboard focus."""
         args = args or ("/c",)
-        self.proc = self.xd.start([self.saver] + list(args), stderr=subprocess.PIPE)
+        self.proc = self.xd.start([self.saver] + list(args), stderr=subprocess.DEVNULL)
         title = TITLES[self.LANGUAGE]
         windows = self.xd.wait_for(lambda: self.find_windows(title), timeout=ENDS)
         self.assertTrue(windows, "the dialog did not show")
         self.dialog = windows[0]
         self.wait_focus(self.dialog)
+        self.focused = "list"
         return self.dialog
 
     def focused_window(self):
@@ -104,10 +105,12 @@ class DialogTestCase(unittest.TestCase):
         self.xd.xdotool("key", "--delay", "60", *names)
 
     def focus_control(self, name):
-        """Moves the keyboard focus from the list (where it starts) to a control."""
-        steps = ORDER.index(name)
+        """Moves the keyboard focus to a control with Tab or Shift+Tab. The focus starts in
+        the list; a test that moves it otherwise sets self.focused."""
+        steps = ORDER.index(name) - ORDER.index(self.focused)
         if steps:
-            self.keys(*(["Tab"] * steps))
+            self.keys(*(["Tab"] * steps if steps > 0 else ["shift+Tab"] * -steps))
+        self.focused = name
 
     def center_of(self, window):
         x, y, w, h, _ = self.xd.geometry(window)
