@@ -87,8 +87,14 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::er
     if (exists && !S_ISREG(info.st_mode)) {
         return WriteInPlace(target, bytes, error);
     }
+    // A read-only file stays as it is: one the caller may not write, and one without any
+    // write permission, which marks it read-only for every user, the superuser included.
     if (exists && access(target.c_str(), W_OK) != 0) {
-        error = LastError();  // a read-only file stays as it is
+        error = LastError();
+        return false;
+    }
+    if (exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        error = std::make_error_code(std::errc::permission_denied);
         return false;
     }
 

@@ -10,8 +10,9 @@
 // A regular file (or a path that does not exist yet) is replaced atomically: the bytes go to
 // a temporary file beside it, which is flushed to disk, given the old file's permissions and
 // renamed over it. A symbolic link is followed, so the link stays and its target is replaced.
-// A file the caller may not write is refused (EACCES), as writing it in place would be. Other
-// kinds of file (devices, pipes) are written in place.
+// A read-only file is refused (EACCES): one the caller may not write, and one with no write
+// permission bit at all, for the superuser too. Other kinds of file (devices, pipes) are
+// written in place.
 //
 // False on failure, with `error` set; the old file is then unchanged and no temporary file is
 // left behind.

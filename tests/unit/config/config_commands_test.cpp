@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,18 +137,10 @@ TEST_F(ConfigCommandsTest, FailedSaveTellsTheUserAndKeepsTheFile) {
     controls.speed = 50;
     commands.SpeedChanged();
     chmod(path.c_str(), 0444);
-    if (geteuid() == 0) {
-        // Root writes read-only files; a folder in the file's place fails for everyone.
-        std::filesystem::remove(path);
-        std::filesystem::create_directory(path);
-    }
     EXPECT_FALSE(commands.OkCommand(path));
     ASSERT_EQ(controls.errors.size(), 1u);
-    EXPECT_NE(controls.errors[0].find(path + ": "), std::string::npos) << controls.errors[0];
-    EXPECT_GT(controls.errors[0].size(), path.size() + 2) << "the reason is given";
-    if (geteuid() != 0) {
-        EXPECT_EQ(ReadBytes(path), before);
-    }
+    EXPECT_EQ(controls.errors[0], path + ": " + std::strerror(EACCES));
+    EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(store.Values.Get(kBlobsSpeed), 50) << "the choices are kept";
 }
 
