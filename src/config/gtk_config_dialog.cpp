@@ -32,6 +32,17 @@ void SetAccessibleName(GtkWidget* widget, const std::string& name) {
     }
 }
 
+// Shows a modal dialog with the keyboard focus and runs it until it answers; the focus then
+// goes back to its owner. (A window manager would do both; without one nobody else does.)
+gint RunModal(GtkWidget* dialog, GtkWidget* owner) {
+    gtk_widget_show(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_hide(dialog);
+    gtk_window_present(GTK_WINDOW(owner));
+    return response;
+}
+
 enum ListColumn { kDisplayColumn, kPathColumn, kColumnCount };
 
 // The dialog's controls, built with GTK's own containers in the order of the original layout
@@ -496,7 +507,7 @@ std::optional<FileChoice> GtkConfigDialog::ChooseFiles(const std::string& initia
     }
 
     std::optional<FileChoice> choice;
-    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    if (RunModal(chooser, window_) == GTK_RESPONSE_ACCEPT) {
         choice.emplace();
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
         for (GSList* name = names; name != nullptr; name = name->next) {
@@ -523,7 +534,7 @@ void GtkConfigDialog::ShowSaveError(const std::string& path, const std::string& 
     gtk_dialog_add_button(GTK_DIALOG(message), Text(texts::kOk).c_str(), GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(message), Text(texts::kTitle).c_str());
     g_free(display);
-    gtk_dialog_run(GTK_DIALOG(message));
+    RunModal(message, window_);
     gtk_widget_destroy(message);
 }
 

@@ -42,16 +42,15 @@ class DialogTestCase(unittest.TestCase):
         self.saver = product_copy(self.folder)
         self.settings = os.path.join(self.folder, "Blobs.scr.settings")
         registry = os.path.join(self.folder, "registry")
-        with open(registry, "w") as f:
-            f.write('[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n"CurLang"=dword:%08x\n'
-                    % self.LANGUAGE)
+        self.registry = registry
+        self.set_language(self.LANGUAGE)
         empty = os.path.join(self.folder, "sysfs")
         os.mkdir(empty)
         self.xd = XvfbDisplay(size=self.SIZE)
         self.xd.start_server()
         # A machine the hardware check passes: no display adapters to judge.
         self.xd.env.update(BLOBS_SYSFS_ROOT=empty, BLOBS_REGISTRY_FILE=registry,
-                           NO_AT_BRIDGE="1", GTK_A11Y="none")
+                           NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
         self.xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
         self.proc = None
 
@@ -63,6 +62,12 @@ class DialogTestCase(unittest.TestCase):
         self.tmp.cleanup()
 
     # ---- files ----
+
+    def set_language(self, index):
+        """The interface language (CurLang) of the next start."""
+        self.LANGUAGE = index
+        with open(self.registry, "w") as f:
+            f.write('[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n"CurLang"=dword:%08x\n' % index)
 
     def write_settings(self, data):
         with open(self.settings, "wb") as f:
