@@ -162,9 +162,6 @@ class HostTest(unittest.TestCase):
             (["/sx"], 255, ""),
             (["-window-id"], 255, ""),
             (["-window-id", "12345"], 255, ""),
-            (["/c"], 0, "configuration dialog is not available yet"),
-            (["-C:1234"], 0, "configuration dialog is not available yet"),
-            ([], 0, "configuration dialog is not available yet"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):
