@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -633,6 +634,9 @@ bool RunConfigDialog(unsigned long ownerWindow) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return false;
     }
+    // GTK took the user's locale for its own texts; numbers stay as the rest of the program
+    // (the preview's render thread among it) reads and writes them.
+    setlocale(LC_NUMERIC, "C");
     GtkConfigDialog dialog(ownerWindow);
     dialog.Run();
     return true;
