@@ -37,13 +37,15 @@ class DialogTest(DialogTestCase):
             ["/p/a.png"], b"BlobsSpeed 3\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 3\r\n"))
 
     def test_out_of_range_values_show_as_no_scheme_and_slider_end(self):
+        # A path that is not UTF-8 (Latin-1 bytes) goes back into the file unchanged.
+        pictures = [b"/p/\xe9t\xe9.png", "/p/Фото.jpg"]
         self.write_settings(settings_text(
-            [], b"BlobsSpeed 0\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 7\r\n"))
+            pictures, b"BlobsSpeed 0\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 7\r\n"))
         self.open_dialog()
         self.keys("Return")  # OK straight away
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), settings_text(
-            [], b"BlobsSpeed 1\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap -1\r\n"))
+            pictures, b"BlobsSpeed 1\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap -1\r\n"))
 
     def test_no_settings_file_and_ok_writes_the_defaults(self):
         self.open_dialog()
