@@ -64,6 +64,7 @@ GtkPreviewWindow::GtkPreviewWindow(GtkWindow* owner, const PreviewSettings& sett
 }
 
 GtkPreviewWindow::~GtkPreviewWindow() {
+    onEnd_ = nullptr;  // its owner is going away: nobody to tell
     End();
 }
 
