@@ -93,6 +93,8 @@ class GtkConfigDialog final : public ConfigControls {
     static gboolean OnListButton(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnListPopupKey(GtkWidget*, gpointer self);
     static gboolean OnListDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    void BeforeListFocus();
+    void AfterListFocus();
     static void OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
                        guint, gpointer self);
 
@@ -109,6 +111,7 @@ class GtkConfigDialog final : public ConfigControls {
     gulong showImagesHandler_ = 0;
     gulong speedHandler_ = 0;
     gulong sizeHandler_ = 0;
+    bool listHadSelection_ = false;
     std::unique_ptr<GtkPreviewWindow> preview_;
 };
 
@@ -214,6 +217,27 @@ GtkWidget* GtkConfigDialog::BuildFilesFrame() {
     g_signal_connect(list_, "button-press-event", G_CALLBACK(OnListButton), this);
     g_signal_connect(list_, "popup-menu", G_CALLBACK(OnListPopupKey), this);
     g_signal_connect(list_, "draw", G_CALLBACK(OnListDraw), this);
+    // The list takes the focus without choosing an item: GTK's tree view selects its cursor
+    // row on focus, which is taken back when nothing was selected before.
+    g_signal_connect(list_, "focus", G_CALLBACK(+[](GtkWidget*, GtkDirectionType, gpointer self) {
+                         static_cast<GtkConfigDialog*>(self)->BeforeListFocus();
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect_after(list_, "focus",
+                           G_CALLBACK(+[](GtkWidget*, GtkDirectionType, gpointer self) {
+                               static_cast<GtkConfigDialog*>(self)->AfterListFocus();
+                               return FALSE;
+                           }),
+                           this);
+    g_signal_connect(list_, "grab-focus", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<GtkConfigDialog*>(self)->BeforeListFocus();
+                     }),
+                     this);
+    g_signal_connect_after(list_, "grab-focus", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                               static_cast<GtkConfigDialog*>(self)->AfterListFocus();
+                           }),
+                           this);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
@@ -613,6 +637,16 @@ gboolean GtkConfigDialog::OnListDraw(GtkWidget* widget, cairo_t* cr, gpointer se
     canvas::Surface surface = canvas::Surface::ForCairo(cr);
     PaintEmptyList(surface, inputs);
     return TRUE;  // nothing else is painted over it
+}
+
+void GtkConfigDialog::BeforeListFocus() {
+    listHadSelection_ = ListSelection() >= 0;
+}
+
+void GtkConfigDialog::AfterListFocus() {
+    if (!listHadSelection_) {
+        ListSelect(-1);
+    }
 }
 
 void GtkConfigDialog::OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,

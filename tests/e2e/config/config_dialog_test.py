@@ -162,6 +162,17 @@ class DialogTest(DialogTestCase):
             ["/p/a.png", "/p/c.png"],
             b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
 
+    def test_remove_with_nothing_selected_only_selects_the_first_item(self):
+        self.write_settings(settings_text(["/p/a.png", "/p/b.png", "/p/c.png"]))
+        self.open_dialog()  # the list has the focus but no item is chosen
+        self.focus_control("remove")
+        self.keys("space")  # selects a
+        self.keys("space")  # removes a; b becomes the selected item
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(["/p/b.png", "/p/c.png"]))
+
     def test_menu_key_and_the_menu_on_an_empty_list(self):
         self.write_settings(settings_text(["/p/a.png", "/p/b.png"], b"ShowImages 1\r\n"))
         self.open_dialog()
