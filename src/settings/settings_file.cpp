@@ -1,7 +1,5 @@
 #include "settings/settings_file.h"
 
-#include "settings/file_replace.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +7,10 @@
 #include <new>
 
 #include <sys/types.h>
+
+#include "platform/program_path.h"
+#include "platform/user_files.h"
+#include "settings/file_replace.h"
 
 namespace {
 
@@ -162,6 +164,12 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path,
     } catch (const std::bad_alloc&) {
         error = std::make_error_code(std::errc::not_enough_memory);
         return false;
+    }
+    // The user's own settings folder (an installed program's) is made on the first write;
+    // no other folder is ever made.
+    const std::string folder = platform::FolderOf(path);
+    if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
+        platform::MakeUserFolder(folder);
     }
     return ReplaceFileContent(path, text, error);
 }

@@ -196,7 +196,8 @@ class DialogTest(DialogTestCase):
 class OpeningTest(DialogTestCase):
     def test_every_configuration_command_line_opens_the_dialog_and_ends_with_0(self):
         owner, _ = self.xd.make_window(200, 150)
-        for args in (["/c"], [], ["-C:%d" % owner], ["/c:%d" % owner], ["/c:12345"]):
+        for args in (["/c"], [], ["--configure"], ["-C:%d" % owner], ["/c:%d" % owner],
+                     ["/c:12345"]):
             with self.subTest(args=args):
                 dialog = self.open_dialog(*args) if args else self.open_dialog_without_args()
                 transient = self.xd.run_tool(["xprop", "-id", str(dialog), "WM_TRANSIENT_FOR"],
