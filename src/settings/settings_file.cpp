@@ -10,6 +10,7 @@
 
 #include "platform/program_path.h"
 #include "platform/user_files.h"
+#include "settings/file_replace.h"
 
 namespace {
 
@@ -149,11 +150,19 @@ std::string FormatSettingsText(const SettingsStore& store) {
 }
 
 bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
+    std::error_code error;
+    return WriteSettingsFile(store, path, error);
+}
+
+bool WriteSettingsFile(const SettingsStore& store, const std::string& path,
+                       std::error_code& error) {
+    error.clear();
     // The text is made before the file is touched, so a failure leaves the old file.
     std::string text;
     try {
         text = FormatSettingsText(store);
     } catch (const std::bad_alloc&) {
+        error = std::make_error_code(std::errc::not_enough_memory);
         return false;
     }
     // The user's own settings folder (an installed program's) is made on the first write;
@@ -162,11 +171,5 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
     if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
         platform::MakeUserFolder(folder);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return ReplaceFileContent(path, text, error);
 }
