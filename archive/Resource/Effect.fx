@@ -4,9 +4,10 @@
 // its weighted sphere normal and its weighted colour into two floating-point targets:
 //   normal buffer: (sum w * n.x, sum w * n.y, sum w * n.z, sum w)
 //   colour buffer: (sum w * colour, sum w)
-// The lighting pass reads the sums back and turns the field into a liquid surface: where the
-// summed weight crosses a threshold lies the edge (anti-aliased over one pixel), inside it the
-// surface bulges like the implicit surface of the summed gaussians, so blobs that touch flow
+// The accumulation may run at a lower resolution than the frame (the sums of gaussians are
+// smooth); the lighting pass runs at the frame's, filters the sums bilinearly and turns the
+// field into a liquid surface: where the summed weight crosses a threshold lies the edge
+// (anti-aliased over one pixel), inside it the surface bulges like the implicit surface of the summed gaussians, so blobs that touch flow
 // together through a neck. The surface reflects the scheme's cube map, which turns with the
 // scene.
 //
@@ -19,11 +20,13 @@
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
 texture2d   g_tNormalBuffer { filter = point; address = clamp; }
-texture2d   g_tColorBuffer  { filter = point; address = clamp; }
+texture2d   g_tColorBuffer  { filter = linear; address = clamp; }
 texturecube g_tEnvMap       { filter = linear; address = clamp; }
 matrix      g_mWorldViewProjection;
 // The blobs' quads in pixels, three floats per blob (centre x, centre y, half-size), packed
-// row by row: blob b's values are elements 3b, 3b + 1 and 3b + 2.
+// row by row: blob b's values are elements 3b, 3b + 1 and 3b + 2. Element 15 is the
+// accumulation targets' pixels per frame pixel (the accumulation may run at a lower
+// resolution than the frame).
 matrix      g_mBlobQuads;
 
 glsl %{
@@ -106,6 +109,11 @@ glsl %{
         return g_mBlobQuads[k % 4][k / 4];
     }
 
+    // Accumulation pixels per frame pixel.
+    float AccumulationScale() {
+        return BlobQuadValue(15);
+    }
+
     // Centre and half-size (z) of the blob quad that has the pixel position `position` at
     // its corner `corner` (0 or 1 in x and y): the nearest match among the blobs. Blobs that
     // match equally well have the same quad.
@@ -156,7 +164,8 @@ glsl %{
                     blobs += 1.0;
                 }
             }
-            reach[b] = vec3(discs[b].xy, discs[b].z * Reach(blobs) + 1.5);
+            // 1.5 accumulation pixels more: the filtered sums spread that far.
+            reach[b] = vec3(discs[b].xy, discs[b].z * Reach(blobs) + 1.5 / AccumulationScale());
             vec2 nearest = clamp(reach[b].xy, vec2(-0.5), target - 0.5);
             reach[b].z = distance(nearest, reach[b].xy) < reach[b].z ? reach[b].z : -1.0;
             any = any || reach[b].z > 0.0;
@@ -211,6 +220,8 @@ vertex VS_Blob %{
         vec3 quad = OwnBlobQuad(gfx_Position.xy, gfx_TexCoord0.xy);
         vec4 position = gfx_Position;
         position.xy = quad.xy + (gfx_Position.xy - quad.xy) * kSupport;
+        // Frame pixels to accumulation pixels: both grids start at the frame's corner.
+        position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
         gl_Position = SourceIsEmpty() ? vec4(2.0, 2.0, 2.0, 1.0) : gfx_PixelToClip(position);
         footprint = 0.5 + (gfx_TexCoord0.xy - 0.5) * kSupport;
         blobColour = gfx_TexCoord3.xyz;
@@ -246,7 +257,7 @@ fragment PS_AccumulateColour %{
 
 vertex VS_Light %{
     flat out mat3 rotation;
-    out vec2 screen;
+    out vec2 sumsPosition;
     void main() {
         // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
         // full-screen quad becomes a rectangle round that reach: only its pixels are shaded.
@@ -257,21 +268,21 @@ vertex VS_Light %{
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        // The screen position 0..1, as the full-screen quad carries it: pixel i's centre
-        // gets (i + 0.5) / width.
-        screen = (position.xy + 0.5) * gfx_Target.zw;
+        // Where the pixel lies in the accumulation textures (0..1 over their texels): at the
+        // frame's resolution pixel i's centre is texel i's, at a lower one the sums are
+        // filtered between the texels around it.
+        sumsPosition = (position.xy + 0.5) * AccumulationScale() /
+                       vec2(textureSize(g_tSourceBlob, 0));
         rotation = SceneRotation();
     }
 %}
 
 fragment PS_Light %{
     flat in mat3 rotation;
-    in vec2 screen;
+    in vec2 sumsPosition;
     void main() {
-        // The quad covers each pixel once: read the sums of this very pixel.
-        ivec2 texel = ivec2(screen * vec2(textureSize(g_tSourceBlob, 0)));
-        vec4 sums = texelFetch(g_tSourceBlob, texel, 0);
-        vec4 surface = ShadeSurface(sums, texelFetch(g_tColorBuffer, texel, 0), fwidth(sums.w),
+        vec4 sums = texture(g_tSourceBlob, sumsPosition);
+        vec4 surface = ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition), fwidth(sums.w),
                                     rotation);
         // One draw stands for the frame's five identical blended draws: they leave the
         // background weighted by (1 - a)^5.

@@ -1,5 +1,6 @@
 #include "blobs/blobs_effect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -201,8 +202,12 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
+    const int32_t shrink = std::max(accumulationShrink, 1);
+    accumulationWidth = (width + shrink - 1) / shrink;
+    accumulationHeight = (height + shrink - 1) / shrink;
+    blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
     for (gfx::Texture*& texture : TexGBuffer) {
-        if (!device->CreateTexture(width, height, 1, gfx::USAGE_RENDERTARGET,
+        if (!device->CreateTexture(accumulationWidth, accumulationHeight, 1, gfx::USAGE_RENDERTARGET,
                                    gfx::FMT_A16B16G16R16F, gfx::POOL_DEFAULT, &texture, nullptr)) {
             Log().WriteError(
                 "BlobsEffect::InitBlobsData() - Failed to Create buffer textures, index "

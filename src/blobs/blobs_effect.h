@@ -28,6 +28,11 @@ inline constexpr gfx::Dword kBlobFvf =
 static_assert(kBlobFvf == 0x700404);
 
 inline constexpr int kBlobVertexCount = kBlobCount * 6;
+// The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
+// 2 x 2 frame pixels. The summed field is smooth (gaussians), so the lighting, which runs at
+// the frame's resolution and filters the sums bilinearly, shows the same surface; it costs a
+// quarter of the accumulation's pixels.
+inline constexpr int kAccumulationShrink = 2;
 inline constexpr unsigned kGaussianSize = 64;
 
 // Value of the gaussian footprint at texel (x, y) of the 64 x 64 texture: exp(-8 (fx^2 +
@@ -83,6 +88,11 @@ class BlobsEffect {
     gfx::VertexBuffer* blobVertexBuffer = nullptr;
     // Blob records, positions, velocities and speedDivisor.
     BlobSimulation simulation;
+    // Frame pixels per accumulation pixel in each direction (1: the frame's own size), set
+    // before InitEffect; TexGBuffer is accumulationWidth x accumulationHeight, the client size
+    // divided by it and rounded up.
+    int32_t accumulationShrink = kAccumulationShrink;
+    int32_t accumulationWidth = 0, accumulationHeight = 0;
     gfx::Texture* TexGBuffer[4] = {};
     gfx::Texture* TexScratch = nullptr;
     gfx::Texture* TexGaussian = nullptr;
@@ -97,7 +107,8 @@ class BlobsEffect {
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
     // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
-    // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row.
+    // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row;
+    // element 15 holds the accumulation pixels per frame pixel (1 / accumulationShrink).
     // The lighting pass shades only where the blobs reach.
     gfx::Matrix blobQuads;
     float blobScale = 1.0f;

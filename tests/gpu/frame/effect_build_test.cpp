@@ -122,12 +122,15 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
                 }
             }
 
-            // Accumulation targets of exactly the client size; the 1 x 1 scratch target.
+            // Accumulation targets of half the client size in each direction, the effect told
+            // so; the 1 x 1 scratch target.
+            EXPECT_EQ(e.accumulationShrink, 2);
+            EXPECT_EQ(e.blobQuads.m[3][3], 0.5f);
             for (gfx::Texture* texture : e.TexGBuffer) {
                 gfx::SurfaceDesc desc;
                 ASSERT_TRUE(texture->GetLevelDesc(0, &desc));
-                EXPECT_EQ(desc.width, 200u);
-                EXPECT_EQ(desc.height, 120u);
+                EXPECT_EQ(desc.width, 100u);
+                EXPECT_EQ(desc.height, 60u);
                 EXPECT_EQ(desc.format, gfx::FMT_A16B16G16R16F);
             }
             gfx::SurfaceDesc scratch;

@@ -19,9 +19,12 @@ vertex VS_BlobPlain %{
     out vec3 blobColour;
     out vec2 accumulated;
     void main() {
-        gl_Position = gfx_PixelToClip(gfx_Position);
+        // Frame pixels to accumulation pixels, as the effect maps them.
+        vec4 position = gfx_Position;
+        position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
+        gl_Position = gfx_PixelToClip(position);
         footprint = gfx_TexCoord0.xy;
-        accumulated = gfx_TexCoord1.xy;
+        accumulated = (position.xy + 0.5) / vec2(textureSize(g_tNormalBuffer, 0));
         blobColour = gfx_TexCoord3.xyz;
     }
 %}
@@ -31,9 +34,11 @@ fragment PS_AccumulatePlain %{
     in vec3 blobColour;
     in vec2 accumulated;
     void main() {
+        // The sums so far at this very texel (the colour buffer's sampler filters).
+        ivec2 texel = ivec2(accumulated * vec2(textureSize(g_tNormalBuffer, 0)));
         float w = FootprintWeight(footprint);
-        gfx_Target0 = texture(g_tNormalBuffer, accumulated) + WeightedNormal(footprint, w);
-        gfx_Target1 = texture(g_tColorBuffer, accumulated) + vec4(blobColour * w, w);
+        gfx_Target0 = texelFetch(g_tNormalBuffer, texel, 0) + WeightedNormal(footprint, w);
+        gfx_Target1 = texelFetch(g_tColorBuffer, texel, 0) + vec4(blobColour * w, w);
     }
 %}
 
@@ -48,11 +53,11 @@ vertex VS_LightPlain %{
 fragment PS_LightPlain %{
     in vec2 screen;
     void main() {
-        // The texel under the pixel, read as the effect reads it (a window's framebuffer
-        // may sit a fraction of a pixel off, which filtering would mix in).
-        ivec2 texel = ivec2(screen * vec2(textureSize(g_tSourceBlob, 0)));
-        vec4 sums = texelFetch(g_tSourceBlob, texel, 0);
-        gfx_Target0 = ShadeSurface(sums, texelFetch(g_tColorBuffer, texel, 0), fwidth(sums.w),
+        // The sums filtered at the pixel's place in the accumulation textures.
+        vec2 at = screen * gfx_Target.xy * AccumulationScale() /
+                  vec2(textureSize(g_tSourceBlob, 0));
+        vec4 sums = texture(g_tSourceBlob, at);
+        gfx_Target0 = ShadeSurface(sums, texture(g_tColorBuffer, at), fwidth(sums.w),
                                    SceneRotation());
     }
 %}

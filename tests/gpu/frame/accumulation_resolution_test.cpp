@@ -1,0 +1,159 @@
+// The blobs accumulated at half the frame's resolution and lit at the frame's own show the
+// picture that accumulation at the frame's resolution shows: the surface, its shading and its
+// outline stay; edges move by a fraction of a pixel at most.
+//
+// BLOBS_ACCUMULATION_PNG_DIR=<folder> writes both pictures of every case there as PNG files,
+// to look at them side by side.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scene_fixture.h"
+
+namespace {
+
+using Places = std::vector<std::pair<float, float>>;
+
+std::vector<uint8_t> DrawAt(int shrink, int width, int height, float scale, const Places& places,
+                            float turn) {
+    HeadlessScene scene;
+    EXPECT_TRUE(scene.CreateDevice(width, height));
+    scene.effect.accumulationShrink = shrink;
+    EXPECT_TRUE(scene.Build(3, scale));
+    scene.PlaceBlobs(places);
+    scene.Render(false, turn);
+    EXPECT_TRUE(scene.ReadBack());
+    return scene.pixels;
+}
+
+void WritePng(const std::vector<uint8_t>& rgba, int width, int height, const std::string& name) {
+    const char* folder = std::getenv("BLOBS_ACCUMULATION_PNG_DIR");
+    if (folder == nullptr || *folder == '\0') {
+        return;
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    uint8_t* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            auto* q = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + x;
+            *q = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_surface_write_to_png(image, (std::string(folder) + "/" + name + ".png").c_str());
+    cairo_surface_destroy(image);
+}
+
+struct Difference {
+    int largest = 0;
+    double mean = 0;   // over the colour values of pixels lit in either picture
+    double far = 0;    // share of those values that differ by more than 32
+    int lit = 0;         // pixels lit in the full-resolution picture
+    int litLowered = 0;  // and in the lowered one
+};
+
+Difference Compare(const std::vector<uint8_t>& lowered, const std::vector<uint8_t>& full) {
+    Difference d;
+    long sum = 0, values = 0, far = 0;
+    for (size_t i = 0; i + 3 < full.size(); i += 4) {
+        const bool litFull = full[i] + full[i + 1] + full[i + 2] > 0;
+        const bool litLowered = lowered[i] + lowered[i + 1] + lowered[i + 2] > 0;
+        d.lit += litFull;
+        d.litLowered += litLowered;
+        if (!litFull && !litLowered) {
+            continue;
+        }
+        for (size_t k = i; k < i + 3; ++k) {
+            const int diff = std::abs(lowered[k] - full[k]);
+            d.largest = std::max(d.largest, diff);
+            sum += diff;
+            far += diff > 32;
+            ++values;
+        }
+    }
+    d.mean = values ? static_cast<double>(sum) / values : 0.0;
+    d.far = values ? static_cast<double>(far) / values : 0.0;
+    return d;
+}
+
+struct Case {
+    const char* name;
+    int width, height;
+    float scale;
+    Places places;
+    float turn;
+    // Bounds: the mean difference of a colour value and the share that differs by more than
+    // 32, over the pixels lit in either picture.
+    double mean = 2.5;
+    double far = 0.01;
+};
+
+void ExpectSameLook(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> full = DrawAt(1, c.width, c.height, c.scale, c.places, c.turn);
+    const std::vector<uint8_t> lowered = DrawAt(2, c.width, c.height, c.scale, c.places, c.turn);
+    ASSERT_EQ(full.size(), lowered.size());
+    ASSERT_FALSE(full.empty());
+    WritePng(full, c.width, c.height, std::string(c.name) + "_full");
+    WritePng(lowered, c.width, c.height, std::string(c.name) + "_half");
+    if (std::getenv("BLOBS_ACCUMULATION_PNG_DIR") != nullptr) {
+        std::vector<uint8_t> difference(full.size());
+        for (size_t i = 0; i < full.size(); ++i) {
+            difference[i] = static_cast<uint8_t>(std::min(4 * std::abs(lowered[i] - full[i]), 255));
+        }
+        WritePng(difference, c.width, c.height, std::string(c.name) + "_difference_x4");
+    }
+    const Difference d = Compare(lowered, full);
+    EXPECT_GT(d.lit, 500);
+    // The outline neither grows nor shrinks: the same pixels are lit, within a share that
+    // edge pixels on either side of the threshold make up.
+    EXPECT_NEAR(d.litLowered, d.lit, d.lit / 50 + 20);
+    // On average within a few levels of 255; a large difference only at single edge pixels.
+    EXPECT_LE(d.mean, c.mean);
+    EXPECT_LE(d.far, c.far);
+    std::printf("%s: mean %.3f, far %.5f, largest %d, lit %d\n", c.name, d.mean, d.far,
+                d.largest, d.lit);
+}
+
+// Blobs apart, touching and merging, partly off the edges, at the preview's size, a large
+// frame and an odd size (the accumulation rounds up), and small blobs.
+TEST(AccumulationResolution, HalfResolutionKeepsTheLook) {
+    const Places spread = {{-0.5f, 0.2f}, {0.3f, 0}, {0.3f, 0.1f}, {1.5f, 1.1f}, {-1.8f, -1.4f}};
+    const Places cluster = {{0.6f, -0.4f}, {0.75f, -0.3f}, {0.5f, -0.2f}};
+    const Case cases[] = {
+        {"preview", 320, 240, 1.0f, spread, 0.0f},
+        {"large", 1280, 720, 0.6f, spread, 120.0f},
+        {"odd", 641, 361, 0.5f, cluster, 400.0f},
+        // Blobs some 10 pixels across: nearly every lit pixel is an edge pixel.
+        {"small_blobs", 640, 360, 0.15f, spread, 0.0f, 12.0, 0.1},
+    };
+    for (const Case& c : cases) {
+        ExpectSameLook(c);
+    }
+}
+
+// Layouts as the simulation makes them, the scene turned.
+TEST(AccumulationResolution, RandomLayoutsKeepTheLook) {
+    BlobRandom random(20261217);
+    for (int layout = 0; layout < 8; ++layout) {
+        Places places;
+        for (int b = 0; b < kBlobCount; ++b) {
+            const float x = (random.Next() % 3601) / 1000.0f - 1.8f;
+            const float y = (random.Next() % 3601) / 1000.0f - 1.8f;
+            places.emplace_back(x, y);
+        }
+        const float scale = 0.3f + (random.Next() % 71) / 100.0f;
+        const float turn = (random.Next() % 1000) * 1.0f;
+        const std::string name = "layout_" + std::to_string(layout);
+        ExpectSameLook(Case{name.c_str(), 640, 360, scale, places, turn});
+    }
+}
+
+}  // namespace
