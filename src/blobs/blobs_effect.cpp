@@ -207,8 +207,9 @@ bool BlobsEffect::InitBlobsData() {
     accumulationHeight = (height + shrink - 1) / shrink;
     blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
     for (gfx::Texture*& texture : TexGBuffer) {
-        if (!device->CreateTexture(accumulationWidth, accumulationHeight, 1, gfx::USAGE_RENDERTARGET,
-                                   gfx::FMT_A16B16G16R16F, gfx::POOL_DEFAULT, &texture, nullptr)) {
+        if (!device->CreateTexture(accumulationWidth, accumulationHeight, 1,
+                                   gfx::USAGE_RENDERTARGET, gfx::FMT_A16B16G16R16F,
+                                   gfx::POOL_DEFAULT, &texture, nullptr)) {
             Log().WriteError(
                 "BlobsEffect::InitBlobsData() - Failed to Create buffer textures, index "
                 "texture : x ");

@@ -53,8 +53,8 @@ void WritePng(const std::vector<uint8_t>& rgba, int width, int height, const std
 
 struct Difference {
     int largest = 0;
-    double mean = 0;   // over the colour values of pixels lit in either picture
-    double far = 0;    // share of those values that differ by more than 32
+    double mean = 0;     // over the colour values of pixels lit in either picture
+    double far = 0;      // share of those values that differ by more than 32
     int lit = 0;         // pixels lit in the full-resolution picture
     int litLowered = 0;  // and in the lowered one
 };
@@ -118,8 +118,8 @@ void ExpectSameLook(const Case& c) {
     // On average within a few levels of 255; a large difference only at single edge pixels.
     EXPECT_LE(d.mean, c.mean);
     EXPECT_LE(d.far, c.far);
-    std::printf("%s: mean %.3f, far %.5f, largest %d, lit %d\n", c.name, d.mean, d.far,
-                d.largest, d.lit);
+    std::printf("%s: mean %.3f, far %.5f, largest %d, lit %d\n", c.name, d.mean, d.far, d.largest,
+                d.lit);
 }
 
 // Blobs apart, touching and merging, partly off the edges, at the preview's size, a large
