@@ -13,9 +13,10 @@
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
-// collapses the quad, so no pixel is shaded. The lighting technique is drawn five times with
-// identical input; its depth states let only the first draw through (it writes a depth the
-// later ones fail), with its alpha raised to what five blended draws of alpha a leave:
+// collapses the quad, so no pixel is shaded. The lighting technique is drawn five times over
+// the full-screen quad, each draw's vertex shader shrinking it to the square round one blob's
+// reach; its depth states let only the first draw that covers a pixel through (it writes a
+// depth the later ones fail), with its alpha raised to what five blended draws of alpha a leave:
 // 1 - (1 - a)^5.
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
@@ -144,63 +145,31 @@ glsl %{
     }
 
     // The pixels the lighting can change lie within a reach disc of some blob. The four
-    // corners (in strip order) of a rectangle that holds every disc reaching into the
-    // target, turned to whichever of eight angles gives the smallest rectangle; all four at
-    // one point when no disc reaches into the target.
-    void LitRectangle(out vec2 corners[4]) {
+    // corners (in strip order) of the square round blob `k`'s disc, all four at one point
+    // when that disc does not reach into the target.
+    void LitSquare(int k, out vec2 corners[4]) {
         vec3 discs[5];
         for (int b = 0; b < 5; ++b) {
             discs[b] = vec3(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1),
                             abs(BlobQuadValue(3 * b + 2)));
         }
-        vec2 target = gfx_Target.xy;
-        bool any = false;
-        vec3 reach[5];
-        for (int b = 0; b < 5; ++b) {
-            float blobs = 1.0;
-            for (int other = 0; other < 5; ++other) {
-                if (other != b && distance(discs[b].xy, discs[other].xy) <
-                                      kSupport * (discs[b].z + discs[other].z)) {
-                    blobs += 1.0;
-                }
+        float blobs = 1.0;
+        for (int other = 0; other < 5; ++other) {
+            if (other != k && distance(discs[k].xy, discs[other].xy) <
+                                  kSupport * (discs[k].z + discs[other].z)) {
+                blobs += 1.0;
             }
-            // 1.5 accumulation pixels more: the filtered sums spread that far.
-            reach[b] = vec3(discs[b].xy, discs[b].z * Reach(blobs) + 1.5 / AccumulationScale());
-            vec2 nearest = clamp(reach[b].xy, vec2(-0.5), target - 0.5);
-            reach[b].z = distance(nearest, reach[b].xy) < reach[b].z ? reach[b].z : -1.0;
-            any = any || reach[b].z > 0.0;
         }
-        if (!any) {
+        // 1.5 accumulation pixels more: the filtered sums spread that far.
+        float reach = discs[k].z * Reach(blobs) + 1.5 / AccumulationScale();
+        vec2 nearest = clamp(discs[k].xy, vec2(-0.5), gfx_Target.xy - 0.5);
+        if (distance(nearest, discs[k].xy) >= reach) {
             corners = vec2[4](vec2(-1.0), vec2(-1.0), vec2(-1.0), vec2(-1.0));
             return;
         }
-        float bestArea = 1e38;
-        vec2 bestU = vec2(1.0, 0.0);
-        vec4 bestExtent = vec4(0.0);
-        for (int k = 0; k < 8; ++k) {
-            float angle = float(k) * (3.14159265 / 16.0);
-            vec2 u = vec2(cos(angle), sin(angle));
-            vec2 v = vec2(-u.y, u.x);
-            vec4 extent = vec4(1e30, 1e30, -1e30, -1e30);
-            for (int b = 0; b < 5; ++b) {
-                if (reach[b].z > 0.0) {
-                    vec2 along = vec2(dot(reach[b].xy, u), dot(reach[b].xy, v));
-                    extent.xy = min(extent.xy, along - reach[b].z);
-                    extent.zw = max(extent.zw, along + reach[b].z);
-                }
-            }
-            float area = (extent.z - extent.x) * (extent.w - extent.y);
-            if (area < bestArea) {
-                bestArea = area;
-                bestU = u;
-                bestExtent = extent;
-            }
-        }
-        vec2 v = vec2(-bestU.y, bestU.x);
-        corners[0] = bestU * bestExtent.x + v * bestExtent.y;
-        corners[1] = bestU * bestExtent.z + v * bestExtent.y;
-        corners[2] = bestU * bestExtent.x + v * bestExtent.w;
-        corners[3] = bestU * bestExtent.z + v * bestExtent.w;
+        vec2 c = discs[k].xy;
+        corners = vec2[4](c + vec2(-reach, -reach), c + vec2(reach, -reach),
+                          c + vec2(-reach, reach), c + vec2(reach, reach));
     }
 
     // The scene's rotation: the world-view-projection matrix's columns 0, 1 and 3 are those
@@ -259,10 +228,11 @@ vertex VS_Light %{
     flat out mat3 rotation;
     out vec2 sumsPosition;
     void main() {
-        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
-        // full-screen quad becomes a rectangle round that reach: only its pixels are shaded.
+        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
+        // of the five draws' full-screen quads becomes the square round one blob's reach (the
+        // draw's number in TEXCOORD2): only the pixels of their union are shaded.
         vec2 corners[4];
-        LitRectangle(corners);
+        LitSquare(int(gfx_TexCoord2.x + 0.5), corners);
         vec4 position = gfx_Position;
         position.xy = corners[int(gfx_TexCoord0.x + 2.0 * gfx_TexCoord0.y + 0.5)];
         // Nearer than the cleared depth, so the first draw passes and writes it.

@@ -17,6 +17,7 @@ constexpr QuadCorner kQuadCorners[6] = {
 };
 
 constexpr int kLightDraws = 5;
+static_assert(kLightDraws == kBlobCount, "one lighting draw per blob");
 
 gfx::Vector4 Project(const gfx::Vector4& v, const gfx::Matrix& projection) {
     gfx::Vector4 out;
@@ -174,7 +175,7 @@ void BlobsEffect::RenderBlobs() {
             effect->SetTexture("g_tEnvMap", TexEnvMap);
             effect->CommitChanges();
             device->SetFVF(kBlobFvf);
-            device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, screenQuad, sizeof(BlobVertex));
+            device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, lightQuads[i], sizeof(BlobVertex));
         }
         effect->EndPass();
     }

@@ -268,6 +268,12 @@ bool BlobsEffect::InitScreenQuad() {
         screenQuad[i] = BlobVertex{u * w - 0.5f, v * h - 0.5f, 1.0f, 1.0f, u,    v,
                                    u + texelU,   v + texelV,   0.0f, 0.0f, 0.0f, 0.0f};
     }
+    for (int draw = 0; draw < kBlobCount; ++draw) {
+        for (int i = 0; i < 4; ++i) {
+            lightQuads[draw][i] = screenQuad[i];
+            lightQuads[draw][i].radius = static_cast<float>(draw);
+        }
+    }
     return true;
 }
 

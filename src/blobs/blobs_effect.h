@@ -106,6 +106,9 @@ class BlobsEffect {
     gfx::Surface* phaseBTargets[2][2] = {};
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
+    // The five lighting draws' quads: screenQuad with the draw's number in TEXCOORD2, so each
+    // draw's vertex shader can shrink it round its own blob.
+    BlobVertex lightQuads[kBlobCount][4] = {};
     // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
     // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row;
     // element 15 holds the accumulation pixels per frame pixel (1 / accumulationShrink).
