@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include <unistd.h>
+
 #include "platform/regular_file.h"
 
 namespace {
@@ -149,11 +151,13 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // Only a regular file is written (a FIFO or device under the name would block or swallow
+    // the settings); its close is checked, as that is where a full disk may show.
+    platform::FileDescriptor file = platform::CreateRegularFile(path);
+    if (!file.IsOpen()) {
         return false;
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    bool closed = std::fclose(file) == 0;
+    const bool written = platform::WriteAll(file, text);
+    const bool closed = close(file.Release()) == 0;
     return written && closed;
 }

@@ -197,6 +197,11 @@ TEST(WriteSettingsFile, UncreatableFileReportsFalse) {
     SettingsStore store;
     store.Values.ResetToDefaults();
     EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
+    // A FIFO without a reader would block a plain open for good; a device is not a file.
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteSettingsFile(store, fifo));
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(WriteSettingsFile(store, "/dev/full")) << "a full disk is not a success";
     }
