@@ -49,10 +49,10 @@ int g_signalPipe[2] = {-1, -1};
 // once, the way an unhandled one does; the X server frees the window, grabs and selection.
 volatile sig_atomic_t g_loopRunning = 0;
 
-void OnTerminate(int signal) {
+void OnTerminate(int number) {
     if (!g_loopRunning) {
-        ::signal(signal, SIG_DFL);
-        raise(signal);
+        signal(number, SIG_DFL);
+        raise(number);
         return;
     }
     const int saved = errno;
