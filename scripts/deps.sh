@@ -10,6 +10,7 @@ packages=(
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
+  file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl
 )
 
 missing=()

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/logger.h"
 #include "platform/screensaver_host.h"
-#include "shell/logger.h"
 #include "shell/screen_saver.h"
 #include "shell/shell_state.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/logger.h"
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "blobs/frame.h"
 
+#include "blobs/fps_overlay.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ void DrawFrame(const SceneView& view, bool measuring) {
     }
     view.effect->RenderBlobs();
     DrawLogo(view);
+    if (view.fps != nullptr) {
+        view.fps->Draw(device, static_cast<double>(platform::CounterNow()) /
+                                   static_cast<double>(platform::CounterFrequency()));
+    }
     view.effect->ReleaseFrameSurfaces();
     // While the start-up test measures, every stage runs but the frame shows black.
     if (measuring) {

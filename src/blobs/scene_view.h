@@ -11,6 +11,7 @@
 
 class Camera;
 class BlobsEffect;
+class FpsOverlay;
 
 struct SceneView {
     gfx::Device* device = nullptr;
@@ -20,4 +21,5 @@ struct SceneView {
     gfx::ImageInfo logoInfo;  // the logo picture's own width and height
     gfx::Rect clientRect;     // left and top are 0
     int showUserPictures = 0;
+    FpsOverlay* fps = nullptr;  // the frame rate in a corner; null when not asked for
 };

@@ -1,7 +1,11 @@
 #include "platform/saver_command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -22,63 +26,96 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-}  // namespace
+// XScreenSaver's options: every rule of the command line beside the screen-saver letters.
+enum class Option {
+    Root,
+    WindowId,
+    Configure,
+    Speed,
+    Size,
+    Scheme,
+    Images,
+    NoImages,
+    Fps,
+    Help,
+    Version
+};
 
-unsigned long ParseWindowId(const std::string& text) {
-    constexpr uint64_t kMax = 0xFFFFFFFFu;  // X resource ids are 32-bit values
-    uint64_t value = 0;
-    size_t i = 0;
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        i = 2;
-    }
-    if (i >= text.size()) {
-        return 0;
-    }
-    for (; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int digit;
-        if (std::isdigit(c)) {
-            digit = c - '0';
-        } else if (base == 16 && std::isxdigit(c)) {
-            digit = std::tolower(c) - 'a' + 10;
-        } else {
-            return 0;
+struct OptionRule {
+    std::string_view name;  // spelt "-name" or "--name"
+    Option option;
+    std::string_view value;  // what the value is called in the usage; empty: takes none
+    std::string_view help;
+};
+
+constexpr OptionRule kOptions[] = {
+    {"root", Option::Root, "", "draw into $XSCREENSAVER_WINDOW, else the root window"},
+    {"window-id", Option::WindowId, "N", "draw into X window N (also after --root)"},
+    {"configure", Option::Configure, "", "the configuration dialog, as /c"},
+    {"speed", Option::Speed, "N", "blob speed for this run, 1..100"},
+    {"size", Option::Size, "N", "blob size for this run, 1..100"},
+    {"scheme", Option::Scheme, "NAME", "colours for this run: solar, earth, rgb, caramel (0..3)"},
+    {"images", Option::Images, "", "show the chosen pictures behind the blobs for this run"},
+    {"no-images", Option::NoImages, "", "hide the pictures for this run"},
+    {"fps", Option::Fps, "", "draw the frames per second in a corner"},
+    {"help", Option::Help, "", "print this text"},
+    {"version", Option::Version, "", "print the version"},
+};
+
+constexpr std::string_view kSchemeNames[] = {"solar", "earth", "rgb", "caramel"};
+constexpr int kPercentMin = 1;
+constexpr int kPercentMax = 100;
+
+const OptionRule* FindOption(std::string_view name) {
+    for (const OptionRule& rule : kOptions) {
+        if (rule.name == name) {
+            return &rule;
         }
-        value = value * base + digit;
-        if (value > kMax) {
-            return 0;
-        }
     }
-    return static_cast<unsigned long>(value);
+    return nullptr;
 }
 
-SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
-                                   const char* xscreensaverWindow) {
+// A whole number in min..max written with decimal digits only.
+std::optional<int> ParseNumber(const std::string& text, int min, int max) {
+    if (text.empty() || text.size() > 4) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> ParseScheme(const std::string& text) {
+    std::string lower;
+    for (const char c : text) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (size_t i = 0; i < std::size(kSchemeNames); ++i) {
+        if (lower == kSchemeNames[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return ParseNumber(text, 0, static_cast<int>(std::size(kSchemeNames)) - 1);
+}
+
+SaverCommand Fail(std::string error) {
     SaverCommand command;
+    command.error = std::move(error);
+    return command;
+}
 
-    // XScreenSaver's forms come first: their leading '-' would otherwise be skipped.
-    if (!args.empty() && (args[0] == "-root" || args[0] == "--root")) {
-        if (args.size() != 1) {
-            return command;
-        }
-        command.mode = SaverMode::DirectWindow;
-        command.window = xscreensaverWindow ? ParseWindowId(Trim(xscreensaverWindow)) : 0;
-        return command;
-    }
-    if (!args.empty() && (args[0] == "-window-id" || args[0] == "--window-id")) {
-        if (args.size() != 2) {
-            return command;
-        }
-        command.window = ParseWindowId(args[1]);
-        if (command.window != 0) {
-            command.mode = SaverMode::DirectWindow;
-        }
-        return command;
-    }
-
-    // The screen-saver convention reads one command line; "/p 123" and "/p" "123" are alike.
+// The screen-saver letters. The convention reads one command line; "/p 123" and "/p" "123"
+// are alike.
+SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args) {
+    SaverCommand command;
     std::string line;
     for (const std::string& a : args) {
         if (!line.empty()) {
@@ -130,10 +167,182 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
             }
             break;
         }
-        default:  // "a N" (password change) and anything else
+        case 'a':
+            command.error = "the password change (/a) is not a mode of this screen saver";
+            return command;
+        default:
             break;
     }
+    if (command.mode == SaverMode::Invalid) {
+        command.error = "unknown argument '" + Trim(line) + "'";
+    }
     return command;
+}
+
+}  // namespace
+
+unsigned long ParseWindowId(const std::string& text) {
+    constexpr uint64_t kMax = 0xFFFFFFFFu;  // X resource ids are 32-bit values
+    uint64_t value = 0;
+    size_t i = 0;
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        i = 2;
+    }
+    if (i >= text.size()) {
+        return 0;
+    }
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit;
+        if (std::isdigit(c)) {
+            digit = c - '0';
+        } else if (base == 16 && std::isxdigit(c)) {
+            digit = std::tolower(c) - 'a' + 10;
+        } else {
+            return 0;
+        }
+        value = value * base + digit;
+        if (value > kMax) {
+            return 0;
+        }
+    }
+    return static_cast<unsigned long>(value);
+}
+
+SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
+                                   const char* xscreensaverWindow) {
+    std::vector<std::string> letters;  // arguments of the screen-saver letters
+    bool root = false;
+    bool configure = false;
+    unsigned long windowId = 0;
+    SaverOverrides overrides;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // "-name" or "--name", a value either after "=" or in the next argument. A single
+        // dash that names no option is one of the letters ("-s", "-p", "-c:12").
+        const OptionRule* rule = nullptr;
+        std::optional<std::string> value;
+        if (arg.size() > 1 && arg[0] == '-') {
+            const size_t dashes = arg[1] == '-' ? 2 : 1;
+            const std::string body = arg.substr(dashes);
+            const size_t equals = body.find('=');
+            rule = FindOption(std::string_view(body).substr(0, equals));
+            if (rule == nullptr && dashes == 2) {
+                return Fail("unknown option '" + arg + "'");
+            }
+            if (rule != nullptr && equals != std::string::npos) {
+                value = body.substr(equals + 1);
+            }
+        }
+        if (rule == nullptr) {
+            letters.push_back(arg);
+            continue;
+        }
+        const std::string spelt = "--" + std::string(rule->name);
+        if (rule->value.empty() && value) {
+            return Fail(spelt + " takes no value");
+        }
+        if (!rule->value.empty() && !value) {
+            if (i + 1 == args.size()) {
+                return Fail(spelt + " needs a value");
+            }
+            value = args[++i];
+        }
+
+        auto badValue = [&](std::string_view expected) {
+            return Fail(spelt + " takes " + std::string(expected) + ", not '" + *value + "'");
+        };
+        switch (rule->option) {
+            case Option::Root:
+                root = true;
+                break;
+            case Option::WindowId:
+                windowId = ParseWindowId(*value);
+                if (windowId == 0) {
+                    return badValue("an X window id");
+                }
+                break;
+            case Option::Configure:
+                configure = true;
+                break;
+            case Option::Speed:
+            case Option::Size: {
+                const std::optional<int> n = ParseNumber(*value, kPercentMin, kPercentMax);
+                if (!n) {
+                    return badValue("a whole number from 1 to 100");
+                }
+                (rule->option == Option::Speed ? overrides.speed : overrides.size) = n;
+                break;
+            }
+            case Option::Scheme:
+                overrides.scheme = ParseScheme(*value);
+                if (!overrides.scheme) {
+                    return badValue("solar, earth, rgb, caramel or 0..3");
+                }
+                break;
+            case Option::Images:
+            case Option::NoImages:
+                overrides.images = rule->option == Option::Images ? 1 : 0;
+                break;
+            case Option::Fps:
+                overrides.showFps = true;
+                break;
+            case Option::Help:
+            case Option::Version: {
+                SaverCommand command;
+                command.mode = rule->option == Option::Help ? SaverMode::Help : SaverMode::Version;
+                return command;
+            }
+        }
+    }
+
+    const bool direct = root || windowId != 0;
+    if (int(!letters.empty()) + int(direct) + int(configure) > 1) {
+        return Fail("more than one mode given");
+    }
+    SaverCommand command;
+    if (direct) {
+        command.mode = SaverMode::DirectWindow;
+        command.window = windowId;
+        if (command.window == 0 && xscreensaverWindow != nullptr) {
+            command.window = ParseWindowId(Trim(xscreensaverWindow));
+        }
+    } else if (configure) {
+        command.mode = SaverMode::Configuration;
+    } else {
+        command = ParseScreenSaverLetters(letters);
+        if (command.mode == SaverMode::Invalid) {
+            return command;
+        }
+    }
+    if (command.mode == SaverMode::Configuration && overrides.Any()) {
+        return Fail("the options for one run need a saver mode (/s, /p N, --root, --window-id N)");
+    }
+    command.overrides = overrides;
+    return command;
+}
+
+std::string SaverUsage(const std::string& program) {
+    std::string usage = "Usage: " + program + " [MODE] [OPTION]...\n" +
+                        "Modes (led by / or -, in either case):\n"
+                        "  /s              full screen\n"
+                        "  /p N, /l N      preview inside X window N (decimal, or hex with 0x)\n"
+                        "  /c, /c:N        the configuration dialog (also with no argument)\n"
+                        "Options (with one dash or two):\n";
+    constexpr size_t kColumn = 18;
+    for (const OptionRule& rule : kOptions) {
+        std::string left = "  --" + std::string(rule.name);
+        if (!rule.value.empty()) {
+            left += " " + std::string(rule.value);
+        }
+        left.resize(std::max(left.size() + 1, kColumn), ' ');
+        usage += left + std::string(rule.help) + "\n";
+    }
+    usage += "The options for one run leave the settings file as it is.\n";
+    return usage;
 }
 
 }  // namespace platform

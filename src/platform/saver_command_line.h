@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,23 @@ namespace platform {
 enum class SaverMode {
     FullScreen,     // "s": an override-redirect window over the whole screen
     Preview,        // "p N", "l N": a child window filling window N
-    DirectWindow,   // "-root", "-window-id N": draw straight into an existing window
-    Configuration,  // "c", "c:N", no argument
-    Invalid,        // "a N" and everything else: exit code 255
+    DirectWindow,   // "--root", "--window-id N": draw straight into an existing window
+    Configuration,  // "c", "c:N", "--configure", no argument
+    Help,           // "--help": print the usage, exit 0
+    Version,        // "--version": print the version, exit 0
+    Invalid,        // "a N", an unknown option, a bad value: exit code 255
+};
+
+// Settings that XScreenSaver's options override for one run. Empty fields keep the value of
+// the settings file; nothing here is ever written back to it.
+struct SaverOverrides {
+    std::optional<int> speed;   // BlobsSpeed, 1..100
+    std::optional<int> size;    // BlobsSize, 1..100
+    std::optional<int> scheme;  // SelectCubeMap, 0..3
+    std::optional<int> images;  // ShowImages, 0 or 1
+    bool showFps = false;       // frames per second drawn in a corner
+
+    bool Any() const { return speed || size || scheme || images || showFps; }
 };
 
 struct SaverCommand {
@@ -19,15 +34,31 @@ struct SaverCommand {
     // Preview: the parent window. DirectWindow: the window drawn into, 0 for the root window.
     // Configuration: the window after "c:", 0 when none (it is not used).
     unsigned long window = 0;
+    SaverOverrides overrides;
+    // Invalid: one line saying what is wrong; empty for the password change ("a N").
+    std::string error;
 };
 
-// Reads the arguments after the program name. The screen-saver letters may be led by '/' or
-// '-' and come in either case; a window is an X window id in decimal or, with 0x, in hex.
-// XScreenSaver's own options are also understood: "-root"/"--root" (the window comes from
-// `xscreensaverWindow`, the XSCREENSAVER_WINDOW variable, when it names one, else the root
-// window) and "-window-id N"/"--window-id N".
+// Reads the arguments after the program name.
+//
+// The screen-saver letters: "s", "p N", "l N", "c", "c:N", "a N", or no argument; led by '/'
+// or '-', either case, "/p 123" and "/p" "123" alike; a window is an X window id in decimal
+// or, with 0x, in hex. Anything else made of them is invalid.
+//
+// Beside them, XScreenSaver's options, each spelt "-name" or "--name" (a value may also
+// follow "="): "--root" (the window comes from `xscreensaverWindow`, the XSCREENSAVER_WINDOW
+// variable, when it names one, else the root window), "--window-id N" (also after --root,
+// as XScreenSaver's preview passes it), "--configure" (the letter c), the one-run overrides
+// "--speed N", "--size N", "--scheme solar|earth|rgb|caramel|0..3", "--images",
+// "--no-images", "--fps", and "--help", "--version". The first "--help" or "--version" wins
+// over what follows it. Overrides need a saver window (s, p, l, --root, --window-id). An
+// unknown "--name", a bad value or two modes make the command invalid, with `error` set.
 SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
                                    const char* xscreensaverWindow);
+
+// The usage text for --help and for invalid command lines; `program` is the name the program
+// was started as.
+std::string SaverUsage(const std::string& program);
 
 // A window id: decimal digits, or 0x/0X and hex digits, nothing else, within 32 bits and not
 // 0. Returns 0 when the text is not one.

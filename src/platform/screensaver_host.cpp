@@ -8,11 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "build_config.h"
 #include "platform/program_path.h"
 #include "platform/saver_command_line.h"
 
@@ -44,18 +47,26 @@ int OnDisplayLost(Display*) {
 }
 
 int g_signalPipe[2] = {-1, -1};
+// The signal that ended the saver, 0 while none has arrived.
+volatile sig_atomic_t g_endingSignal = 0;
 // Set once the message loop runs and reads the pipe. Before that (the window's whole set-up,
 // which may load many large pictures), nothing would read it, so a signal ends the process at
 // once, the way an unhandled one does; the X server frees the window, grabs and selection.
 volatile sig_atomic_t g_loopRunning = 0;
 
-void OnTerminate(int number) {
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnTerminate(int signal) {
     if (!g_loopRunning) {
-        signal(number, SIG_DFL);
-        raise(number);
+        // Blocked while this handler runs: the default action ends the process on return.
+        ::signal(signal, SIG_DFL);
+        raise(signal);
         return;
     }
     const int saved = errno;
+    if (g_endingSignal == 0) {
+        g_endingSignal = signal;
+    }
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
     errno = saved;
@@ -77,6 +88,7 @@ struct Host {
 };
 
 Host g_host;
+SaverOverrides g_overrides;
 
 long Send(SaverMessage message, unsigned long wParam = 0, long lParam = 0) {
     return g_host.entry->screenSaverProc(g_host.window, message, wParam, lParam);
@@ -343,10 +355,35 @@ bool InstallTerminationHandler() {
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : kEndingSignals) {
+        sigaction(signal, &action, nullptr);
+    }
     return true;
+}
+
+// A saver ended by a signal ends by that same signal once everything is released, so its
+// parent (XScreenSaver, a shell) sees the signal it sent rather than a normal exit.
+void EndBySignalIfOneArrived() {
+    const int signal = g_endingSignal;
+    if (signal == 0) {
+        return;
+    }
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+// The name the program was started as, for the usage text.
+std::string InvokedName() {
+    const char* name = program_invocation_short_name;
+    return name != nullptr && *name != '\0' ? name : "Blobs.scr";
 }
 
 }  // namespace
@@ -403,9 +440,18 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
     const SaverCommand command = ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
     g_host.mode = command.mode;
     g_host.entry = &entry;
+    g_overrides = command.overrides;
 
     switch (command.mode) {
+        case SaverMode::Help:
+            std::fputs(SaverUsage(InvokedName()).c_str(), stdout);
+            return kExitOk;
+        case SaverMode::Version:
+            std::printf("%s %s\n", InvokedName().c_str(), BLOBS_VERSION);
+            return kExitOk;
         case SaverMode::Invalid:
+            std::fprintf(stderr, "%s: %s\n%s", InvokedName().c_str(), command.error.c_str(),
+                         SaverUsage(InvokedName()).c_str());
             return kExitBadCommand;
         case SaverMode::Configuration: {
             static const std::string instance = ProgramFolder();
@@ -446,7 +492,12 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
     }
     XCloseDisplay(g_host.display);
     g_host.display = nullptr;
+    EndBySignalIfOneArrived();
     return result;
+}
+
+const SaverOverrides& CommandLineOverrides() {
+    return g_overrides;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/saver_command_line.h"
+
 namespace platform {
 
 // Messages the host sends to the screen-saver procedure of its window.
@@ -34,10 +36,17 @@ constexpr int kExitNoDisplay = 1;     // the X display cannot be opened
 constexpr int kExitDisplayLost = 1;   // the connection to the X display broke
 
 // Runs the mode the command line (arguments after the program name) asks for and returns the
-// process exit code. Window modes run the message loop on the calling thread until the
-// window is closed or destroyed or SIGTERM/SIGINT arrives; the procedure gets Destroy before
-// this returns, unless PostQuitMessage ended the loop first.
+// process exit code. --help and --version print to standard output and return 0; an invalid
+// command line prints one line saying why and the usage to standard error and returns 255.
+// Window modes run the message loop on the calling thread until the window is closed or
+// destroyed or SIGTERM, SIGINT or SIGHUP arrives; the procedure gets Destroy before this
+// returns, unless PostQuitMessage ended the loop first. After a signal, once the window is
+// torn down and the display closed, the process ends by that signal (its default action)
+// instead of returning.
 int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry& entry);
+
+// The settings the command line overrides for this run (empty before RunScreenSaver).
+const SaverOverrides& CommandLineOverrides();
 
 // What the host does with a message the procedure does not handle: in full-screen mode a key,
 // a button, a pointer move of more than 4 pixels (horizontal plus vertical distance from where

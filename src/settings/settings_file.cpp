@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include "platform/program_path.h"
 #include "platform/regular_file.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -150,6 +152,12 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
         text = FormatSettingsText(store);
     } catch (const std::bad_alloc&) {
         return false;
+    }
+    // The user's own settings folder (an installed program's) is made on the first write;
+    // no other folder is ever made.
+    const std::string folder = platform::FolderOf(path);
+    if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
+        platform::MakeUserFolder(folder);
     }
     // Only a regular file is written (a FIFO or device under the name would block or swallow
     // the settings); its close is checked, as that is where a full disk may show.

@@ -1,6 +1,7 @@
 #include "settings/settings_path.h"
 
 #include "platform/program_path.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ std::string SettingsFilePath() {
     const std::string program = platform::ProgramPath();
     if (program.empty()) {
         return {};
+    }
+    if (platform::IsInstalledProgramFolder(platform::FolderOf(program))) {
+        const std::string folder = platform::UserFileFoldersOfThisProgram().settings;
+        return folder.empty() ? folder : folder + kInstalledSettingsFileName;
     }
     return SettingsFilePathFor(program);
 }

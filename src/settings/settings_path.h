@@ -10,6 +10,10 @@
 // /opt/saver/Blobs.scr.settings.
 std::string SettingsFilePathFor(std::string_view programPath);
 
-// The settings file beside the running program; empty when the program's path
-// cannot be found.
+// The settings file's name in the user's folder, for an installed program.
+inline constexpr const char* kInstalledSettingsFileName = "Blobs.scr.settings";
+
+// The running program's settings file: beside a portable program (SettingsFilePathFor), in
+// the user's configuration folder for an installed one (platform/user_files.h). Empty when
+// the program's path, or for an installed one the user's home, cannot be found.
 std::string SettingsFilePath();

@@ -1,6 +1,7 @@
 #include "shell/scene.h"
 
 #include "blobs/user_textures.h"
+#include "platform/screensaver_host.h"
 #include "settings/runtime_values.h"
 #include "settings/settings_file.h"
 #include "shell/frame_timer.h"
@@ -31,9 +32,15 @@ bool ApplyStoredSettings(const std::string& path) {
     // Pictures are loaded whether or not they are shown.
     LoadUserTextures();
 
+    // Options of the command line replace a value for this run; the store, and so the file,
+    // keeps its own.
+    const platform::SaverOverrides& overrides = platform::CommandLineOverrides();
     const RuntimeValues values =
-        ComputeRuntimeValues(settings.Values.Get(kBlobsSpeed), settings.Values.Get(kBlobsSize),
-                             settings.Values.Get(kSelectCubeMap), settings.Values.Get(kShowImages));
+        ComputeRuntimeValues(overrides.speed.value_or(settings.Values.Get(kBlobsSpeed)),
+                             overrides.size.value_or(settings.Values.Get(kBlobsSize)),
+                             overrides.scheme.value_or(settings.Values.Get(kSelectCubeMap)),
+                             overrides.images.value_or(settings.Values.Get(kShowImages)));
+    window.showFps = overrides.showFps;
     window.blobsEffect.simulation.speedDivisor = values.speedDivisor;
     window.blobsEffect.blobScale = values.blobScale;
     window.blobsEffect.schemeIndex = values.schemeIndex;

@@ -10,7 +10,8 @@
 void ResetScene();
 
 // ResetScene, read the settings file at `path` into the window's settings, load the user's
-// pictures, turn the settings into the blob effect's runtime values, then Window::InitScene.
+// pictures, turn the settings, with the command line's overrides for this run, into the blob
+// effect's runtime values, then Window::InitScene.
 // Returns InitScene's result.
 bool ApplyStoredSettings(const std::string& path);
 

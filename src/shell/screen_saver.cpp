@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "hwcheck/check_hardware.h"
+#include "platform/logger.h"
 #include "resources/resources.h"
 #include "resources/zip_reader.h"
 #include "settings/settings_path.h"
-#include "shell/logger.h"
 #include "shell/render_thread.h"
 #include "shell/scene.h"
 #include "shell/shell_state.h"

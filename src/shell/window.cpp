@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/logger.h"
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
 
 namespace {
 
@@ -116,12 +116,16 @@ bool Window::InitScene() {
         ok = blobsEffect.InitEffect(device, &camera, clientRect.left, clientRect.top,
                                     clientRect.right, clientRect.bottom);
     }
+    if (ok && showFps) {
+        fpsOverlay.Init(device);  // without it the animation simply shows no rate
+    }
     ReleaseCurrent();
     return ok;
 }
 
 void Window::Release() {
     blobsEffect.ReleaseEffect();
+    fpsOverlay.Release();
     gfx::SafeRelease(logoTexture);
     gfx::SafeRelease(font);
     gfx::SafeRelease(device);
@@ -143,5 +147,6 @@ SceneView Window::GetSceneView() {
     view.logoInfo = logoInfo;
     view.clientRect = clientRect;
     view.showUserPictures = ShowUserPictures;
+    view.fps = fpsOverlay.IsReady() ? &fpsOverlay : nullptr;
     return view;
 }

@@ -14,6 +14,7 @@
 
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
+#include "blobs/fps_overlay.h"
 #include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
 #include "resources/zip_reader.h"
@@ -39,12 +40,13 @@ class Window {
     bool Init(WorkSpace::ZipReader& reader);
 
     // Init, SetupCamera with the client size, then InitEffect; false at the first that fails,
-    // otherwise InitEffect's result. Hands the device's context over at the end (see above).
+    // otherwise InitEffect's result. With `showFps` set it also makes the frame-rate overlay,
+    // whose failure only leaves it out. Hands the device's context over at the end (see above).
     bool InitScene();
 
-    // Releases, each only if present: the blob effect's objects, the logo texture, the font,
-    // the device and the Direct3D object. The window, client rectangle and logo information
-    // stay.
+    // Releases, each only if present: the blob effect's objects, the frame-rate overlay, the
+    // logo texture, the font, the device and the Direct3D object. The window, client rectangle and
+    // logo information stay.
     void Release();
 
     // Gives the device's context up on the calling thread, so another thread can draw.
@@ -64,4 +66,6 @@ class Window {
     int32_t ShowUserPictures = 0;
     BlobsEffect blobsEffect;
     SettingsStore settings;
+    bool showFps = false;  // set before InitScene: draw the frame rate (--fps)
+    FpsOverlay fpsOverlay;
 };

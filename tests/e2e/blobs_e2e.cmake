@@ -3,7 +3,7 @@
 # (label e2e), so CTest can run them in parallel. SERIAL runs each case alone: the saver's
 # start-up test judges the machine by its frame rate, which other tests running beside it
 # would lower. The script finds the harness (xvfb_run.py)
-# on PYTHONPATH and the product in BLOBS_PRODUCT_DIR.
+# on PYTHONPATH, the product in BLOBS_PRODUCT_DIR and the build in BLOBS_BINARY_DIR.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(blobs_add_e2e_test name)
@@ -22,7 +22,8 @@ function(blobs_add_e2e_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     blobs_test_environment(e2e sanitizer_env)
     set(test_env "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e" "BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR}"
-      "BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "PYTHONDONTWRITEBYTECODE=1" ${sanitizer_env})
+      "BLOBS_BINARY_DIR=${CMAKE_BINARY_DIR}" "BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      "PYTHONDONTWRITEBYTECODE=1" ${sanitizer_env})
     set_tests_properties(${name}.${case} PROPERTIES
       LABELS e2e TIMEOUT ${T_TIMEOUT}
       RUN_SERIAL ${T_SERIAL}

@@ -141,9 +141,20 @@ class HostTest(unittest.TestCase):
         self.xd.xdotool("key", "a")  # input does not close it
         self.assertIsNone(wait_exit(proc, 1.0))
         proc.send_signal(signal.SIGTERM)
-        self.assertEqual(wait_exit(proc, ENDS), 0)
+        # Cleaned up, then ended by the signal itself, as XScreenSaver and shells expect.
+        self.assertEqual(wait_exit(proc, ENDS), -signal.SIGTERM)
         self.assertTrue(self.xd.window_exists(target), "a foreign window was destroyed")
         self.assert_started_graphics(160, 120)
+
+    def test_every_ending_signal_ends_the_saver_by_that_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                proc, _ = self.start_full_screen()
+                proc.send_signal(sig)
+                self.assertEqual(wait_exit(proc, ENDS), -sig)
+                # Torn down before the end: no window left, the log complete.
+                self.assertIsNone(self.xd.window_covering_root())
+                self.assert_started_graphics(*SIZE)
 
     def test_window_id_mode_ends_when_window_goes(self):
         target, owner = self.xd.make_window(160, 120)
@@ -162,7 +173,7 @@ class HostTest(unittest.TestCase):
                 self.wait_running()
                 self.assertIsNone(wait_exit(proc, 1.0))
                 proc.send_signal(signal.SIGTERM)
-                self.assertEqual(wait_exit(proc, ENDS), 0)
+                self.assertEqual(wait_exit(proc, ENDS), -signal.SIGTERM)
 
     def test_exit_codes_of_other_command_lines(self):
         cases = [
@@ -172,8 +183,10 @@ class HostTest(unittest.TestCase):
             (["/a", "1"], 255, ""),          # password change
             (["/x"], 255, ""),
             (["/sx"], 255, ""),
-            (["-window-id"], 255, ""),
+            (["-window-id"], 255, "--window-id needs a value"),
             (["-window-id", "12345"], 255, ""),
+            (["--speed", "50", "--root", "--bogus"], 255, "unknown option '--bogus'"),
+            (["--root", "--size", "0"], 255, "--size takes a whole number from 1 to 100"),
             (["/c"], 0, "configuration dialog is not available yet"),
             (["-C:1234"], 0, "configuration dialog is not available yet"),
             ([], 0, "configuration dialog is not available yet"),
@@ -184,8 +197,20 @@ class HostTest(unittest.TestCase):
                 self.assertEqual(wait_exit(proc, ENDS), code)
                 err = proc.stderr.read().decode()
                 self.assertIn(message, err)
-                if message:
+                if code == 255 and message:
+                    # One line saying why, then the usage.
+                    self.assertIn("\nUsage: Blobs.scr ", err)
+                elif message:
                     self.assertEqual(len(err.strip().splitlines()), 1, err)
+
+    def test_help_and_version_print_to_standard_output(self):
+        for option, expected in (("--help", "Usage: Blobs.scr "), ("-version", "Blobs.scr ")):
+            with self.subTest(option=option):
+                result = subprocess.run([self.saver, option], capture_output=True, text=True,
+                                        timeout=ENDS, env=self.xd.env)
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.startswith(expected), result.stdout)
+                self.assertEqual(result.stderr, "")
 
 
 if __name__ == "__main__":

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/logger.h"
 #include "scene_fixture.h"
-#include "shell/logger.h"
 
 namespace {
 

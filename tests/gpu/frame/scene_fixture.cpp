@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "build_config.h"
+#include "platform/logger.h"
 #include "resources/zip_reader.h"
-#include "shell/logger.h"
 
 std::string TestLogPath() {
     return std::string(BLOBS_PRODUCT_DIR) + "/../frame_gpu_test_" + std::to_string(getpid()) +

@@ -1,6 +1,9 @@
 #include "platform/saver_command_line.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -47,6 +50,7 @@ TEST(SaverCommandLineTest, Table) {
         {{"/p", "4294967296"}, nullptr, SaverMode::Invalid, 0},  // beyond 32 bits
         {{"/p", "99999999999999999999999"}, nullptr, SaverMode::Invalid, 0},
         {{"/p", "1", "2"}, nullptr, SaverMode::Invalid, 0},
+        {{"-p", "5"}, nullptr, SaverMode::Preview, 5},
         {{"/preview", "1"}, nullptr, SaverMode::Invalid, 0},
         // Configuration.
         {{}, nullptr, SaverMode::Configuration, 0},
@@ -68,9 +72,32 @@ TEST(SaverCommandLineTest, Table) {
         {{"-root", "-x"}, nullptr, SaverMode::Invalid, 0},
         {{"-window-id", "0x400001"}, nullptr, SaverMode::DirectWindow, 0x400001},
         {{"--window-id", "4194305"}, "0x99", SaverMode::DirectWindow, 4194305},
+        {{"--window-id=77"}, nullptr, SaverMode::DirectWindow, 77},
         {{"-window-id"}, nullptr, SaverMode::Invalid, 0},
         {{"-window-id", "none"}, nullptr, SaverMode::Invalid, 0},
+        {{"-window-id", "0"}, nullptr, SaverMode::Invalid, 0},
         {{"-ROOT"}, nullptr, SaverMode::Invalid, 0},
+        {{"--ROOT"}, nullptr, SaverMode::Invalid, 0},
+        // The settings tool's preview: --root, then the window it gives.
+        {{"--root", "--window-id", "0x3c00004"}, "0x99", SaverMode::DirectWindow, 0x3c00004},
+        {{"-window-id", "12", "-root"}, nullptr, SaverMode::DirectWindow, 12},
+        {{"--configure"}, nullptr, SaverMode::Configuration, 0},
+        {{"-configure"}, nullptr, SaverMode::Configuration, 0},
+        {{"--help"}, nullptr, SaverMode::Help, 0},
+        {{"-help"}, nullptr, SaverMode::Help, 0},
+        {{"--version"}, nullptr, SaverMode::Version, 0},
+        {{"/s", "--help"}, nullptr, SaverMode::Help, 0},  // the first of them wins
+        {{"--help", "--bogus"}, nullptr, SaverMode::Help, 0},
+        {{"--bogus", "--help"}, nullptr, SaverMode::Invalid, 0},
+        // Two modes, unknown options, values where none belong.
+        {{"/s", "--root"}, nullptr, SaverMode::Invalid, 0},
+        {{"/c", "--window-id", "5"}, nullptr, SaverMode::Invalid, 0},
+        {{"--configure", "/s"}, nullptr, SaverMode::Invalid, 0},
+        {{"--bogus"}, nullptr, SaverMode::Invalid, 0},
+        {{"--"}, nullptr, SaverMode::Invalid, 0},
+        {{"--s"}, nullptr, SaverMode::Invalid, 0},
+        {{"--root=1"}, nullptr, SaverMode::Invalid, 0},
+        {{"--fps=yes", "--root"}, nullptr, SaverMode::Invalid, 0},
     };
     for (const Case& c : cases) {
         const platform::SaverCommand command =
@@ -79,6 +106,109 @@ TEST(SaverCommandLineTest, Table) {
         if (command.mode == c.mode && c.mode != SaverMode::Invalid) {
             EXPECT_EQ(command.window, c.window) << Describe(c);
         }
+    }
+}
+
+// The options that override the settings for one run.
+struct OverrideCase {
+    std::vector<std::string> args;
+    SaverMode mode;
+    platform::SaverOverrides expected;
+};
+
+platform::SaverOverrides Overrides(std::optional<int> speed, std::optional<int> size,
+                                   std::optional<int> scheme, std::optional<int> images, bool fps) {
+    platform::SaverOverrides o;
+    o.speed = speed;
+    o.size = size;
+    o.scheme = scheme;
+    o.images = images;
+    o.showFps = fps;
+    return o;
+}
+
+TEST(SaverCommandLineTest, OverridesTable) {
+    const auto none = std::nullopt;
+    const OverrideCase cases[] = {
+        {{"--root"}, SaverMode::DirectWindow, Overrides(none, none, none, none, false)},
+        {{"--root", "--speed", "50"},
+         SaverMode::DirectWindow,
+         Overrides(50, none, none, none, false)},
+        {{"-root", "-speed", "1", "-size", "100"},
+         SaverMode::DirectWindow,
+         Overrides(1, 100, none, none, false)},
+        {{"--size=7", "--root"}, SaverMode::DirectWindow, Overrides(none, 7, none, none, false)},
+        {{"/s", "--scheme", "earth"}, SaverMode::FullScreen, Overrides(none, none, 1, none, false)},
+        {{"/s", "--scheme", "CARAMEL"},
+         SaverMode::FullScreen,
+         Overrides(none, none, 3, none, false)},
+        {{"/s", "--scheme", "2"}, SaverMode::FullScreen, Overrides(none, none, 2, none, false)},
+        {{"/s", "-scheme=solar"}, SaverMode::FullScreen, Overrides(none, none, 0, none, false)},
+        {{"/p", "9", "--images"}, SaverMode::Preview, Overrides(none, none, none, 1, false)},
+        {{"--images", "--no-images", "--root"},
+         SaverMode::DirectWindow,
+         Overrides(none, none, none, 0, false)},  // the last one holds
+        {{"--speed", "20", "--speed", "30", "--root"},
+         SaverMode::DirectWindow,
+         Overrides(30, none, none, none, false)},
+        {{"--root", "--fps"}, SaverMode::DirectWindow, Overrides(none, none, none, none, true)},
+        {{"-fps", "-window-id", "0x10", "-no-images", "-scheme", "rgb", "-speed", "99"},
+         SaverMode::DirectWindow,
+         Overrides(99, none, 2, 0, true)},
+        // Bad values.
+        {{"--root", "--speed", "0"}, SaverMode::Invalid, {}},
+        {{"--root", "--speed", "101"}, SaverMode::Invalid, {}},
+        {{"--root", "--speed", "-5"}, SaverMode::Invalid, {}},
+        {{"--root", "--speed", "5x"}, SaverMode::Invalid, {}},
+        {{"--root", "--speed", ""}, SaverMode::Invalid, {}},
+        {{"--root", "--speed", "0050"},
+         SaverMode::DirectWindow,
+         Overrides(50, none, none, none, false)},
+        {{"--root", "--speed", "99999999999"}, SaverMode::Invalid, {}},
+        {{"--root", "--size"}, SaverMode::Invalid, {}},
+        {{"--root", "--scheme", "4"}, SaverMode::Invalid, {}},
+        {{"--root", "--scheme", "blue"}, SaverMode::Invalid, {}},
+        {{"--root", "--images=1"}, SaverMode::Invalid, {}},
+        // Overrides belong to a saver window, not to the dialog or to no mode at all.
+        {{"--fps"}, SaverMode::Invalid, {}},
+        {{"/c", "--speed", "5"}, SaverMode::Invalid, {}},
+        {{"--configure", "--images"}, SaverMode::Invalid, {}},
+    };
+    for (const OverrideCase& c : cases) {
+        const platform::SaverCommand command = platform::ParseSaverCommandLine(c.args, nullptr);
+        const std::string what = Describe({c.args, nullptr, c.mode, 0});
+        ASSERT_EQ(command.mode, c.mode) << what;
+        if (c.mode == SaverMode::Invalid) {
+            EXPECT_FALSE(command.error.empty()) << what;
+            EXPECT_EQ(command.error.find('\n'), std::string::npos) << what;
+            continue;
+        }
+        EXPECT_EQ(command.overrides.speed, c.expected.speed) << what;
+        EXPECT_EQ(command.overrides.size, c.expected.size) << what;
+        EXPECT_EQ(command.overrides.scheme, c.expected.scheme) << what;
+        EXPECT_EQ(command.overrides.images, c.expected.images) << what;
+        EXPECT_EQ(command.overrides.showFps, c.expected.showFps) << what;
+    }
+}
+
+TEST(SaverCommandLineTest, InvalidCommandLinesSayWhy) {
+    using platform::ParseSaverCommandLine;
+    EXPECT_EQ(ParseSaverCommandLine({"--bogus"}, nullptr).error, "unknown option '--bogus'");
+    EXPECT_EQ(ParseSaverCommandLine({"/x"}, nullptr).error, "unknown argument '/x'");
+    EXPECT_EQ(ParseSaverCommandLine({"--root", "--speed", "500"}, nullptr).error,
+              "--speed takes a whole number from 1 to 100, not '500'");
+    EXPECT_EQ(ParseSaverCommandLine({"-size"}, nullptr).error, "--size needs a value");
+    EXPECT_EQ(ParseSaverCommandLine({"/s", "--root"}, nullptr).error, "more than one mode given");
+    EXPECT_THAT(ParseSaverCommandLine({"/a", "1"}, nullptr).error, testing::HasSubstr("password"));
+}
+
+TEST(SaverCommandLineTest, UsageNamesEveryOptionAndTheProgram) {
+    const std::string usage = platform::SaverUsage("qoravex-blobs");
+    EXPECT_THAT(usage, testing::StartsWith("Usage: qoravex-blobs "));
+    for (const char* option :
+         {"--root", "--window-id N", "--configure", "--speed N", "--size N", "--scheme NAME",
+          "--images", "--no-images", "--fps", "--help", "--version", "/s", "/p N", "/c"}) {
+        EXPECT_THAT(usage, testing::HasSubstr(option));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/logger.h"
+#include "platform/logger.h"
 #include "shell/shell_state.h"
 
 namespace {

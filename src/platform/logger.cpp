@@ -1,10 +1,12 @@
-#include "shell/logger.h"
+#include "platform/logger.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
-#include "platform/program_path.h"
+#include "platform/user_files.h"
 
 namespace WorkSpace {
 namespace {
@@ -27,7 +29,9 @@ std::unique_ptr<Logger>& InstanceSlot() {
 }  // namespace
 
 Logger::Logger(std::string path) : path_(std::move(path)) {
-    std::remove(path_.c_str());
+    if (!path_.empty()) {
+        std::remove(path_.c_str());
+    }
     OpenFile();
 }
 
@@ -36,8 +40,18 @@ Logger::~Logger() {
 }
 
 bool Logger::OpenFile() {
-    if (file_ == nullptr) {
-        file_ = std::fopen(path_.c_str(), "ab");
+    if (file_ == nullptr && !unwritable_) {
+        file_ = path_.empty() ? nullptr : std::fopen(path_.c_str(), "ab");
+        if (file_ == nullptr) {
+            // Said once; the later entries do not try again, so nothing is lost silently.
+            unwritable_ = true;
+            const int error = errno;
+            std::fprintf(stderr,
+                         "%s: cannot write the log file '%s' (%s); log entries go to "
+                         "standard error only\n",
+                         program_invocation_short_name, path_.c_str(),
+                         path_.empty() ? "no folder for it" : std::strerror(error));
+        }
     }
     return file_ != nullptr;
 }
@@ -88,7 +102,10 @@ void Logger::WriteError(const char* message) {
 Logger& Logger::Instance() {
     std::unique_ptr<Logger>& slot = InstanceSlot();
     if (!slot) {
-        slot = std::make_unique<Logger>(platform::ProgramFolder() + kFileName);
+        // Beside a portable program, or in the user's state folder for an installed one.
+        const std::string folder = platform::UserFileFoldersOfThisProgram().log;
+        platform::MakeUserFolder(folder);
+        slot = std::make_unique<Logger>(folder.empty() ? std::string() : folder + kFileName);
     }
     return *slot;
 }

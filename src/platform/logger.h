@@ -5,10 +5,12 @@
 
 namespace WorkSpace {
 
-// The diagnostic log: "log_output.txt" in the program folder, rebuilt at every start.
-// Informational entries go to the file and to standard error; error entries only to the
-// file. The file is opened and closed around every entry, so it is complete on disk after
-// each one even though the process ends without running destructors.
+// The diagnostic log: "log_output.txt", rebuilt at every start, in the folder that
+// platform/user_files.h names (beside a portable program, the user's state folder for an
+// installed one). Informational entries go to the file and to standard error; error entries
+// only to the file. The file is opened and closed around every entry, so it is complete on
+// disk after each one even though the process ends without running destructors. When the file
+// cannot be opened, that is said once on standard error and no later entry tries again.
 // Not safe for simultaneous writers: every entry is written on the window thread.
 class Logger {
   public:
@@ -29,9 +31,9 @@ class Logger {
 
     const std::string& Path() const { return path_; }
 
-    // The process-wide log. The first call makes it at ProgramFolder() + "log_output.txt";
-    // the program calls it first thing at start-up, so the old file is gone before anything
-    // else runs.
+    // The process-wide log. The first call makes its folder when missing (mode 0700) and the
+    // log in it; the program calls it first thing at start-up, so the old file is gone before
+    // anything else runs.
     static Logger& Instance();
 
     // Points the process-wide log at `path` instead (deleting that file first, as at start-up).
@@ -48,6 +50,7 @@ class Logger {
 
     std::FILE* file_ = nullptr;
     std::string path_;
+    bool unwritable_ = false;  // an open failed: reported, not tried again
 };
 
 }  // namespace WorkSpace

@@ -1,4 +1,4 @@
-#include "shell/logger.h"
+#include "platform/logger.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -96,14 +96,23 @@ TEST_F(LoggerTest, FileIsCompleteAfterEveryEntry) {
 TEST_F(LoggerTest, UnwritableFolderLosesOnlyTheFileEntries) {
     // A folder that does not exist cannot be written, not even by root.
     const std::string path = (dir_ / "missing" / "log_output.txt").string();
-    WorkSpace::Logger log(path);
     ::testing::internal::CaptureStderr();
+    WorkSpace::Logger log(path);
     log.Write("still visible %d", 1);
     log.WriteError("lost");
+    // Made now, the folder does not bring the file back: the failure was final.
+    fs::create_directories(dir_ / "missing");
+    log.Write("still visible %d", 2);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(err, ::testing::HasSubstr("still visible 1"));
+    EXPECT_THAT(err, ::testing::HasSubstr("still visible 2"));
     EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("lost")));
     EXPECT_FALSE(fs::exists(path));
+    // Said once, naming the file.
+    const std::string report = "cannot write the log file '" + path + "'";
+    const size_t first = err.find(report);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(report, first + 1), std::string::npos) << err;
 }
 
 TEST_F(LoggerTest, InstanceCanBeRedirected) {
