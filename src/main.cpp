@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_mode.h"
 #include "platform/logger.h"
 #include "platform/screensaver_host.h"
 #include "shell/screen_saver.h"

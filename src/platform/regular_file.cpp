@@ -50,40 +50,6 @@ FileDescriptor OpenRegularFile(const std::string& path) {
     return file;
 }
 
-FileDescriptor CreateRegularFile(const std::string& path) {
-    // A FIFO without a reader fails the non-blocking open; a device passes it and fails the
-    // type check. Only then is the file emptied.
-    FileDescriptor file(
-        open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!file.IsOpen()) {
-        return file;
-    }
-    struct stat st {};
-    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(file.Get(), 0) != 0) {
-        return FileDescriptor();
-    }
-    const int flags = fcntl(file.Get(), F_GETFL);
-    if (flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return FileDescriptor();
-    }
-    return file;
-}
-
-bool WriteAll(const FileDescriptor& file, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes) {
     bytes->clear();
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -33,13 +33,6 @@ class FileDescriptor {
 // names a regular file (after symbolic links); it then reads in the ordinary blocking way.
 FileDescriptor OpenRegularFile(const std::string& path);
 
-// Opens `path` for writing, creating it when absent, without waiting on it: the descriptor is
-// open only when the path names a regular file, which is then emptied.
-FileDescriptor CreateRegularFile(const std::string& path);
-
-// Writes all of `bytes` to `file`. False on any error.
-bool WriteAll(const FileDescriptor& file, const std::string& bytes);
-
 enum class FileReadResult {
     Ok,
     Unreadable,  // missing, not permitted, or a read error

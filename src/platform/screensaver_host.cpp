@@ -85,6 +85,7 @@ struct Host {
     int startY = 0;
     Cursor blankCursor = 0;
     const ScreenSaverEntry* entry = nullptr;
+    unsigned long configurationOwner = 0;
 };
 
 Host g_host;
@@ -428,6 +429,10 @@ long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned lon
     return 0;
 }
 
+unsigned long ConfigurationOwnerWindow() {
+    return g_host.configurationOwner;
+}
+
 void PostQuitMessage() {
     g_host.quit = true;
 }
@@ -454,6 +459,7 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
                          SaverUsage(InvokedName()).c_str());
             return kExitBadCommand;
         case SaverMode::Configuration: {
+            g_host.configurationOwner = command.window;
             static const std::string instance = ProgramFolder();
             entry.registerDialogClasses(instance.c_str());
             return kExitOk;

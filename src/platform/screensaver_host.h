@@ -55,6 +55,9 @@ const SaverOverrides& CommandLineOverrides();
 long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
                         long lParam);
 
+// Configuration mode: the X window given after "c:" (the dialog stays above it), 0 when none.
+unsigned long ConfigurationOwnerWindow();
+
 // Ends the message loop at its next pass, without destroying the window (so without Destroy).
 void PostQuitMessage();
 

@@ -6,11 +6,10 @@
 #include <memory>
 #include <new>
 
-#include <unistd.h>
-
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
+#include "settings/file_replace.h"
 
 namespace {
 
@@ -146,11 +145,19 @@ std::string FormatSettingsText(const SettingsStore& store) {
 }
 
 bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
+    std::error_code error;
+    return WriteSettingsFile(store, path, error);
+}
+
+bool WriteSettingsFile(const SettingsStore& store, const std::string& path,
+                       std::error_code& error) {
+    error.clear();
     // The text is made before the file is touched, so a failure leaves the old file.
     std::string text;
     try {
         text = FormatSettingsText(store);
     } catch (const std::bad_alloc&) {
+        error = std::make_error_code(std::errc::not_enough_memory);
         return false;
     }
     // The user's own settings folder (an installed program's) is made on the first write;
@@ -159,13 +166,5 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path) {
     if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
         platform::MakeUserFolder(folder);
     }
-    // Only a regular file is written (a FIFO or device under the name would block or swallow
-    // the settings); its close is checked, as that is where a full disk may show.
-    platform::FileDescriptor file = platform::CreateRegularFile(path);
-    if (!file.IsOpen()) {
-        return false;
-    }
-    const bool written = platform::WriteAll(file, text);
-    const bool closed = close(file.Release()) == 0;
-    return written && closed;
+    return ReplaceFileContent(path, text, error);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "settings/settings_store.h"
 
@@ -26,9 +27,12 @@ bool ReadSettingsFile(SettingsStore& store, const std::string& path);
 // Same rules as ReadSettingsFile, on the file's bytes already in memory.
 void ReadSettingsText(SettingsStore& store, std::string_view text);
 
-// Replaces the file at path with the store's content. False when the file cannot be
-// created or its bytes cannot all be written.
+// Replaces the file at path with the store's content, atomically: the text goes to a
+// temporary file in the same folder, which is flushed to disk and then renamed over the old
+// file, so a crash or a full disk never leaves a half-written file. False when the file
+// cannot be replaced; `error` then says why (a read-only file is refused, not replaced).
 bool WriteSettingsFile(const SettingsStore& store, const std::string& path);
+bool WriteSettingsFile(const SettingsStore& store, const std::string& path, std::error_code& error);
 
 // The file's exact bytes for the store.
 std::string FormatSettingsText(const SettingsStore& store);

@@ -13,6 +13,14 @@ void PictureList::Remove(std::size_t index) {
     }
 }
 
+void PictureList::Insert(std::size_t index, std::string path) {
+    if (index >= paths_.size()) {
+        paths_.push_back(std::move(path));
+        return;
+    }
+    paths_.insert(paths_.begin() + static_cast<std::ptrdiff_t>(index), std::move(path));
+}
+
 void ValueTable::ResetToDefaults() {
     entries_.clear();
     entries_.emplace_back(std::string(kBlobsSpeed), kDefaultBlobsSpeed);

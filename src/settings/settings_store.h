@@ -26,6 +26,8 @@ class PictureList {
     // The path at index, or an empty string when index is outside the list.
     std::string Get(std::size_t index) const;
     void Add(std::string path) { paths_.push_back(std::move(path)); }
+    // Puts `path` before the entry at index; at the end when index is not below the count.
+    void Insert(std::size_t index, std::string path);
     // Nothing happens when index is not below the count.
     void Remove(std::size_t index);
     void RemoveAll() { paths_.clear(); }

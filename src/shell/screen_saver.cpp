@@ -1,6 +1,5 @@
 #include "shell/screen_saver.h"
 
-#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -70,10 +69,4 @@ long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsig
         default:
             return platform::DefScreenSaverProc(window, message, wParam, lParam);
     }
-}
-
-bool RegisterDialogClasses(const char* instance) {
-    moduleInstance = instance;
-    std::fprintf(stderr, "Blobs.scr: the configuration dialog is not available yet\n");
-    return true;
 }

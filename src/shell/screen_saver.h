@@ -8,7 +8,3 @@
 // other message goes to the host's default handling.
 long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsigned long wParam,
                      long lParam);
-
-// Configuration mode: records the module instance and opens the configuration dialog.
-// Always true.
-bool RegisterDialogClasses(const char* instance);

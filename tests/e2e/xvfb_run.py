@@ -131,24 +131,27 @@ def _xwd_to_rgb(data):
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
     ncolors = fields[19]
-    if pixmap_format != 2 or bits_per_pixel != 32:
+    # xwd packs pixels into 3 bytes when the server's visuals let it (GTK clients on the
+    # display do), else 4.
+    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
         raise ValueError("unsupported xwd layout (format %d, %d bpp)" %
                          (pixmap_format, bits_per_pixel))
+    size = bits_per_pixel // 8
     offset = header_size + ncolors * 12
     pixels = data[offset:offset + bytes_per_line * height]
     # Byte position (within a 4-byte pixel) of each channel.
     def position(mask):
         shift = (mask & -mask).bit_length() - 1
         index = shift // 8
-        return index if byte_order == 0 else 3 - index
+        return index if byte_order == 0 else size - 1 - index
     r, g, b = position(red_mask), position(green_mask), position(blue_mask)
     rgb = bytearray(width * height * 3)
     for y in range(height):
-        row = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+        row = pixels[y * bytes_per_line:y * bytes_per_line + width * size]
         out = memoryview(rgb)[y * width * 3:(y + 1) * width * 3]
-        out[0::3] = row[r::4]
-        out[1::3] = row[g::4]
-        out[2::3] = row[b::4]
+        out[0::3] = row[r::size]
+        out[1::3] = row[g::size]
+        out[2::3] = row[b::size]
     return width, height, bytes(rgb)
 
 

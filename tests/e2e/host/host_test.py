@@ -187,9 +187,6 @@ class HostTest(unittest.TestCase):
             (["-window-id", "12345"], 255, ""),
             (["--speed", "50", "--root", "--bogus"], 255, "unknown option '--bogus'"),
             (["--root", "--size", "0"], 255, "--size takes a whole number from 1 to 100"),
-            (["/c"], 0, "configuration dialog is not available yet"),
-            (["-C:1234"], 0, "configuration dialog is not available yet"),
-            ([], 0, "configuration dialog is not available yet"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):

@@ -1,0 +1,146 @@
+#include "config/config_commands.h"
+
+#include <cstring>
+
+#include "config/picture_drops.h"
+#include "settings/settings_file.h"
+
+namespace config {
+
+std::string NextAddFolder(const std::vector<std::string>& paths, const std::string& current) {
+    if (paths.size() < 2) {
+        return current;
+    }
+    const size_t slash = paths.front().rfind('/');
+    if (slash == std::string::npos) {
+        return current;
+    }
+    return paths.front().substr(0, slash + 1);
+}
+
+void ConfigCommands::Initialise(const std::string& settingsPath) {
+    if (store_.Pictures.GetCount() == 0) {
+        ReadSettingsFile(store_, settingsPath);
+    }
+    if (store_.Values.All().empty()) {
+        store_.Values.ResetToDefaults();
+    }
+    controls_.ListClear();
+    for (const std::string& path : store_.Pictures.All()) {
+        if (controls_.ListCount() >= kMaxListedPictures) {
+            break;  // the rest stay in the store, after every listed picture
+        }
+        controls_.ListAppend(path);
+    }
+    controls_.SetSpeedPosition(store_.Values.Get(kBlobsSpeed));
+    controls_.SetSizePosition(store_.Values.Get(kBlobsSize));
+    controls_.SetShowImagesChecked(store_.Values.Get(kShowImages) != 0);
+    const int scheme = store_.Values.Get(kSelectCubeMap);
+    controls_.SetSchemeSelection(scheme >= 0 && scheme < kSchemeCount ? scheme : -1);
+    // The sliders report what they show.
+    SpeedChanged();
+    SizeChanged();
+}
+
+bool ConfigCommands::AppendToPictureList(const std::string& path) {
+    const int count = controls_.ListCount();
+    if (count >= kMaxListedPictures) {
+        return false;
+    }
+    controls_.ListAppend(path);
+    // Pictures of the file beyond what the list shows stay behind the listed ones.
+    store_.Pictures.Insert(static_cast<size_t>(count), path);
+    return true;
+}
+
+void ConfigCommands::AddPicturesCommand() {
+    if (std::optional<FileChoice> choice = controls_.ChooseFiles(addFolder_)) {
+        addFolder_ = NextAddFolder(choice->paths, addFolder_);
+        for (const std::string& path : choice->paths) {
+            AppendToPictureList(path);
+        }
+        if (controls_.ListCount() > 0) {
+            SetShowImages(true);
+        }
+    }
+    controls_.Repaint();
+}
+
+void ConfigCommands::RemovePictureCommand() {
+    const int selected = controls_.ListSelection();
+    if (selected >= 0) {
+        controls_.ListDelete(selected);
+        store_.Pictures.Remove(static_cast<size_t>(selected));
+    }
+    const int next = selected - 1 > 0 ? selected - 1 : 0;
+    if (next < controls_.ListCount()) {
+        controls_.ListSelect(next);
+    }
+    if (controls_.ListCount() == 0) {
+        SetShowImages(false);
+    }
+    controls_.Repaint();
+}
+
+void ConfigCommands::RemoveAllPicturesCommand() {
+    controls_.ListClear();
+    store_.Pictures.RemoveAll();
+    SetShowImages(false);
+    controls_.Repaint();
+}
+
+void ConfigCommands::DropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (IsDroppablePicture(path)) {
+            AppendToPictureList(path);
+        }
+    }
+    controls_.Repaint();
+}
+
+void ConfigCommands::DropUriList(std::string_view uriList) {
+    DropFiles(FilePathsFromUriList(uriList));
+}
+
+void ConfigCommands::ShowImagesChanged() {
+    store_.Values.Set(kShowImages, controls_.ShowImagesChecked() ? 1 : 0);
+}
+
+void ConfigCommands::SpeedChanged() {
+    store_.Values.Set(kBlobsSpeed, controls_.SpeedPosition());
+}
+
+void ConfigCommands::SizeChanged() {
+    store_.Values.Set(kBlobsSize, controls_.SizePosition());
+}
+
+bool ConfigCommands::OkCommand(const std::string& settingsPath) {
+    store_.Values.Set(kSelectCubeMap, controls_.SchemeSelection());
+    std::error_code error;
+    if (WriteSettingsFile(store_, settingsPath, error)) {
+        return true;
+    }
+    controls_.ShowSaveError(settingsPath, error.message());
+    return false;
+}
+
+PreviewSettings ConfigCommands::ReadPreviewSettings() {
+    PreviewSettings settings;
+    settings.values =
+        ComputeRuntimeValues(controls_.SpeedPosition(), controls_.SizePosition(),
+                             controls_.SchemeSelection(), controls_.ShowImagesChecked() ? 1 : 0);
+    store_.Pictures.RemoveAll();
+    const int count = controls_.ListCount();
+    for (int i = 0; i < count; ++i) {
+        store_.Pictures.Add(controls_.ListItem(i));
+    }
+    settings.pictures = store_.Pictures.All();
+    return settings;
+}
+
+void ConfigCommands::SetShowImages(bool checked) {
+    controls_.SetShowImagesChecked(checked);
+    store_.Values.Set(kShowImages, checked ? 1 : 0);
+}
+
+}  // namespace config

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_controls.h"
+#include "settings/runtime_values.h"
+#include "settings/settings_store.h"
+
+namespace config {
+
+// The list shows at most this many pictures.
+inline constexpr int kMaxListedPictures = 21;
+// The scheme combo box lists this many schemes; item i is scheme i.
+inline constexpr int kSchemeCount = 4;
+
+// What the preview runs with: the values the controls show and the listed pictures.
+struct PreviewSettings {
+    RuntimeValues values;
+    std::vector<std::string> pictures;
+};
+
+// The configuration dialog's state and commands, over its controls and the settings store.
+// Runs on the dialog's thread. List item i and entry i of the store's pictures always stand
+// for the same picture.
+class ConfigCommands {
+  public:
+    ConfigCommands(ConfigControls& controls, SettingsStore& store)
+        : controls_(controls), store_(store) {}
+
+    // Fills the controls: reads the settings file at `settingsPath` when the store holds no
+    // pictures, lists the pictures, sets the sliders, Show images and the scheme. The sliders
+    // then report their positions, so a value outside 1..100 becomes the shown one.
+    void Initialise(const std::string& settingsPath);
+
+    // Adds `path` as the last list item while the list holds fewer than 21 items, and puts it
+    // into the store at the same position. False when the list is full.
+    bool AppendToPictureList(const std::string& path);
+
+    // Add: the file chooser; every chosen path is listed (up to the limit); Show images is
+    // checked when the list holds an item. After a multiple selection the next Add starts in
+    // the folder of the chosen files.
+    void AddPicturesCommand();
+    // Remove: the selected item goes; the item before it (or the first) becomes selected;
+    // an emptied list clears Show images.
+    void RemovePictureCommand();
+    // Remove All: list and pictures emptied, Show images cleared.
+    void RemoveAllPicturesCommand();
+
+    // Dropped files, in order: those with a picture extension are listed; Show images stays.
+    void DropFiles(const std::vector<std::string>& paths);
+    // The same for the text of a text/uri-list drop; URIs that are not local files are skipped.
+    void DropUriList(std::string_view uriList);
+
+    // The store follows the controls.
+    void ShowImagesChanged();
+    void SpeedChanged();
+    void SizeChanged();
+
+    // OK: stores the scheme and writes the settings file. True when written (the dialog may
+    // close); otherwise the user was told and the dialog stays.
+    bool OkCommand(const std::string& settingsPath);
+
+    // Preview: the runtime values from the controls (the store's values are not used) and the
+    // listed pictures, which also replace the store's pictures.
+    PreviewSettings ReadPreviewSettings();
+
+    // The folder the next Add starts in (empty: the chooser's own choice).
+    const std::string& AddFolder() const { return addFolder_; }
+
+  private:
+    void SetShowImages(bool checked);
+
+    ConfigControls& controls_;
+    SettingsStore& store_;
+    std::string addFolder_;
+};
+
+// The folder the next Add starts in after choosing `paths`: the folder of the first path
+// (ending with '/') after a multiple selection; `current` after a single one or none.
+std::string NextAddFolder(const std::vector<std::string>& paths, const std::string& current);
+
+}  // namespace config

@@ -1,0 +1,236 @@
+"""The configuration dialog end to end: opened as a user opens it, driven with keyboard,
+pointer and a dropped file list; the settings file is judged byte for byte."""
+
+import os
+import stat
+import subprocess
+import time
+import unittest
+
+from config_dialog import (DEFAULT_VALUES, ENDS, TITLES, DialogTestCase, settings_text)
+from xvfb_run import wait_exit
+
+
+class DialogTest(DialogTestCase):
+    def test_escape_leaves_the_file_byte_for_byte(self):
+        # Odd but readable content: a bare LF, an unknown key, a value outside the range.
+        original = (b"#Picture Info _ begin\n/p/a.png\r\n#Picture Info _ end\r\n"
+                    b"Unknown 5\r\nBlobsSize 250\nSelectCubeMap 2\r\n")
+        self.write_settings(original)
+        self.open_dialog()
+        self.focus_control("speed")
+        self.keys("Home")
+        self.keys("Escape")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
+
+    def test_slider_and_scheme_then_ok_writes_exactly_those_values(self):
+        self.write_settings(settings_text(["/p/a.png"]))
+        self.open_dialog()
+        self.focus_control("scheme")
+        self.keys("End")               # the last scheme, Caramel
+        self.keys("Tab", "Home")       # speed to 1
+        self.keys("Right", "Right")    # and up to 3
+        self.keys("Return")            # OK
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            ["/p/a.png"], b"BlobsSpeed 3\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 3\r\n"))
+
+    def test_out_of_range_values_show_as_no_scheme_and_slider_end(self):
+        # A path that is not UTF-8 (Latin-1 bytes) goes back into the file unchanged.
+        pictures = [b"/p/\xe9t\xe9.png", "/p/Фото.jpg"]
+        self.write_settings(settings_text(
+            pictures, b"BlobsSpeed 0\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 7\r\n"))
+        self.open_dialog()
+        self.keys("Return")  # OK straight away
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            pictures, b"BlobsSpeed 1\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap -1\r\n"))
+
+    def test_no_settings_file_and_ok_writes_the_defaults(self):
+        self.open_dialog()
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text([]))
+
+    def test_close_box_leaves_the_file_byte_for_byte(self):
+        original = settings_text(["/p/a.png", "/p/b.png"], b"BlobsSpeed 7\r\n")
+        self.write_settings(original)
+        dialog = self.open_dialog()
+        self.keys("Tab", "space")  # Show images checked, then dropped with the close box
+        result = self.x_test_client("close", dialog)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
+
+    def test_dropped_files_add_pictures_only_and_leave_show_images(self):
+        self.write_settings(settings_text([], b"ShowImages 0\r\n"))
+        dialog = self.open_dialog()
+        pictures = os.path.join(self.folder, "dropped pictures")
+        uris = "".join("file://%s/%s\r\n" % (pictures.replace(" ", "%20"), name)
+                       for name in ("a.JPG", "b.Tif", "c.gif"))
+        x, y = self.center_of(dialog)
+        result = self.x_test_client("drop", dialog, x, y, uris)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.keys("Return")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            [pictures + "/a.JPG", pictures + "/b.Tif"],
+            b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"))
+
+    def test_read_only_settings_file_shows_the_message_and_keeps_the_dialog(self):
+        original = settings_text(["/p/a.png"])
+        self.write_settings(original)
+        os.chmod(self.settings, 0o444)
+        dialog = self.open_dialog()
+        self.focus_control("speed")
+        self.keys("End")
+        self.keys("Return")  # OK
+        message = self.xd.wait_for(
+            lambda: [w for w in self.find_windows(TITLES[0]) if w != dialog], timeout=ENDS)
+        self.assertTrue(message, "no message about the failed save")
+        self.wait_focus(message[0])
+        self.keys("Return")  # the message's only button
+        self.assertTrue(self.xd.wait_for(lambda: self.find_windows(TITLES[0]) == [dialog],
+                                         timeout=ENDS), "the message did not close")
+        self.assertIsNone(self.proc.poll(), "the dialog closed although nothing was saved")
+        self.assertEqual(self.read_settings(), original)
+        # Once the file may be written, OK saves the choices that were kept.
+        os.chmod(self.settings, 0o644)
+        self.wait_focus(dialog)
+        self.keys("Return")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            ["/p/a.png"], b"BlobsSpeed 100\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"))
+
+    def test_add_through_the_file_chooser(self):
+        pictures = os.path.join(self.folder, "pictures")
+        os.mkdir(pictures)
+        for name in ("one.PNG", "two.jpg"):
+            with open(os.path.join(pictures, name), "wb") as f:
+                f.write(b"not decoded by the dialog")
+        self.open_dialog()
+        self.focus_control("add")
+        self.keys("space")
+        chooser = self.xd.wait_for(
+            lambda: [w for w in self.find_windows(".+") if w != self.dialog], timeout=ENDS)
+        self.assertTrue(chooser, "the file chooser did not open")
+        self.wait_focus(chooser[0])
+        # Ctrl+L opens the chooser's location field, which takes a typed path.
+        self.keys("ctrl+l")
+        time.sleep(0.3)
+        self.xd.xdotool("type", "--delay", "20", os.path.join(pictures, "two.jpg"))
+        time.sleep(0.5)
+        self.keys("Return")
+        self.assertTrue(self.xd.wait_for(lambda: self.find_windows(".+") == [self.dialog],
+                                         timeout=ENDS), "the file chooser did not close")
+        self.wait_focus(self.dialog)
+        self.keys("Return")  # the focus is back on Add: Return presses it; Escape would cancel
+        chooser = self.xd.wait_for(
+            lambda: [w for w in self.find_windows(".+") if w != self.dialog], timeout=ENDS)
+        self.wait_focus(chooser[0])
+        self.keys("Escape")  # cancelled: nothing added
+        self.assertTrue(self.xd.wait_for(lambda: self.find_windows(".+") == [self.dialog],
+                                         timeout=ENDS))
+        self.wait_focus(self.dialog)
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        # Adding checks Show images.
+        self.assertEqual(self.read_settings(), settings_text(
+            [os.path.join(pictures, "two.jpg")],
+            b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
+
+    def right_click_list(self, y_in_list):
+        """A right click in the list, `y_in_list` pixels below its top edge."""
+        x, y, w, _, _ = self.xd.geometry(self.dialog)
+        # The list starts below the banner and the frame's label, 82 pixels into the dialog.
+        self.xd.xdotool("mousemove", x + w // 2, y + 82 + y_in_list, "click", "3")
+        time.sleep(0.5)
+
+    def test_right_button_selects_the_item_under_the_pointer_before_the_menu(self):
+        self.write_settings(settings_text(["/p/a.png", "/p/b.png", "/p/c.png"],
+                                          b"ShowImages 1\r\n"))
+        self.open_dialog()
+        self.right_click_list(25 + 12)  # the second row
+        self.keys("Down", "Down", "Return")  # Remove
+        time.sleep(0.3)
+        self.keys("Return")  # OK
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            ["/p/a.png", "/p/c.png"],
+            b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
+
+    def test_remove_with_nothing_selected_only_selects_the_first_item(self):
+        self.write_settings(settings_text(["/p/a.png", "/p/b.png", "/p/c.png"]))
+        self.open_dialog()  # the list has the focus but no item is chosen
+        self.focus_control("remove")
+        self.keys("space")  # selects a
+        self.keys("space")  # removes a; b becomes the selected item
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(["/p/b.png", "/p/c.png"]))
+
+    def test_menu_key_and_the_menu_on_an_empty_list(self):
+        self.write_settings(settings_text(["/p/a.png", "/p/b.png"], b"ShowImages 1\r\n"))
+        self.open_dialog()
+        self.keys("shift+F10")
+        time.sleep(0.5)
+        self.keys("Down", "Down", "Down", "Return")  # Remove All
+        time.sleep(0.3)
+        self.right_click_list(100)  # the list is empty now
+        self.keys("Down", "Return")  # Add
+        chooser = self.xd.wait_for(
+            lambda: [w for w in self.find_windows(".+") if w != self.dialog], timeout=ENDS)
+        self.assertTrue(chooser, "Add in the menu of the empty list opened no file chooser")
+        self.wait_focus(chooser[0])
+        self.keys("Escape")
+        self.wait_focus(self.dialog)
+        self.keys("Return")  # OK
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text([]))
+
+
+class OpeningTest(DialogTestCase):
+    def test_every_configuration_command_line_opens_the_dialog_and_ends_with_0(self):
+        owner, _ = self.xd.make_window(200, 150)
+        for args in (["/c"], [], ["--configure"], ["-C:%d" % owner], ["/c:%d" % owner],
+                     ["/c:12345"]):
+            with self.subTest(args=args):
+                dialog = self.open_dialog(*args) if args else self.open_dialog_without_args()
+                transient = self.xd.run_tool(["xprop", "-id", str(dialog), "WM_TRANSIENT_FOR"],
+                                             check=False)
+                if args and args[0].lower().endswith(":%d" % owner):
+                    self.assertIn(hex(owner), transient)
+                else:
+                    self.assertNotIn("window id", transient)
+                self.keys("Escape")
+                self.assert_ends_with(0)
+
+    def open_dialog_without_args(self):
+        self.proc = self.xd.start([self.saver], stderr=subprocess.DEVNULL)
+        windows = self.xd.wait_for(lambda: self.find_windows(TITLES[0]), timeout=ENDS)
+        self.assertTrue(windows)
+        self.dialog = windows[0]
+        self.wait_focus(self.dialog)
+        return self.dialog
+
+
+class LanguageTest(DialogTestCase):
+    def check_opens_in(self, language):
+        self.set_language(language)
+        self.open_dialog()  # found by its title in that language
+        self.keys("Escape")
+        self.assert_ends_with(0)
+
+    def test_russian_dialog(self):
+        self.check_opens_in(1)
+
+    def test_japanese_dialog(self):
+        self.check_opens_in(6)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,313 @@
+#include "config/config_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake_controls.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "blobs-config-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string SettingsText(const Paths& pictures, const std::string& values) {
+    std::string text = "#Picture Info _ begin\r\n";
+    for (const std::string& p : pictures) {
+        text += p + "\r\n";
+    }
+    return text + "#Picture Info _ end\r\n" + values;
+}
+
+Paths Numbered(int count, const std::string& prefix = "/p/") {
+    Paths paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(prefix + std::to_string(i) + ".png");
+    }
+    return paths;
+}
+
+class ConfigCommandsTest : public ::testing::Test {
+  protected:
+    // Opens the dialog on a settings file with this text ("" for no file).
+    void Open(const std::string& text) {
+        if (!text.empty()) {
+            WriteBytes(path, text);
+        }
+        commands.Initialise(path);
+    }
+    void Choose(const Paths& paths) { controls.choices.push_back(config::FileChoice{paths}); }
+
+    TempDir dir;
+    std::string path = dir.File("Blobs.scr.settings");
+    FakeControls controls;
+    SettingsStore store;
+    config::ConfigCommands commands{controls, store};
+};
+
+TEST_F(ConfigCommandsTest, OpenShowsTheFileAndSlidersReportWhatTheyShow) {
+    struct Case {
+        std::string values;
+        int speed, size;
+        bool showImages;
+        int scheme;
+        std::int32_t storedSpeed, storedShow;
+    } cases[] = {
+        {"", 60, 90, false, 0, 60, 0},  // no value lines: the defaults
+        {"BlobsSpeed 0\r\nBlobsSize 250\r\nShowImages 5\r\nSelectCubeMap 7\r\n", 1, 100, true, -1,
+         1, 5},
+        {"BlobsSpeed 33\r\nBlobsSize 44\r\nShowImages 1\r\nSelectCubeMap 3\r\n", 33, 44, true, 3,
+         33, 1},
+        {"SelectCubeMap -1\r\n", 60, 90, false, -1, 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        FakeControls fresh;
+        SettingsStore freshStore;
+        config::ConfigCommands open(fresh, freshStore);
+        WriteBytes(path, SettingsText({"/a.png"}, c.values));
+        open.Initialise(path);
+        EXPECT_EQ(fresh.items, Paths{"/a.png"});
+        EXPECT_EQ(fresh.speed, c.speed);
+        EXPECT_EQ(fresh.size, c.size);
+        EXPECT_EQ(fresh.showImages, c.showImages);
+        EXPECT_EQ(fresh.scheme, c.scheme);
+        // The sliders' report stores what they show; Show images is not written back.
+        EXPECT_EQ(freshStore.Values.Get(kBlobsSpeed), c.storedSpeed);
+        EXPECT_EQ(freshStore.Values.Get(kBlobsSize), c.size);
+        EXPECT_EQ(freshStore.Values.Get(kShowImages), c.storedShow);
+    }
+}
+
+TEST_F(ConfigCommandsTest, OkStoresTheShownValuesAndNoSchemeAsMinusOne) {
+    Open(SettingsText({"/a.png"}, "BlobsSpeed 0\r\nSelectCubeMap 7\r\n"));
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(path), SettingsText({"/a.png"},
+                                            "BlobsSpeed 1\r\nBlobsSize 90\r\nShowImages 0\r\n"
+                                            "SelectCubeMap -1\r\n"));
+    controls.speed = 77;
+    commands.SpeedChanged();
+    controls.size = 12;
+    commands.SizeChanged();
+    controls.scheme = 2;
+    controls.showImages = true;
+    commands.ShowImagesChanged();
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(path), SettingsText({"/a.png"},
+                                            "BlobsSpeed 77\r\nBlobsSize 12\r\nShowImages 1\r\n"
+                                            "SelectCubeMap 2\r\n"));
+    EXPECT_TRUE(controls.errors.empty());
+}
+
+TEST_F(ConfigCommandsTest, FailedSaveTellsTheUserAndKeepsTheFile) {
+    Open(SettingsText({}, "BlobsSpeed 5\r\n"));
+    const std::string before = ReadBytes(path);
+    controls.speed = 50;
+    commands.SpeedChanged();
+    chmod(path.c_str(), 0444);
+    EXPECT_FALSE(commands.OkCommand(path));
+    ASSERT_EQ(controls.errors.size(), 1u);
+    EXPECT_EQ(controls.errors[0], path + ": " + std::strerror(EACCES));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(store.Values.Get(kBlobsSpeed), 50) << "the choices are kept";
+}
+
+TEST_F(ConfigCommandsTest, AddStartsInTheFolderOfTheLastMultipleSelection) {
+    Open("");
+    struct Step {
+        std::optional<Paths> chosen;  // nothing: the user cancels
+        std::string startsIn;         // the folder this Add opens in
+    } steps[] = {
+        {Paths{"/one/a.png"}, ""},
+        {Paths{"/two/b.png", "/two/c.JPG"}, ""},
+        {std::nullopt, "/two/"},
+        {Paths{"/three/d.bmp"}, "/two/"},  // a single selection keeps the folder
+        {Paths{"/four/e.tif", "/four/f.tiff", "/four/g.png"}, "/two/"},
+        {Paths{"/x.png"}, "/four/"},
+    };
+    Paths expected;
+    for (const Step& step : steps) {
+        const int repaints = controls.repaints;
+        if (step.chosen) {
+            Choose(*step.chosen);
+            expected.insert(expected.end(), step.chosen->begin(), step.chosen->end());
+        }
+        commands.AddPicturesCommand();
+        EXPECT_EQ(controls.chooserFolders.back(), step.startsIn);
+        EXPECT_GT(controls.repaints, repaints);
+    }
+    EXPECT_EQ(controls.items, expected);
+    EXPECT_EQ(store.Pictures.All(), expected);
+}
+
+TEST_F(ConfigCommandsTest, AddChecksShowImagesAndAllowsDuplicates) {
+    Open("");
+    commands.AddPicturesCommand();  // cancelled: nothing added, nothing checked
+    EXPECT_FALSE(controls.showImages);
+    EXPECT_EQ(store.Values.Get(kShowImages), 0);
+    Choose({"/same.png"});
+    Choose({"/same.png"});
+    commands.AddPicturesCommand();
+    commands.AddPicturesCommand();
+    EXPECT_EQ(controls.items, (Paths{"/same.png", "/same.png"}));
+    EXPECT_TRUE(controls.showImages);
+    EXPECT_EQ(store.Values.Get(kShowImages), 1);
+}
+
+TEST_F(ConfigCommandsTest, RemoveSelectsTheItemBeforeAndClearsShowImagesWhenEmpty) {
+    struct Case {
+        int selected;
+        Paths left;
+        int selectedAfter;
+    } cases[] = {
+        {-1, {"0", "1", "2"}, 0},  // no selection: nothing removed, the first item selected
+        {0, {"1", "2"}, 0},
+        {1, {"0", "2"}, 0},
+        {2, {"0", "1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        FakeControls fresh;
+        SettingsStore freshStore;
+        config::ConfigCommands open(fresh, freshStore);
+        WriteBytes(path, SettingsText({"0", "1", "2"}, "ShowImages 1\r\n"));
+        open.Initialise(path);
+        fresh.selection = c.selected;
+        open.RemovePictureCommand();
+        EXPECT_EQ(fresh.items, c.left);
+        EXPECT_EQ(freshStore.Pictures.All(), c.left);
+        EXPECT_EQ(fresh.selection, c.selectedAfter);
+        EXPECT_TRUE(fresh.showImages);
+    }
+    Open(SettingsText({"only"}, "ShowImages 1\r\n"));
+    controls.selection = 0;
+    commands.RemovePictureCommand();
+    EXPECT_TRUE(controls.items.empty());
+    EXPECT_FALSE(controls.showImages);
+    EXPECT_EQ(store.Values.Get(kShowImages), 0);
+    commands.RemovePictureCommand();  // an empty list: nothing happens
+    EXPECT_EQ(controls.selection, -1);
+}
+
+TEST_F(ConfigCommandsTest, RemoveAllThenShowImagesByHandStoresOneWithNoPictures) {
+    Open(SettingsText({"/a.png", "/b.png"}, "ShowImages 1\r\n"));
+    commands.RemoveAllPicturesCommand();
+    EXPECT_TRUE(controls.items.empty());
+    EXPECT_EQ(store.Pictures.GetCount(), 0u);
+    EXPECT_FALSE(controls.showImages);
+    controls.showImages = true;
+    commands.ShowImagesChanged();
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(path), SettingsText({},
+                                            "BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\n"
+                                            "SelectCubeMap 0\r\n"));
+}
+
+TEST_F(ConfigCommandsTest, ListHoldsTwentyOneAndItemIStaysPictureI) {
+    // Added one by one: the 22nd and later are neither listed nor stored.
+    Open("");
+    for (const std::string& p : Numbered(25)) {
+        Choose({p});
+        commands.AddPicturesCommand();
+    }
+    EXPECT_EQ(controls.items, Numbered(21));
+    EXPECT_EQ(store.Pictures.All(), Numbered(21));
+    // Dropped: the same limit.
+    controls.selection = 0;
+    commands.RemovePictureCommand();
+    commands.DropFiles({"/d/x.png", "/d/y.png"});
+    EXPECT_EQ(controls.items.size(), 21u);
+    EXPECT_EQ(controls.items.back(), "/d/x.png");
+    EXPECT_EQ(store.Pictures.All(), controls.items);
+}
+
+TEST_F(ConfigCommandsTest, FileWithMorePicturesKeepsTheUnlistedOnesBehindTheListedOnes) {
+    const Paths file = Numbered(23);
+    Open(SettingsText(file, ""));
+    EXPECT_EQ(controls.items, Numbered(21));
+    EXPECT_EQ(store.Pictures.All(), file);
+    controls.selection = 3;
+    commands.RemovePictureCommand();
+    Choose({"/new.png"});
+    commands.AddPicturesCommand();
+    for (int i = 0; i < controls.ListCount(); ++i) {
+        EXPECT_EQ(store.Pictures.Get(static_cast<size_t>(i)), controls.items[i]) << i;
+    }
+    EXPECT_EQ(controls.items.back(), "/new.png");
+    EXPECT_EQ(store.Pictures.GetCount(), 23u);
+    // The preview works with exactly the listed pictures, and so does OK afterwards.
+    const config::PreviewSettings preview = commands.ReadPreviewSettings();
+    EXPECT_EQ(preview.pictures, controls.items);
+    EXPECT_EQ(store.Pictures.All(), controls.items);
+}
+
+TEST_F(ConfigCommandsTest, DropAddsPictureExtensionsOnlyAndLeavesShowImages) {
+    Open("");
+    commands.DropFiles({"/d/a.JPG", "/d/b.Tif", "/d/c.gif", "/d/e.jpeg", "/d/noext"});
+    EXPECT_EQ(controls.items, (Paths{"/d/a.JPG", "/d/b.Tif"}));
+    EXPECT_EQ(store.Pictures.All(), controls.items);
+    EXPECT_FALSE(controls.showImages);
+    controls.showImages = true;
+    commands.ShowImagesChanged();
+    commands.DropUriList("file:///d/f.png\r\nhttp://host/g.png\r\n");
+    EXPECT_EQ(controls.items.back(), "/d/f.png");
+    EXPECT_EQ(controls.items.size(), 3u);
+    EXPECT_TRUE(controls.showImages);
+}
+
+TEST_F(ConfigCommandsTest, PreviewReadsTheControlsNotTheStore) {
+    Open(SettingsText({"/a.png", "/b.png"}, "BlobsSpeed 10\r\nShowImages 1\r\n"));
+    controls.speed = 100;  // moved without a report
+    controls.size = 50;
+    controls.scheme = -1;
+    controls.showImages = false;
+    controls.items.pop_back();
+    const config::PreviewSettings preview = commands.ReadPreviewSettings();
+    EXPECT_EQ(preview.values.speedDivisor, 1000.0f);
+    EXPECT_EQ(preview.values.blobScale, 0.5f);
+    EXPECT_EQ(preview.values.schemeIndex, -1);
+    EXPECT_EQ(preview.values.showUserPictures, 0);
+    EXPECT_EQ(preview.pictures, Paths{"/a.png"});
+    EXPECT_EQ(store.Values.Get(kBlobsSpeed), 10) << "the store's values are not touched";
+}
+
+TEST(NextAddFolder, FolderOfAMultipleSelection) {
+    EXPECT_EQ(config::NextAddFolder({}, "/keep/"), "/keep/");
+    EXPECT_EQ(config::NextAddFolder({"/a/b.png"}, "/keep/"), "/keep/");
+    EXPECT_EQ(config::NextAddFolder({"/a/b.png", "/a/c.png"}, "/keep/"), "/a/");
+    EXPECT_EQ(config::NextAddFolder({"/b.png", "/c.png"}, ""), "/");
+}
+
+}  // namespace
