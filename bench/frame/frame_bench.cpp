@@ -1,4 +1,4 @@
-// frame_bench [--headless] [--x11] [--frames N] [--scheme N] [--seed N] [WIDTHxHEIGHT ...]
+// frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] [--seed N] [WxH ...]
 //
 // For each size and display (headless EGL, and the X display of $DISPLAY when there is
 // one), builds the scene as the screen saver does (device, logo, camera, effect with the
@@ -89,7 +89,7 @@ struct XWindow {
     }
 };
 
-Result Run(bool headless, int width, int height, int frames, int scheme, long seed) {
+Result Run(bool headless, int width, int height, int frames, int scheme, long seed, bool paced) {
     Result result;
     gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
     XWindow xwindow;
@@ -109,6 +109,10 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
     params.SwapEffect = gfx::SWAPEFFECT_FLIP;
     params.EnableAutoDepthStencil = true;
     params.AutoDepthStencilFormat = gfx::FMT_D16;
+    // Frames as fast as they come: the cost of a frame, not the display's pace (--paced: as
+    // the saver presents them).
+    params.PresentationInterval =
+        paced ? gfx::PRESENT_INTERVAL_DEFAULT : gfx::PRESENT_INTERVAL_IMMEDIATE;
     if (direct3d == nullptr ||
         !direct3d->CreateDevice(gfx::ADAPTER_DEFAULT, gfx::DEVTYPE_HAL, window,
                                 gfx::CREATE_HARDWARE_VERTEXPROCESSING, &params, &device)) {
@@ -145,6 +149,8 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
             BlobRandom random(static_cast<uint32_t>(seed));
             InitBlobs(effect.simulation, [&random] { return random.Next(); });
         }
+        // As Window::InitScene: the first frame's code and memory before the thread starts.
+        WarmUpFrame(view);
         device->ReleaseCurrent();
         std::thread thread([&] {
             const Clock::time_point start = Clock::now();
@@ -200,7 +206,7 @@ int main(int argc, char** argv) {
     int frames = 60;
     int scheme = 0;
     long seed = -1;
-    bool headless = false, x11 = false;
+    bool headless = false, x11 = false, paced = false;
     std::vector<std::pair<int, int>> sizes;
     for (int i = 1; i < argc; ++i) {
         int w = 0, h = 0;
@@ -212,14 +218,17 @@ int main(int argc, char** argv) {
             seed = std::max(0L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--headless") == 0) {
             headless = true;
+        } else if (std::strcmp(argv[i], "--paced") == 0) {
+            paced = true;
         } else if (std::strcmp(argv[i], "--x11") == 0) {
             x11 = true;
         } else if (std::sscanf(argv[i], "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
             sizes.emplace_back(w, h);
         } else {
-            std::fprintf(stderr,
-                         "usage: frame_bench [--headless] [--x11] [--frames N] [--scheme N] "
-                         "[--seed N] [WIDTHxHEIGHT ...]\n");
+            std::fprintf(
+                stderr,
+                "usage: frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] "
+                "[--seed N] [WIDTHxHEIGHT ...]\n");
             return 2;
         }
     }
@@ -244,7 +253,7 @@ int main(int argc, char** argv) {
             continue;
         }
         for (auto [w, h] : sizes) {
-            const Result r = Run(runHeadless, w, h, frames, scheme, seed);
+            const Result r = Run(runHeadless, w, h, frames, scheme, seed, paced);
             char size[32];
             std::snprintf(size, sizeof size, "%dx%d", w, h);
             if (!r.ok) {

@@ -1,6 +1,7 @@
 #include "blobs/frame.h"
 
 #include "blobs/fps_overlay.h"
+#include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
 #include "platform/clock.h"
@@ -33,6 +34,37 @@ int RenderFrame(const SceneView& view, bool measuring) {
 
     DrawFrame(view, measuring);
     return 1;
+}
+
+void WarmUpFrame(const SceneView& view) {
+    if (view.device == nullptr || view.camera == nullptr || view.effect == nullptr) {
+        return;
+    }
+    // The camera's frame matrices, as the first frame computes them, without turning it.
+    Camera camera = *view.camera;
+    const float rotation = RotationAccumulator();
+    UpdateCamera(camera);
+    SetRotationAccumulator(rotation);
+    view.device->SetTransform(gfx::TS_VIEW, &camera.view);
+    view.device->SetTransform(gfx::TS_PROJECTION, &camera.projection);
+    BlobsEffect& effect = *view.effect;
+    if (effect.CanDraw()) {
+        effect.UpdateBlobVertices(camera.worldView);
+        effect.effect->SetMatrix("g_mWorldViewProjection", &camera.worldViewProjection);
+        effect.effect->SetMatrix("g_mBlobQuads", &effect.blobQuads);
+    }
+    const PictureFadeState fade = PictureFade();
+    // Presented too: the read-back into the shared image has first-use costs of its own. The
+    // frames are black, as every frame of the start-up test. Two: the first frame starts from
+    // the device's initial states, every later one from the states a frame leaves behind
+    // (sampler addressing, for one), and the compiled code depends on them.
+    // The frame-rate overlay is left out: it would count frames that are not the animation's.
+    SceneView warm = view;
+    warm.fps = nullptr;
+    for (int frame = 0; frame < 2; ++frame) {
+        DrawFrame(warm, true);
+        PictureFade() = fade;
+    }
 }
 
 void DrawFrame(const SceneView& view, bool measuring) {

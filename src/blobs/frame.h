@@ -16,6 +16,13 @@
 // Always returns 1.
 int RenderFrame(const SceneView& view, bool measuring);
 
+// Draws and presents two frames as RenderFrame would, blanked (black), without moving anything
+// (camera, blobs and picture fade stay where they are): software OpenGL compiles the code of
+// each drawing state at its first draw, fresh render targets get their memory at their first
+// use, and the first read-back has costs of its own. Done on the window thread before the render thread starts, so none of that falls
+// into the start-up slowness test.
+void WarmUpFrame(const SceneView& view);
+
 // The steps of a frame.
 void DrawFrame(const SceneView& view, bool measuring);
 void DrawLogo(const SceneView& view);

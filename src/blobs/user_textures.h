@@ -21,7 +21,10 @@ class UserTextures {
     // Releases every texture and empties the set.
     void RemoveAll();
     // The device on which AddTexture makes textures (not owned).
-    void SetDevice(gfx::Device* device) { device_ = device; }
+    void SetDevice(gfx::Device* device) {
+        ReleaseBackground();
+        device_ = device;
+    }
     gfx::Device* GetDevice() const { return device_; }
 
     // Makes a texture from the picture file at path on the recorded device and appends it.
@@ -37,12 +40,27 @@ class UserTextures {
     UserTextures(const UserTextures&) = delete;
     UserTextures& operator=(const UserTextures&) = delete;
 
+    // The background as last drawn, kept in a render target of the frame's size: drawing the
+    // pictures costs software OpenGL far more than copying the finished background, and it
+    // changes only when the pictures or the fade levels do. Owned by the set, made on the
+    // first draw, released with the textures.
+    struct Background {
+        gfx::Texture* texture = nullptr;
+        gfx::Surface* surface = nullptr;
+        bool valid = false;  // holds the pictures of the key
+        // What the background shows: the pictures and their byte levels.
+        uint32_t count = 0, current = 0, next = 0, outLevel = 0, inLevel = 0;
+    };
+    Background& GetBackground() { return background_; }
+    void ReleaseBackground();
+
   private:
     UserTextures() = default;
     ~UserTextures() = default;
 
     std::vector<gfx::Texture*> textures_;  // owned references
     gfx::Device* device_ = nullptr;
+    Background background_;
 };
 
 // Draws the pictures over the client area: nothing without pictures, one picture still and

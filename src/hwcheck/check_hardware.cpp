@@ -7,6 +7,10 @@
 #include "platform/display_devices.h"
 
 bool CheckHardware() {
+    return CheckHardware(nullptr);
+}
+
+bool CheckHardware(std::string* adapter) {
     try {
         AdapterRegistry registry(SoftwareRenderingRequested(std::getenv("LIBGL_ALWAYS_SOFTWARE")));
         const std::string sysfsRoot = platform::SysfsRoot();
@@ -15,7 +19,7 @@ bool CheckHardware() {
             [&](unsigned index, platform::DisplayDevice& device) {
                 return platform::EnumDisplayDevice(sysfsRoot, pciIds, index, device);
             },
-            registry);
+            registry, adapter);
     } catch (...) {
         return true;  // a check that cannot run does not hold the machine back
     }

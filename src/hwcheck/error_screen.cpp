@@ -4,14 +4,14 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "hwcheck/error_screen_loop.h"
 #include "resources/archive_picture.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
 #include "resources/zip_reader.h"
-#include "shell/frame_timer.h"
-#include "shell/shell_state.h"
 
 namespace {
 
@@ -79,10 +79,10 @@ class ErrorScreenConnection {
 
 }  // namespace
 
-void ShowErrorScreen() {
+void ShowErrorScreen(unsigned long window, const std::atomic<bool>& stop,
+                     const std::function<double()>& now) {
     ErrorScreenConnection connection;
     Display* display = connection.Get();
-    const unsigned long window = renderWindow;
 
     ErrorScreenInputs inputs;
     XWindowAttributes attributes;
@@ -102,8 +102,24 @@ void ShowErrorScreen() {
         connection.KeepCairoDevice(surface);
         return surface;
     };
-    inputs.now = [] { return FrameTimer::Instance().GetTime(); };
-    inputs.stop = &stopRendering;
+    inputs.now = now;
+    inputs.sleep = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    if (display != nullptr && window != 0) {
+        // Exposes tell when the window was painted over; only this connection sees them.
+        XSelectInput(display, window, ExposureMask);
+        inputs.windowDamaged = [display] {
+            bool damaged = false;
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                damaged = damaged || event.type == Expose;
+            }
+            return damaged;
+        };
+    }
+    inputs.stop = &stop;
     inputs.lastRedrawTime = &lastErrorScreenRedraw;
     RunErrorScreen(inputs);
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kRedrawSpacing = 0.01;  // seconds
 constexpr canvas::Argb kOpaqueBlack = 0xFF000000u;
 constexpr const char* kLogoName = "Resource/logo.png";
 
@@ -58,22 +57,39 @@ void RunErrorScreen(const ErrorScreenInputs& inputs) {
                                                          static_cast<float>(logo->Height())));
     const canvas::RectF windowRect = {0.0f, 0.0f, width, height};
 
-    // Drawing failures are kept by the surfaces (LastResult) and otherwise ignored.
+    // The picture never changes: it is composed once, on the first redraw, and every redraw
+    // copies it to the window. Drawing failures are kept by the surfaces (LastResult) and
+    // otherwise ignored.
+    bool composed = false;
+    bool windowShown = false;
+    double lastShown = 0.0;
     while (!inputs.stop->load()) {
         const double t = inputs.now();
-        if (t - *inputs.lastRedrawTime > kRedrawSpacing) {
+        const bool damaged = !inputs.windowDamaged || inputs.windowDamaged();
+        const bool due = !windowShown || damaged || t - lastShown >= kErrorScreenRefreshSeconds;
+        if (due && t - *inputs.lastRedrawTime > kErrorScreenRedrawSpacing) {
             *inputs.lastRedrawTime = t;
-            composition.Clear(kOpaqueBlack);
-            if (full) {
-                composition.DrawImage(*picture, pictureRect);
-                composition.DrawImage(*logo, logoRect);
-            } else {
-                composition.DrawImage(
-                    *logo, ToCanvas(SmallLogoRect(width, height, static_cast<float>(logo->Width()),
-                                                  static_cast<float>(logo->Height()))));
+            if (!composed) {
+                composition.Clear(kOpaqueBlack);
+                if (full) {
+                    composition.DrawImage(*picture, pictureRect);
+                    composition.DrawImage(*logo, logoRect);
+                } else {
+                    composition.DrawImage(
+                        *logo,
+                        ToCanvas(SmallLogoRect(width, height, static_cast<float>(logo->Width()),
+                                               static_cast<float>(logo->Height()))));
+                }
+                composed = true;
             }
             window.DrawImage(offscreen, windowRect);
             window.Flush();
+            windowShown = true;
+            lastShown = t;
+        } else if (inputs.sleep) {
+            // A damage seen while redraws must wait is kept for the next pass.
+            windowShown = windowShown && !damaged;
+            inputs.sleep(kErrorScreenPollSeconds);
         }
     }
 

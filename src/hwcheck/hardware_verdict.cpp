@@ -50,7 +50,8 @@ bool NameRejected(const std::string& name) {
 
 }  // namespace
 
-bool JudgeHardware(const DisplayDeviceEnumerator& enumerate, MachineKeyAccess& registry) {
+bool JudgeHardware(const DisplayDeviceEnumerator& enumerate, MachineKeyAccess& registry,
+                   std::string* adapter) {
     try {
         platform::DisplayDevice device;
         for (unsigned index = 0;; ++index) {
@@ -62,8 +63,14 @@ bool JudgeHardware(const DisplayDeviceEnumerator& enumerate, MachineKeyAccess& r
             }
         }
 
-        if (NameRejected(device.deviceString)) {
+        auto reject = [&] {
+            if (adapter != nullptr) {
+                *adapter = device.deviceString;
+            }
             return false;
+        };
+        if (NameRejected(device.deviceString)) {
+            return reject();
         }
 
         std::string keyPath = device.deviceKey;
@@ -79,7 +86,7 @@ bool JudgeHardware(const DisplayDeviceEnumerator& enumerate, MachineKeyAccess& r
             return true;
         }
         // Only the value's presence counts; its data is not looked at.
-        return !registry.CloseKey();
+        return registry.CloseKey() ? reject() : true;
     } catch (...) {
         return true;
     }

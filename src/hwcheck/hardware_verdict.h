@@ -27,4 +27,6 @@ using DisplayDeviceEnumerator = std::function<bool(unsigned index, platform::Dis
 // True when the machine is suitable for the animation. Every failure to enumerate, open or
 // read counts in the machine's favour; only a readable "Acceleration.Level" under the
 // adapter's key, closed again without error, fails it besides the name rules.
-bool JudgeHardware(const DisplayDeviceEnumerator& enumerate, MachineKeyAccess& registry);
+// When it is false, `adapter` (if not null) receives the name of the judged adapter.
+bool JudgeHardware(const DisplayDeviceEnumerator& enumerate, MachineKeyAccess& registry,
+                   std::string* adapter = nullptr);

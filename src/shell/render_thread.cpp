@@ -1,9 +1,12 @@
 #include "shell/render_thread.h"
 
+#include <string>
+
 #include "blobs/frame.h"
 #include "hwcheck/check_hardware.h"
 #include "hwcheck/error_screen.h"
 #include "platform/clock.h"
+#include "platform/logger.h"
 #include "shell/frame_timer.h"
 #include "shell/shell_state.h"
 #include "shell/window.h"
@@ -13,6 +16,11 @@ int RunRenderLoop(const RenderLoop& loop) {
     // Wide enough never to wrap, however long the saver runs.
     int64_t framesDrawn = 0;
 
+    auto tooSlow = [&](int64_t finished, double seconds) {
+        if (loop.reportTooSlow) {
+            loop.reportTooSlow(finished, seconds);
+        }
+    };
     auto fallBack = [&] {
         loop.useErrorScreen->store(true);
         if (loop.showErrorScreen) {
@@ -49,11 +57,13 @@ int RunRenderLoop(const RenderLoop& loop) {
                 const double elapsed =
                     static_cast<double>(loop.counterNow() - threadStart) / frequency;
                 if (elapsed > kSlownessTestSeconds && framesDrawn < kSlownessTestFrames) {
+                    tooSlow(framesDrawn + 1, elapsed);
                     return fallBack();
                 }
                 // Begun later than one second after the start: the test ends here.
                 if (t - t0 > kSlownessTestSeconds) {
                     if (framesDrawn < kSlownessTestFrames) {
+                        tooSlow(framesDrawn + 1, elapsed);
                         return fallBack();
                     }
                     measuring = false;
@@ -74,8 +84,24 @@ RenderLoop ProgramRenderLoop() {
     loop.getTime = [] { return FrameTimer::Instance().GetTime(); };
     loop.counterNow = [] { return platform::CounterNow(); };
     loop.counterFrequency = platform::CounterFrequency();
-    loop.checkHardware = CheckHardware;
-    loop.showErrorScreen = ShowErrorScreen;
+    loop.checkHardware = [] {
+        std::string adapter;
+        const bool suitable = CheckHardware(&adapter);
+        if (!suitable) {
+            WorkSpace::Logger::Instance().Write(
+                "RenderThreadProc() - hardware check rejected the adapter: %s", adapter.c_str());
+        }
+        return suitable;
+    };
+    loop.reportTooSlow = [](int64_t framesDrawn, double seconds) {
+        WorkSpace::Logger::Instance().Write(
+            "RenderThreadProc() - too slow: %lld frames in %.3f s, error screen shown",
+            static_cast<long long>(framesDrawn), seconds);
+    };
+    loop.showErrorScreen = [] {
+        ShowErrorScreen(renderWindow, stopRendering,
+                        [] { return FrameTimer::Instance().GetTime(); });
+    };
     // The window was built before this thread started and is released only after it ended.
     loop.renderFrame = [view = Window::Instance().GetSceneView()](bool measuring) {
         RenderFrame(view, measuring);

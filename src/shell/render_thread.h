@@ -13,6 +13,9 @@ struct RenderLoop {
     std::function<bool()> checkHardware;  // true: the machine is suitable
     std::function<void()> showErrorScreen;
     std::function<void(bool measuring)> renderFrame;  // measuring: draw the frame blanked
+    // Told why the loop falls back to the error screen: the slowness test failed with
+    // `framesDrawn` frames finished `seconds` after the thread's start. May be null.
+    std::function<void(int64_t framesDrawn, double seconds)> reportTooSlow;
     std::atomic<bool>* stopRendering = nullptr;
     std::atomic<bool>* useErrorScreen = nullptr;
     double* lastFrameTime = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "blobs/frame.h"
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
 
@@ -15,6 +16,25 @@ constexpr int kFontHeight = 14;
 constexpr unsigned kFontWeight = 700;
 constexpr gfx::Dword kDefaultCharset = 1;
 constexpr const char kFontFace[] = "Tahoma Полужирный";
+
+// One entry naming how frames reach the window, at what rate, and the renderer that chose it.
+void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo& info) {
+    const char* path = info.offScreen                                     ? "off screen"
+                       : info.path == gfx::PresentationPath::SharedMemory ? "shared-memory image"
+                                                                          : "EGL window surface";
+    char rate[48];
+    if (info.offScreen) {
+        std::snprintf(rate, sizeof rate, "not paced");
+    } else if (info.paced) {
+        std::snprintf(rate, sizeof rate, "paced to %.2f Hz", info.refreshRate);
+    } else if (info.refreshRate > 0.0) {
+        std::snprintf(rate, sizeof rate, "swap interval 1, monitor %.2f Hz", info.refreshRate);
+    } else {
+        std::snprintf(rate, sizeof rate, "swap interval 1");
+    }
+    log.Write("Window::Create() - Presentation: %s, %s, renderer %s", path, rate,
+              info.renderer.c_str());
+}
 
 }  // namespace
 
@@ -69,6 +89,7 @@ bool Window::Create(unsigned long newWindow) {
         return false;
     }
     log.Write("Window::Create() - CreateDevice successfully");
+    LogPresentation(log, device->GetPresentationInfo());
 
     device->SetRenderState(gfx::RS_LIGHTING, 0);
     device->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
@@ -118,6 +139,10 @@ bool Window::InitScene() {
     }
     if (ok && showFps) {
         fpsOverlay.Init(device);  // without it the animation simply shows no rate
+    }
+    if (ok) {
+        // The first frames of the render thread are the slowness test: compile and touch now.
+        WarmUpFrame(GetSceneView());
     }
     ReleaseCurrent();
     return ok;

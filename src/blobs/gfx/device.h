@@ -22,9 +22,11 @@
 // differ from what GL already has. Per-frame calls do not allocate.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "blobs/gfx/maths.h"
+#include "blobs/gfx/presentation_path.h"
 #include "blobs/gfx/texture.h"
 #include "blobs/gfx/types.h"
 #include "blobs/gfx/unknown.h"
@@ -72,15 +74,33 @@ class Device : public Unknown {
     // Clears the bound render targets and/or depth buffer (count 0: the whole viewport).
     // `color` is ARGB.
     bool Clear(Dword count, const Rect* rects, Dword flags, Color color, float z, Dword stencil);
+    // Copies the `sourceRect` of one colour surface onto the `destRect` of another (null: the
+    // whole surface), scaled with `filter` (TEXF_NONE or TEXF_POINT: nearest, TEXF_LINEAR).
+    // A copy between surfaces of one size and format costs about a memory copy.
+    bool StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
+                     Dword filter);
     bool BeginScene();
     bool EndScene();
-    // Shows the back buffer in the window. On X11 it is drawn off screen and put into the
-    // window as a shared-memory image (MIT-SHM), returning once the server has taken it;
-    // without MIT-SHM (a remote display) it is the EGL window surface, swapped with swap
-    // interval 1 (waiting for the vertical retrace where there is one). Headless: finishes
-    // the frame. False when the window is gone.
+    // Shows the back buffer in the window, one frame per refresh of the monitor. With a
+    // hardware renderer it is the EGL window surface, swapped with swap interval 1 (the
+    // driver waits for the vertical retrace). With a software renderer the frame is drawn off
+    // screen and put into the window as a shared-memory image (MIT-SHM), returning once the
+    // server has taken it; without MIT-SHM (a remote display) through the EGL window surface.
+    // A software renderer has no retrace to wait for, so Present sleeps until the next tick
+    // of the monitor's refresh clock (RandR; 60 Hz where none is known) before it shows the
+    // frame. Headless: finishes the frame at once. False when the window is gone.
     bool Present(const Rect* sourceRect, const Rect* destRect, unsigned long overrideWindow,
                  const void* dirtyRegion);
+
+    // How Present shows the frames.
+    struct PresentationInfo {
+        bool offScreen = true;  // headless: nothing is shown
+        PresentationPath path = PresentationPath::SharedMemory;
+        bool paced = false;        // Present sleeps until the next tick of `refreshRate`
+        double refreshRate = 0.0;  // Hz: the pace, or the monitor's rate (0: unknown)
+        std::string renderer;      // the OpenGL renderer's name
+    };
+    PresentationInfo GetPresentationInfo() const;
 
     bool SetRenderState(RenderState state, Dword value);
     bool GetRenderState(RenderState state, Dword* value);

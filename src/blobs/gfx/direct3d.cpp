@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "blobs/gfx/gl_internal.h"
+#include "blobs/gfx/presentation_path.h"
+#include "blobs/gfx/refresh_rate.h"
 #include "blobs/gfx/shm_present.h"
 #include "blobs/gfx/x11_util.h"
 
@@ -103,6 +105,47 @@ bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) 
         }
     }
     return false;
+}
+
+// The renderer of the surfaceless display, asked once per process on a context of its own
+// (the thread's current context is restored afterwards). Empty when no context can be made.
+std::string SurfacelessRenderer(EGLDisplay display, bool noConfig) {
+    static std::mutex mutex;
+    static bool asked = false;
+    static std::string renderer;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (asked) {
+        return renderer;
+    }
+    asked = true;
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    if (!noConfig) {
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLint count = 0;
+        if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) {
+            return renderer;
+        }
+    }
+    const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    const EGLContext previousContext = eglGetCurrentContext();
+    const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+    const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+    const EGLContext context = CreateCoreContext(display, config);
+    if (context == EGL_NO_CONTEXT) {
+        return renderer;
+    }
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        if (const GLubyte* name = glGetString(GL_RENDERER)) {
+            renderer = reinterpret_cast<const char*>(name);
+        }
+    }
+    if (previousContext != EGL_NO_CONTEXT) {
+        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+    } else {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display, context);
+    return renderer;
 }
 
 }  // namespace
@@ -253,10 +296,15 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         clientHeight = static_cast<unsigned>(attributes.height);
         const unsigned width = params->BackBufferWidth ? params->BackBufferWidth : clientWidth;
         const unsigned height = params->BackBufferHeight ? params->BackBufferHeight : clientHeight;
-        // Preferred: draw off screen and show the frame through shared memory.
-        if (!GetCapLimits().noSharedMemoryPresent && platform_->surfaceless != EGL_NO_DISPLAY) {
+        // A software renderer draws off screen and shows the frame through shared memory; a
+        // hardware one draws into the window's own surface.
+        if (!GetCapLimits().noSharedMemoryPresent && platform_->surfaceless != EGL_NO_DISPLAY &&
+            ChoosePresentationPath(
+                SurfacelessRenderer(platform_->surfaceless, platform_->surfacelessNoConfig)) ==
+                PresentationPath::SharedMemory) {
             state->presenter = ShmPresenter::Create(window, width, height);
         }
+        state->monitorRefreshRate = MonitorRefreshRate(platform_->xdisplay, window);
         if (state->presenter == nullptr) {
             // The window's own surface, on the X11 display of EGL.
             if (platform_->x11 == EGL_NO_DISPLAY) {
@@ -340,8 +388,17 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
         delete state;
         return false;
     }
+    if (const GLubyte* name = glGetString(GL_RENDERER)) {
+        state->renderer = reinterpret_cast<const char*>(name);
+    }
+    const bool waitForRetrace = params->PresentationInterval != PRESENT_INTERVAL_IMMEDIATE;
     if (state->windowSurface != EGL_NO_SURFACE) {
-        eglSwapInterval(egl, params->PresentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        eglSwapInterval(egl, waitForRetrace ? 1 : 0);
+    }
+    // No retrace comes from a software renderer: Present keeps to the monitor's refresh.
+    if (waitForRetrace && platform_->backend == Backend::X11 &&
+        IsSoftwareRenderer(state->renderer)) {
+        state->schedule.emplace(state->monitorRefreshRate);
     }
 
     Device* made = MakeDevice(this, state);  // takes over the state, cleans up on failure

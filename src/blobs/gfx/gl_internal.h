@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "blobs/gfx/device.h"
 #include "blobs/gfx/direct3d.h"
 #include "blobs/gfx/platform.h"
+#include "blobs/gfx/present_schedule.h"
 #include "blobs/gfx/texture.h"
 #include "blobs/gfx/types.h"
 #include "blobs/gfx/vertex_buffer.h"
@@ -99,10 +101,15 @@ struct Device::State {
     GLuint autoDepthShadow = 0;
     // X11 without a window surface: shows the off-screen back buffer at Present.
     ShmPresenter* presenter = nullptr;
-    bool flipped = false;           // drawing into the window's framebuffer
-    bool depthBound = true;         // the current set has a depth buffer
-    Surface* backBuffer = nullptr;  // owned reference
-    Surface* autoDepth = nullptr;   // owned reference
+    // Where there is no retrace to wait for (a software renderer in a window), Present waits
+    // for the next tick of this schedule.
+    std::optional<PresentSchedule> schedule;
+    double monitorRefreshRate = 0.0;  // RandR's rate of the window's monitor; 0: unknown
+    std::string renderer;             // GL_RENDERER
+    bool flipped = false;             // drawing into the window's framebuffer
+    bool depthBound = true;           // the current set has a depth buffer
+    Surface* backBuffer = nullptr;    // owned reference
+    Surface* autoDepth = nullptr;     // owned reference
 
     // What the callers set.
     Dword renderStates[kRenderStateCount] = {};
@@ -162,6 +169,7 @@ struct Device::State {
     unsigned fixedProgramCount = 0;
     GLuint whiteTexture = 0;
 
+    GLuint blitFbos[2] = {};  // StretchRect: read and draw framebuffers
     GLuint vao = 0;
     GLuint upBuffer = 0;  // ring for DrawPrimitiveUP
     size_t upOffset = 0;
@@ -219,6 +227,28 @@ void BindTextureForUpdate(Device::State* s, GLenum target, GLuint name);
 // Compiles and links a program; false with the log in `errors` (may be null).
 bool BuildProgram(const char* vertexSource, const char* fragmentSource, GLuint* program,
                   std::string* errors);
+
+// Layout of a pre-transformed vertex format: offsets of its elements.
+struct VertexLayout {
+    unsigned size = 0;
+    int diffuseOffset = -1;
+    unsigned texCount = 0;
+    unsigned texOffset[8] = {};
+    unsigned texSize[8] = {};
+};
+// False when the format is not one this layer draws.
+bool DescribeFvf(Dword fvf, VertexLayout* layout);
+
+// The state cache (device_state_cache.cpp).
+// Binds the framebuffer of the current render-target set and sets the viewport to target 0.
+bool ApplyFramebuffer(Device::State* s);
+// Brings GL's fixed state to what the render states say, touching only what differs.
+void ApplyRenderStates(Device::State* s);
+// Points the vertex attributes at `buffer` from `offset` with the layout of `fvf`.
+void ApplyVertexInput(Device::State* s, GLuint buffer, size_t offset, unsigned stride, Dword fvf,
+                      const VertexLayout& layout);
+// Everything a draw needs except the vertex input.
+bool PrepareDraw(Device::State* s);
 }  // namespace device_internal
 
 }  // namespace gfx

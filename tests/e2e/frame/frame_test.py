@@ -122,7 +122,10 @@ class FrameTest(unittest.TestCase):
         self.stop_saver(proc)
         with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
             lines = f.read().decode("ascii").splitlines()
+        # A machine too slow for the start-up test adds the render thread's verdict; that
+        # depends on this machine's load, not on the start-up entries.
         messages = [line.split("] ", 1)[1] for line in lines if line.startswith("[")]
+        messages = [m for m in messages if not m.startswith("RenderThreadProc() - too slow: ")]
         equals, hyphens = "=" * 84, "-" * 84
         expected = [
             equals,
@@ -130,6 +133,7 @@ class FrameTest(unittest.TestCase):
             "Window::Create() - Direct3DCreate9() create successfully",
             "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
             "Window::Create() - CreateDevice successfully",
+            "Window::Create() - Presentation: shared-memory image, paced to 60.00 Hz, renderer",
             "Window::Create() - D3DXCreateFont() successfully",
             equals,
             hyphens,
@@ -151,6 +155,10 @@ class FrameTest(unittest.TestCase):
             "BlobsEffect::InitEffect() - Effect initialization complete",
             hyphens,
         ]
+        # The renderer's own name ends the presentation entry.
+        presentation = expected[5]
+        if len(messages) > 5 and messages[5].startswith(presentation + " "):
+            messages[5] = presentation
         self.assertEqual(messages, expected)
 
     def test_each_scheme_shows_blobs(self):

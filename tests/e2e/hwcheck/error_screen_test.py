@@ -121,7 +121,7 @@ class ErrorScreenTest(unittest.TestCase):
         self.xd.wait_for(shown, timeout=ENDS, interval=0.2)
         return state["shot"]
 
-    def check_full_screen(self, language, picture, **kwargs):
+    def check_full_screen(self, language, picture, adapter="9600", **kwargs):
         self.start_display((1024, 768))
         proc = self.xd.start([self.saver, "/s"], env=self.environment(language, **kwargs),
                              stderr=subprocess.PIPE)
@@ -143,6 +143,14 @@ class ErrorScreenTest(unittest.TestCase):
 
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)
+        # The log names the adapter that the check rejected.
+        with open(os.path.join(os.path.dirname(self.saver), "log_output.txt"), "rb") as f:
+            messages = [line.split("] ", 1)[1] for line in f.read().decode().splitlines()
+                        if line.startswith("[")]
+        rejected = [m for m in messages
+                    if m.startswith("RenderThreadProc() - hardware check rejected the adapter: ")]
+        self.assertEqual(len(rejected), 1, messages)
+        self.assertIn(adapter, rejected[0])
 
     def test_rejected_adapter_shows_picture_of_registry_language(self):
         for language, picture in [(1, "RussianErrorFone.png"), (6, "JapanErrorFone.png"),
@@ -153,8 +161,8 @@ class ErrorScreenTest(unittest.TestCase):
                 self.xd = None
 
     def test_software_rendering_shows_error_screen(self):
-        self.check_full_screen(2, "GermanErrorFone.png", sysfs="adapters/geforce-fx-5200",
-                               software="1")
+        self.check_full_screen(2, "GermanErrorFone.png", adapter="5200",
+                               sysfs="adapters/geforce-fx-5200", software="1")
 
     def test_small_preview_shows_only_reduced_logo(self):
         self.start_display((320, 240))

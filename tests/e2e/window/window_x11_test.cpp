@@ -63,7 +63,11 @@ TEST_F(WindowX11Test, CreateOnAnXWindowLogsAndShowsFramesUpright) {
     LogFile log("window_x11_create");
     const unsigned long id = MapTestWindow(300, 200);
     ASSERT_TRUE(window_.Create(id));
-    EXPECT_EQ(log.Messages(), CreateEntries(300, 200));
+    // A software renderer on Xvfb (no refresh rate from RandR): shared memory at 60 Hz.
+    const gfx::Device::PresentationInfo info = window_.device->GetPresentationInfo();
+    EXPECT_TRUE(gfx::IsSoftwareRenderer(info.renderer)) << info.renderer;
+    EXPECT_EQ(log.Messages(),
+              CreateEntries(300, 200, "shared-memory image, paced to 60.00 Hz", info.renderer));
     // Red with a green band along the bottom reaches the window the same way up.
     gfx::Device* device = window_.device;
     ASSERT_TRUE(device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0xFFFF0000, 1.0f, 0));

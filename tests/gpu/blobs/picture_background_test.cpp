@@ -194,6 +194,37 @@ TEST_F(PictureBackground, TwoPicturesCrossFade) {
     EXPECT_EQ(value, gfx::Dword(gfx::TA_TEXTURE));
 }
 
+// The finished background is kept and copied while its levels stay; frame after frame the
+// picture is the same as drawing the quads anew, through unchanged and changed levels.
+TEST_F(PictureBackground, KeptBackgroundFollowsTheFadeFrameByFrame) {
+    const Rgba a{240, 40, 90, 255}, b{30, 160, 250, 255};
+    ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("a.png"), a)));
+    ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("b.png"), b)));
+    PictureFade() = PictureFadeState{0, 1, 0.3f};
+    std::vector<uint8_t> lastPixel;
+    uint32_t lastLevels = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        PictureFadeState after = PictureFade();
+        AdvancePictureFade(after, 2);
+        const double go = FadeOutLevel(after.fade) / 255.0, gi = FadeInLevel(after.fade) / 255.0;
+        auto channel = [&](int co, int ci) {
+            const double so = co / 255.0 * go, si = ci / 255.0 * gi;
+            return 255.0 * (si * si + so * so * (1.0 - gi));
+        };
+        const auto pixels = DrawFrame();
+        ExpectEveryPixel(pixels, channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), 3.0);
+        // The picture changes exactly when a level does: a kept background is never stale.
+        const uint32_t levels = FadeOutLevel(after.fade) << 8 | FadeInLevel(after.fade);
+        const std::vector<uint8_t> first(pixels.begin(), pixels.begin() + 3);
+        if (frame > 0) {
+            EXPECT_EQ(first != lastPixel, levels != lastLevels);
+        }
+        lastPixel = first;
+        lastLevels = levels;
+    }
+}
+
 TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     const std::string notAPicture = Path("notes.png");
     std::ofstream(notAPicture) << "this is text, not a picture\n";

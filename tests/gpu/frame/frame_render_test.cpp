@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "blobs/frame.h"
+#include "blobs/picture_fade.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -74,6 +77,33 @@ TEST(FrameRender, MeasuringFrameIsBlack) {
     scene.Render(false);
     ASSERT_TRUE(scene.ReadBack());
     EXPECT_TRUE(scene.Covered(320, 240));
+}
+
+// The warm-up before the render thread draws and shows black and moves nothing: the rotation,
+// the blobs and the picture fade are where they were, so the first real frame is the first
+// step of the animation.
+TEST(FrameRender, WarmUpShowsBlackAndMovesNothing) {
+    HeadlessScene scene;
+    ASSERT_TRUE(scene.CreateDevice(640, 480));
+    ASSERT_TRUE(scene.Build());
+    scene.PlaceBlobs({{0, 0}, {1, 0.5f}});
+    scene.effect.simulation.velocities[0][0] = 0.01f;
+    SetRotationAccumulator(12.5f);
+    PictureFade() = PictureFadeState{1, 2, 0.25f};
+    const BlobSimulation before = scene.effect.simulation;
+
+    WarmUpFrame(scene.view);
+
+    EXPECT_EQ(RotationAccumulator(), 12.5f);
+    EXPECT_EQ(std::memcmp(&before, &scene.effect.simulation, sizeof before), 0);
+    EXPECT_EQ(PictureFade().currentPicture, 1u);
+    EXPECT_EQ(PictureFade().fade, 0.25f);
+    ASSERT_TRUE(scene.ReadBack());
+    for (size_t i = 0; i < scene.pixels.size(); i += 4) {
+        ASSERT_EQ(scene.pixels[i] + scene.pixels[i + 1] + scene.pixels[i + 2], 0)
+            << "pixel " << i / 4;
+    }
+    PictureFade() = PictureFadeState{};
 }
 
 // Each blob shows as a round liquid body about the centre of its quad; the quad's corners

@@ -87,6 +87,58 @@ TEST_F(DeviceTest, TextureRowZeroIsTheTopOnScreenAndThroughARenderTarget) {
     SafeRelease(picture);
 }
 
+// StretchRect copies a render target onto the back buffer the same way up, whole or a part,
+// and refuses what it cannot copy.
+TEST_F(DeviceTest, StretchRectCopiesBetweenSurfaces) {
+    Texture* target = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &target, nullptr));
+    Surface* targetSurface = nullptr;
+    Surface* backBuffer = nullptr;
+    Surface* depth = nullptr;
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    ASSERT_TRUE(device_->GetDepthStencilSurface(&depth));
+    // Red on top, blue along the bottom row, drawn into the render target.
+    ASSERT_TRUE(device_->SetRenderTarget(0, targetSurface));
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFFFF0000, 1.0f, 0));
+    const Rect bottomRow{0, kH - 1, kW, kH};
+    ASSERT_TRUE(device_->Clear(1, &bottomRow, CLEAR_TARGET, 0xFF0000FF, 1.0f, 0));
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0));
+
+    ASSERT_TRUE(device_->StretchRect(targetSurface, nullptr, backBuffer, nullptr, TEXF_NONE));
+    auto pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, kW, kW - 1, kH - 2), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 5, kH - 1), 0x0000FFFFu);
+
+    // A part: the target's top-left 4 x 3 onto the back buffer's green, at (8, 6).
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0));
+    const Rect from{0, 0, 4, 3}, to{8, 6, 12, 9};
+    ASSERT_TRUE(device_->StretchRect(targetSurface, &from, backBuffer, &to, TEXF_NONE));
+    pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 8, 6), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 11, 8), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 12, 8), 0x00FF00FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 7, 6), 0x00FF00FFu);
+    // Drawing afterwards goes to the render target of the device again.
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0));
+    EXPECT_EQ(Pixel(BackBuffer(), kW, 8, 6), 0xFFFFFFFFu);
+
+    const Rect outside{0, 0, kW + 1, kH};
+    const Rect empty{3, 3, 3, 5};
+    EXPECT_FALSE(device_->StretchRect(targetSurface, &outside, backBuffer, nullptr, TEXF_NONE));
+    EXPECT_FALSE(device_->StretchRect(targetSurface, &empty, backBuffer, nullptr, TEXF_NONE));
+    EXPECT_FALSE(device_->StretchRect(depth, nullptr, backBuffer, nullptr, TEXF_NONE));
+    EXPECT_FALSE(device_->StretchRect(nullptr, nullptr, backBuffer, nullptr, TEXF_NONE));
+
+    SafeRelease(depth);
+    SafeRelease(backBuffer);
+    SafeRelease(targetSurface);
+    SafeRelease(target);
+}
+
 TEST_F(DeviceTest, SettingRenderTargetZeroResetsTheViewportToItsSize) {
     Texture* small = nullptr;
     ASSERT_TRUE(device_->CreateTexture(4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,

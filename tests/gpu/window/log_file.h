@@ -43,13 +43,17 @@ class LogFile {
 
 inline const std::string kSeparator(84, '=');
 
-// The entries of a successful Window::Create on a client area of `w` x `h`.
-inline std::vector<std::string> CreateEntries(int w, int h) {
+// The entries of a successful Window::Create on a client area of `w` x `h`, whose device
+// shows its frames as `presentation` says ("off screen, not paced", ...) with `renderer`.
+inline std::vector<std::string> CreateEntries(int w, int h, const std::string& presentation,
+                                              const std::string& renderer) {
     return {kSeparator,
             "Window rect: [0,0-" + std::to_string(w) + "," + std::to_string(h) + "]",
             "Window::Create() - Direct3DCreate9() create successfully",
             "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
             "Window::Create() - CreateDevice successfully",
+            ("Window::Create() - Presentation: " + presentation + ", renderer " + renderer)
+                .substr(0, 127),
             "Window::Create() - D3DXCreateFont() successfully",
             kSeparator};
 }

@@ -37,7 +37,9 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, CreateWritesItsEntriesInOrderAndSetsTheStates) {
     LogFile log("window_create");
     ASSERT_TRUE(window_.Create(NewWindow(320, 200)));
-    EXPECT_EQ(log.Messages(), CreateEntries(320, 200));
+    const std::string renderer = window_.device->GetPresentationInfo().renderer;
+    EXPECT_FALSE(renderer.empty());
+    EXPECT_EQ(log.Messages(), CreateEntries(320, 200, "off screen, not paced", renderer));
     EXPECT_EQ(window_.clientRect.right, 320);
     EXPECT_EQ(window_.clientRect.bottom, 200);
     ASSERT_NE(window_.device, nullptr);
@@ -64,7 +66,7 @@ TEST_F(WindowTest, DeviceWithoutVertexProcessingStopsAfterTheDirect3DEntry) {
     LogFile log("window_novp");
     gfx::SetCapLimits({-1, true, false});
     EXPECT_FALSE(window_.Create(NewWindow(64, 64)));
-    auto entries = CreateEntries(64, 64);
+    auto entries = CreateEntries(64, 64, "", "");
     entries.resize(3);
     EXPECT_EQ(log.Messages(), entries);
     EXPECT_NE(window_.direct3D, nullptr) << "kept until Release";
@@ -100,8 +102,8 @@ TEST_F(WindowTest, CreateAgainReleasesTheFirstDeviceFirst) {
     EXPECT_EQ(gfx::LiveObjectCount(), afterCreate);
     EXPECT_EQ(window_.device->GetBackBufferWidth(), 200u);
     const auto messages = log.Messages();
-    ASSERT_EQ(messages.size(), 14u);
-    EXPECT_EQ(messages[8], "Window rect: [0,0-200,100]");
+    ASSERT_EQ(messages.size(), 16u);
+    EXPECT_EQ(messages[9], "Window rect: [0,0-200,100]");
 }
 
 TEST_F(WindowTest, LogoMissingFromTheArchiveFailsInit) {

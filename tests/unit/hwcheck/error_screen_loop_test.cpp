@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,76 @@ TEST(ErrorScreenLoop, LastRedrawTimeCarriesOverRuns) {
     second.Run();
     EXPECT_EQ(second.redraws, 0);
     EXPECT_EQ(second.Pixel(10, 10), kUntouched);
+}
+
+// The error screen with a clock that only the sleeper moves, as a real idle loop would see
+// it; the stop flag is set by another thread at `stopAt`.
+struct IdleRun {
+    IdleRun(Harness& h, double start, double stopAt) : clock(start), lastRedraw(h.lastRedraw) {
+        h.inputs.now = [this, &h, stopAt] {
+            ++clockReads;
+            if (clock >= stopAt && stopSeenAt < 0) {
+                stopSeenAt = clock;
+                h.stop = true;
+            }
+            if (h.lastRedraw != lastRedraw) {
+                lastRedraw = h.lastRedraw;
+                ++redraws;
+            }
+            return clock;
+        };
+        h.inputs.sleep = [this](double seconds) {
+            ++sleeps;
+            longestSleep = std::max(longestSleep, seconds);
+            clock += seconds;
+        };
+        h.inputs.windowDamaged = [this] {
+            const bool d = damageAt >= 0 && clock >= damageAt;
+            if (d) {
+                damageAt = -1;
+            }
+            return d;
+        };
+    }
+    // Redraws seen so far; Finish counts one in the last pass.
+    int Finish(const Harness& h) { return redraws + (h.lastRedraw != lastRedraw ? 1 : 0); }
+
+    double clock;
+    double lastRedraw;
+    double stopSeenAt = -1;
+    int redraws = 0;
+    double damageAt = -1;
+    int clockReads = 0;
+    int sleeps = 0;
+    double longestSleep = 0;
+};
+
+// Idle, the loop sleeps between looks at the flag, never longer than 0.01 s at a time, and
+// ends on the first look after the flag is set: within 0.01 s.
+TEST(ErrorScreenLoop, SleepsAndEndsSoonAfterStop) {
+    Harness h(320, 200);
+    h.lastRedraw = 0.0;
+    IdleRun run(h, 1.0, 3.0);
+    h.Run();
+    ASSERT_GE(run.stopSeenAt, 3.0);
+    EXPECT_LE(run.clock - 3.0, kErrorScreenPollSeconds + 1e-9);
+    EXPECT_LE(run.longestSleep, kErrorScreenPollSeconds);
+    // Every pass but the redrawing ones sleeps: no spinning.
+    EXPECT_GE(run.sleeps, run.clockReads - run.Finish(h) - 1);
+    EXPECT_EQ(h.Pixel(10, 10), kBlack);
+}
+
+// A window nobody paints over is drawn at once and then refreshed once a second; an expose
+// brings a redraw on the next pass, still no sooner than 0.01 s after the last one.
+TEST(ErrorScreenLoop, RedrawsWhenShownPaintedOverOrOnceASecond) {
+    Harness h(320, 200);
+    h.lastRedraw = 0.0;
+    IdleRun run(h, 10.0, 13.5);
+    run.damageAt = 11.25;
+    h.Run();
+    // At 10.0 (first), 11.0 (refresh), about 11.25 (expose), then about 12.25 and 13.25.
+    EXPECT_EQ(run.Finish(h), 5);
+    EXPECT_EQ(h.Pixel(10, 10), kBlack);
 }
 
 }  // namespace

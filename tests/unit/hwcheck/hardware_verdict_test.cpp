@@ -73,7 +73,10 @@ TEST(HardwareVerdict, AdapterNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.adapter);
         FakeRegistry registry;
-        EXPECT_EQ(JudgeHardware(FirstDisplay(c.adapter), registry), c.suitable);
+        std::string told = "untouched";
+        EXPECT_EQ(JudgeHardware(FirstDisplay(c.adapter), registry, &told), c.suitable);
+        // The adapter is named only with a rejection.
+        EXPECT_EQ(told, c.suitable ? "untouched" : c.adapter);
     }
 }
 
@@ -105,7 +108,9 @@ TEST(HardwareVerdict, AccelerationLevelSteps) {
         registry.keyExists = c.keyExists;
         registry.valuePresent = c.valuePresent;
         registry.closeSucceeds = c.closeSucceeds;
-        EXPECT_EQ(JudgeHardware(FirstDisplay("ATI Radeon X1300"), registry), c.suitable);
+        std::string told;
+        EXPECT_EQ(JudgeHardware(FirstDisplay("ATI Radeon X1300"), registry, &told), c.suitable);
+        EXPECT_EQ(told, c.suitable ? "" : "ATI Radeon X1300");
         ASSERT_FALSE(registry.calls.empty());
         // the key below the machine root, without "\Registry\Machine\"
         EXPECT_EQ(registry.calls[0], "open SYSTEM\\CurrentControlSet\\Control\\Video\\card0\\0000");

@@ -44,6 +44,9 @@ struct LoopRun {
     std::vector<Frame> frames;
     bool useErrorScreenAtEnd = false;
     double lastFrameTime = 0;
+    int tooSlowReports = 0;
+    int64_t reportedFrames = -1;
+    double reportedSeconds = -1;
 };
 
 LoopRun Drive(const Row& row) {
@@ -80,6 +83,11 @@ LoopRun Drive(const Row& row) {
         return row.hardwareOk;
     };
     loop.showErrorScreen = [&] { ++run.errorScreens; };
+    loop.reportTooSlow = [&](int64_t frames, double seconds) {
+        ++run.tooSlowReports;
+        run.reportedFrames = frames;
+        run.reportedSeconds = seconds;
+    };
     loop.stopRendering = &stop;
     loop.useErrorScreen = &useError;
     loop.lastFrameTime = &lastFrameTime;
@@ -132,6 +140,13 @@ TEST(RenderThreadTest, PacingAndSlownessTest) {
 
         EXPECT_EQ(run.hardwareChecks, 1);
         EXPECT_EQ(run.errorScreens, row.errorScreen ? 1 : 0);
+        // Only a failed slowness test is reported, with the frames finished and the time.
+        const bool tooSlow = row.errorScreen && !run.frames.empty();
+        EXPECT_EQ(run.tooSlowReports, tooSlow ? 1 : 0);
+        if (tooSlow) {
+            EXPECT_EQ(run.reportedFrames, static_cast<int64_t>(run.frames.size()));
+            EXPECT_GT(run.reportedSeconds, 0.0);
+        }
         EXPECT_EQ(run.useErrorScreenAtEnd, row.errorScreen || row.useErrorScreenAtStart);
         if (row.framesDrawn >= 0) {
             EXPECT_EQ(static_cast<int>(run.frames.size()), row.framesDrawn);

@@ -1,0 +1,67 @@
+// A preload library for the pacing benchmark: counts the frames a saver process shows through
+// shared memory (its MIT-SHM puts) in a 64-bit counter kept in the file named by
+// $BLOBS_FRAME_COUNTER (mapped, so the count survives an _exit). Works with any build of the
+// saver, so the benchmark can compare builds without a counter of their own.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<uint64_t>* Counter() {
+    static std::atomic<uint64_t>* counter = []() -> std::atomic<uint64_t>* {
+        const char* path = std::getenv("BLOBS_FRAME_COUNTER");
+        if (path == nullptr) {
+            return nullptr;
+        }
+        const int fd = open(path, O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ftruncate(fd, sizeof(uint64_t)) != 0) {
+            return nullptr;
+        }
+        void* mapped = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        return mapped == MAP_FAILED ? nullptr : static_cast<std::atomic<uint64_t>*>(mapped);
+    }();
+    return counter;
+}
+
+void Count() {
+    if (std::atomic<uint64_t>* counter = Counter()) {
+        counter->fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+struct xcb_connection_t;
+struct xcb_void_cookie_t {
+    unsigned int sequence;
+};
+
+xcb_void_cookie_t xcb_shm_put_image_checked(xcb_connection_t* c, uint32_t drawable, uint32_t gc,
+                                            uint16_t total_width, uint16_t total_height,
+                                            uint16_t src_x, uint16_t src_y, uint16_t src_width,
+                                            uint16_t src_height, int16_t dst_x, int16_t dst_y,
+                                            uint8_t depth, uint8_t format, uint8_t send_event,
+                                            uint32_t shmseg, uint32_t offset) {
+    using Fn = decltype(&xcb_shm_put_image_checked);
+    static Fn next = Next<Fn>("xcb_shm_put_image_checked");
+    Count();
+    return next(c, drawable, gc, total_width, total_height, src_x, src_y, src_width, src_height,
+                dst_x, dst_y, depth, format, send_event, shmseg, offset);
+}
+
+}  // extern "C"

@@ -1,0 +1,97 @@
+// Reading pixels of the back buffer and of colour surfaces back (tests, loaders).
+
+#include <algorithm>
+#include <vector>
+
+#include "blobs/gfx/device.h"
+#include "blobs/gfx/gl_internal.h"
+
+namespace gfx {
+
+using namespace device_internal;
+
+namespace {
+
+// Reads `w` x `h` RGBA pixels of `a` (a window framebuffer, a renderbuffer or a texture level)
+// into `out`, row 0 at the top whatever the storage.
+bool ReadAttachment(const Attachment& a, unsigned w, unsigned h, GLenum type, size_t pixelBytes,
+                    void* out) {
+    glGetError();
+    GLuint fbo = 0;
+    if (a.window) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    } else {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        if (a.renderbuffer) {
+            glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      a.renderbuffer);
+        } else {
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, a.texture,
+                                   a.level);
+        }
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, type, out);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (fbo) {
+        glDeleteFramebuffers(1, &fbo);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        return false;
+    }
+    if (a.window) {
+        // The window keeps its bottom row first.
+        const size_t row = static_cast<size_t>(w) * pixelBytes;
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (unsigned y = 0; y < h / 2; ++y) {
+            std::swap_ranges(bytes + y * row, bytes + (y + 1) * row, bytes + (h - 1 - y) * row);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, unsigned* width, unsigned* height) {
+    if (rgba == nullptr || !Bind(this)) {
+        return false;
+    }
+    State* s = state_;
+    rgba->resize(static_cast<size_t>(s->width) * s->height * 4);
+    if (width)
+        *width = s->width;
+    if (height)
+        *height = s->height;
+    return ReadAttachment(GlAccess::AttachmentOf(s->backBuffer), s->width, s->height,
+                          GL_UNSIGNED_BYTE, 4, rgba->data());
+}
+
+bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgba);
+
+bool Device::ReadSurface(Surface* surface, std::vector<float>* rgba) {
+    return ReadSurfacePixels(this, surface, rgba);
+}
+
+bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgba) {
+    if (surface == nullptr || rgba == nullptr || surface->GetDeviceNoRef() != device ||
+        GlAccess::IsDepth(surface) || !Bind(device)) {
+        return false;
+    }
+    const unsigned w = GlAccess::Width(surface), h = GlAccess::Height(surface);
+    rgba->resize(static_cast<size_t>(w) * h * 4);
+    if (!ReadAttachment(GlAccess::AttachmentOf(surface), w, h, GL_FLOAT, 16, rgba->data())) {
+        return false;
+    }
+    // Single-channel formats read as (r, 1, 1, 1), as when sampled.
+    const GlFormat* format = FindGlFormat(GlAccess::FormatOf(surface));
+    if (format && format->singleChannel) {
+        for (size_t i = 0; i < rgba->size(); i += 4) {
+            (*rgba)[i + 1] = (*rgba)[i + 2] = 1.0f;
+        }
+    }
+    return true;
+}
+
+}  // namespace gfx
