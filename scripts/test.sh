@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from scratch and runs every test:
-# unit, GPU (headless EGL) and end to end (each e2e test starts its own Xvfb).
+# unit, GPU (headless EGL) and end to end (each e2e test starts its own Xvfb). Then the unit
+# and GPU tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (BLOBS_SANITIZE_TESTS=0 skips that part).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +12,16 @@ rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2
+
+if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
+  # The sanitizer options and the library suppressions come with the tests (tests/CMakeLists.txt).
+  sanitized=build-sanitize
+  rm -rf "$sanitized"
+  cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON \
+    -DBLOBS_SANITIZE=ON -DBLOBS_BENCH=OFF
+  cmake --build "$sanitized"
+  # LeakSanitizer's exit-time check now and then crashes in its own tracer while Mesa's worker
+  # threads wind down ("Tracer caught signal 11"); a test that fails so gets a second run. A
+  # real leak or error fails every run.
+  ctest --test-dir "$sanitized" --output-on-failure -j2 -L 'unit|gpu' --repeat until-pass:2
+fi

@@ -1,4 +1,5 @@
 // Blobs.scr: the screen saver's process entry.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,12 @@
 int main(int argc, char** argv) {
     // The log comes first: it drops the previous run's file before anything else runs.
     WorkSpace::Logger::Instance();
+
+    // Blocks of 128 kB and more always get pages of their own, returned to the system when
+    // freed. The graphics driver replaces buffers of that size now and then while animating;
+    // with glibc's adaptive threshold they would be carved from the render thread's heap, whose
+    // gaps then grow the saver by about a megabyte at a time. A saver runs for hours.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     platform::ScreenSaverEntry entry;
     entry.screenSaverProc = ScreenSaverProc;

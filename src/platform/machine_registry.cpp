@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <mutex>
+#include <sstream>
 
+#include "platform/regular_file.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -215,9 +216,13 @@ void AddRegistryProvider(RegistryProvider provider) {
 std::unique_ptr<RegistryKey> RegistryKey::Open(std::string_view path) {
     RegistryValues values;
     bool found = false;
-    std::ifstream file(RegistryFilePath(), std::ios::binary);
-    if (file)
+    // Opened without blocking: a FIFO or device under the file's name, or a file far larger
+    // than any registry, counts as no file.
+    std::string bytes;
+    if (ReadRegularFile(RegistryFilePath(), kMaxRegistryFileBytes, &bytes) == FileReadResult::Ok) {
+        std::istringstream file(std::move(bytes));
         found = ParseRegistryKey(file, path, values);
+    }
 
     const size_t from_file = values.size();
     LocaleLanguageProvider(path, values);

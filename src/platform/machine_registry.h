@@ -23,6 +23,7 @@
 // built-in one gives "CurLang" under SOFTWARE\Qoravex\ScreenSaver\Vuvuvoz from the locale
 // (LC_ALL, else LC_MESSAGES, else LANG): en 0, ru 1, de 2, fr 3, es 4, it 5, ja 6.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace platform {
+
+// A registry file larger than this is not read (it would not be one).
+inline constexpr size_t kMaxRegistryFileBytes = 1 << 20;
 
 enum class RegistryType : uint32_t { String = 1, Binary = 3, Dword = 4 };
 

@@ -49,10 +49,20 @@ int OnDisplayLost(Display*) {
 int g_signalPipe[2] = {-1, -1};
 // The signal that ended the saver, 0 while none has arrived.
 volatile sig_atomic_t g_endingSignal = 0;
+// Set once the message loop runs and reads the pipe. Before that (the window's whole set-up,
+// which may load many large pictures), nothing would read it, so a signal ends the process at
+// once, the way an unhandled one does; the X server frees the window, grabs and selection.
+volatile sig_atomic_t g_loopRunning = 0;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnTerminate(int signal) {
+    if (!g_loopRunning) {
+        // Blocked while this handler runs: the default action ends the process on return.
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+        return;
+    }
     const int saved = errno;
     if (g_endingSignal == 0) {
         g_endingSignal = signal;
@@ -175,12 +185,15 @@ int StartFullScreen() {
 
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
-    attributes.background_pixmap = None;  // nothing is painted over the frames
+    // Black from the moment it is mapped, whatever the set-up achieves: a saver whose
+    // animation and error screen both fail still blanks the screen. The server paints the
+    // background only when the window is mapped or exposed, never over the frames.
+    attributes.background_pixel = BlackPixel(d, screen);
     attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | ExposureMask |
                             StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
     g_host.window = XCreateWindow(d, root, 0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen),
                                   0, CopyFromParent, InputOutput, CopyFromParent,
-                                  CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
+                                  CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
     g_host.ownWindow = true;
     g_host.watched = g_host.window;
     XStoreName(d, g_host.window, "Blobs.scr");
@@ -226,13 +239,13 @@ int StartPreview(::Window parent) {
     }
 
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
+    attributes.background_pixel = BlackPixel(d, DefaultScreen(d));  // as the full screen
     attributes.event_mask = ExposureMask | StructureNotifyMask;
     bool created = Checked([&] {
         g_host.window = XCreateWindow(
             d, parent, 0, 0, parentAttributes.width > 0 ? parentAttributes.width : 1,
             parentAttributes.height > 0 ? parentAttributes.height : 1, 0, CopyFromParent,
-            InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+            InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     });
     if (!created) {
         return kExitBadCommand;  // the parent went away in between
@@ -314,6 +327,7 @@ void Dispatch(const XEvent& event) {
 void RunLoop() {
     Display* d = g_host.display;
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+    g_loopRunning = 1;
     while (!g_host.quit) {
         while (!g_host.quit && XPending(d) > 0) {
             XEvent event;

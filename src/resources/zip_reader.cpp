@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/regular_file.h"
 #include "resources/zip_cipher.h"
 
 namespace WorkSpace {
@@ -146,11 +147,20 @@ bool ZipReader::Open(const std::string& path, const std::string& pass) {
     } catch (...) {
         return false;
     }
+    // Only a regular file is handed to the zip reader: a FIFO or device under the archive's
+    // name would block its open or feed it endless bytes. The check opens without blocking.
+    uint64_t size = 0;
+    {
+        const platform::FileDescriptor file = platform::OpenRegularFile(archivePath);
+        struct stat st {};
+        if (!file.IsOpen() || fstat(file.Get(), &st) != 0)
+            return false;
+        size = static_cast<uint64_t>(st.st_size);
+    }
     unzFile handle = unzOpen(archivePath.c_str());
     if (handle == nullptr)
         return false;
-    struct stat st {};
-    archiveSize = stat(archivePath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    archiveSize = size;
     archive = handle;
     isOpen = true;
     return true;

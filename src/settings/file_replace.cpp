@@ -43,9 +43,17 @@ std::string ResolveLink(const std::string& path) {
 }
 
 bool WriteInPlace(const std::string& path, std::string_view bytes, std::error_code& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Opened without blocking: a FIFO that nobody reads fails (ENXIO) instead of hanging the
+    // dialog; once open, the writes block as usual.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = LastError();
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = LastError();
+        close(fd);
         return false;
     }
     bool ok = WriteAll(fd, bytes);

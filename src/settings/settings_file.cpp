@@ -6,9 +6,8 @@
 #include <memory>
 #include <new>
 
-#include <sys/types.h>
-
 #include "platform/program_path.h"
+#include "platform/regular_file.h"
 #include "platform/user_files.h"
 #include "settings/file_replace.h"
 
@@ -58,7 +57,8 @@ class SettingsTextReader {
     bool inValues_ = false;
 };
 
-// Drops one LF and the CR before it, if any.
+// Drops one LF and the CR before it, if any. A NUL ends the line's text: what follows it
+// up to the line end is not part of the line.
 std::string_view StripLineEnd(std::string_view line) {
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
@@ -66,12 +66,11 @@ std::string_view StripLineEnd(std::string_view line) {
             line.remove_suffix(1);
         }
     }
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        line = line.substr(0, nul);
+    }
     return line;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -117,22 +116,18 @@ void ReadSettingsText(SettingsStore& store, std::string_view text) {
 
 bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
     SettingsTextReader reader(store);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    // The whole file is read first, through a non-blocking open: a FIFO or device under the
+    // settings file's name counts as a missing file, and so does a file too large to be one.
+    std::string text;
+    if (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &text) !=
+        platform::FileReadResult::Ok) {
         return false;
     }
-    // getline reads a line of any length whole, so a long path stays one picture.
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
     try {
-        ssize_t length;
-        while ((length = getline(&buffer, &capacity, file.get())) > 0) {
-            reader.Line(StripLineEnd(std::string_view(buffer, static_cast<std::size_t>(length))));
-        }
+        ReadSettingsText(store, text);
     } catch (const std::bad_alloc&) {
-        // No memory for a line: the store keeps what was read before it.
+        // No memory for a picture path: the store keeps what was read before it.
     }
-    std::free(buffer);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,9 +14,14 @@
 inline constexpr std::string_view kPictureInfoBegin = "#Picture Info _ begin";
 inline constexpr std::string_view kPictureInfoEnd = "#Picture Info _ end";
 
+// A settings file larger than this is not read: it cannot be one (a thousand long picture
+// paths take well under a megabyte).
+inline constexpr std::size_t kMaxSettingsFileBytes = 4 << 20;
+
 // Resets the store to defaults (no pictures, four default values), then reads the
-// file at path. False when the file cannot be opened; the store keeps the defaults.
-// No line ever makes reading fail.
+// file at path. False when the file cannot be opened, is not a regular file (a FIFO or
+// device never blocks the reader) or is larger than kMaxSettingsFileBytes; the store then
+// keeps the defaults. No line ever makes reading fail; a NUL ends the text of its line.
 bool ReadSettingsFile(SettingsStore& store, const std::string& path);
 
 // Same rules as ReadSettingsFile, on the file's bytes already in memory.

@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "hwcheck/check_hardware.h"
+#include "platform/logger.h"
 #include "resources/resources.h"
+#include "resources/zip_reader.h"
 #include "settings/settings_path.h"
 #include "shell/render_thread.h"
 #include "shell/scene.h"
@@ -16,6 +18,11 @@ namespace {
 long OnCreate(unsigned long window) {
     renderWindow = window;
     InitResources();  // archive and texts; later steps fail in their own way without them
+    if (!WorkSpace::ZipReader::Instance().IsOpen()) {
+        // Nothing of the animation or the error screen can show without it: say why.
+        WorkSpace::Logger::Instance().WriteError(
+            "InitResources() - the resource archive DRVResource.dat could not be opened");
+    }
 
     // An unsuitable machine gets no device; the render thread shows the error screen.
     if (CheckHardware()) {

@@ -20,9 +20,13 @@ function(blobs_add_e2e_test name)
     add_test(NAME ${name}.${case}
       COMMAND ${Python3_EXECUTABLE} -m unittest -v -k "*.${case}" ${module}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    blobs_test_environment(e2e sanitizer_env)
+    set(test_env "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e" "BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR}"
+      "BLOBS_BINARY_DIR=${CMAKE_BINARY_DIR}" "BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      "PYTHONDONTWRITEBYTECODE=1" ${sanitizer_env})
     set_tests_properties(${name}.${case} PROPERTIES
       LABELS e2e TIMEOUT ${T_TIMEOUT}
       RUN_SERIAL ${T_SERIAL}
-      ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e;BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR};BLOBS_BINARY_DIR=${CMAKE_BINARY_DIR};BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "${test_env}")
   endforeach()
 endfunction()

@@ -12,6 +12,7 @@ As a module (end-to-end tests import it; only the Python standard library is use
     from xvfb_run import XvfbDisplay, wait_exit
 
     with XvfbDisplay(size=(800, 600)) as xd:     # Xvfb on a free display, stopped on exit
+                                                  # (and with the test process in any case)
         xd.display                                # ":N"
         xd.env                                    # os.environ copy with DISPLAY=:N
         proc = xd.start([saver, "/s"])            # subprocess.Popen on that display
@@ -34,6 +35,8 @@ Tools used: Xvfb, xdotool, xwininfo (x11-utils), xwd and xlogo (x11-apps).
 """
 
 import argparse
+import atexit
+import ctypes
 import os
 import re
 import shutil
@@ -51,6 +54,30 @@ PRODUCT_DIR = os.environ.get("BLOBS_PRODUCT_DIR", "")
 
 # Files a run writes beside the program; each copy gets its own.
 _RUN_OUTPUTS = {"log_output.txt", "Blobs.scr.settings"}
+
+# Every display started and not yet stopped: whatever a test fails to stop ends with the test
+# process at the latest.
+_LIVE_DISPLAYS = []
+
+
+def _stop_live_displays():
+    for display in list(_LIVE_DISPLAYS):
+        display.stop()
+
+
+atexit.register(_stop_live_displays)
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """In a child before it runs its program: the kernel sends it SIGTERM when the process
+    that started it ends, however that ends (even by SIGKILL, as on a CTest time-out)."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
 
 
 def product_copy(folder, product_dir=None):
@@ -149,13 +176,17 @@ class XvfbDisplay:
         return False
 
     def start_server(self):
+        # One server per object: a second start ends the first instead of losing it.
+        self.stop()
         # Xvfb picks a free display number itself and writes it to the given descriptor.
         read_end, write_end = os.pipe()
         w, h = self.size
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx%d" % (w, h, self.depth), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent)
+        _LIVE_DISPLAYS.append(self)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 30
@@ -186,12 +217,20 @@ class XvfbDisplay:
                 self._server.kill()
                 self._server.wait()
             self._server = None
+        if self in _LIVE_DISPLAYS:
+            _LIVE_DISPLAYS.remove(self)
+
+    @property
+    def server_pid(self):
+        """Process id of the running Xvfb, or None."""
+        return self._server.pid if self._server is not None else None
 
     def start(self, args, **kwargs):
-        """Starts a program on this display; it is killed at the end if still running."""
+        """Starts a program on this display; it is killed at the end if still running, and
+        ends with the test process in any case."""
         env = dict(self.env)
         env.update(kwargs.pop("env", {}))
-        proc = subprocess.Popen(args, env=env, **kwargs)
+        proc = subprocess.Popen(args, env=env, preexec_fn=_end_with_parent, **kwargs)
         self._owned.append(proc)
         self.started.append(proc)
         return proc

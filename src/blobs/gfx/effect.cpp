@@ -38,8 +38,16 @@ struct EffectTechnique {
     mutable std::vector<Dword> saved;  // their device values at Begin
 };
 
+// A sampler state that a texture parameter sets, on its unit.
+struct TouchedSampler {
+    unsigned unit;
+    SamplerState state;
+};
+
 struct Effect::Impl {
     std::vector<EffectParameter> parameters;
+    std::vector<TouchedSampler> touchedSamplers;  // every sampler state the parameters set
+    std::vector<Dword> savedSamplers;             // their device values at Begin
     std::vector<EffectTechnique> techniques;
     std::vector<GLuint> programs;  // owned; passes share them
     const EffectTechnique* current = nullptr;
@@ -132,7 +140,14 @@ bool CreateEffect(Device* device, const void* data, size_t length, Dword, Effect
         }
         MatrixIdentity(&parameter.matrix);
         impl->parameters.push_back(parameter);
+        for (unsigned state = 0; parameter.unit >= 0 && state < kSamplerStateCount; ++state) {
+            if (parameter.source.samplerSet[state]) {
+                impl->touchedSamplers.push_back(
+                    {static_cast<unsigned>(parameter.unit), static_cast<SamplerState>(state)});
+            }
+        }
     }
+    impl->savedSamplers.resize(impl->touchedSamplers.size());
     if (nextUnit >= static_cast<int>(kMaxStages)) {
         if (errors)
             *errors = "too many texture parameters";
@@ -333,6 +348,10 @@ bool Effect::Begin(unsigned* passes, Dword flags) {
         for (size_t i = 0; i < technique->touched.size(); ++i) {
             device_->GetRenderState(technique->touched[i], &technique->saved[i]);
         }
+        for (size_t i = 0; i < impl_->touchedSamplers.size(); ++i) {
+            const TouchedSampler& t = impl_->touchedSamplers[i];
+            device_->GetSamplerState(t.unit, t.state, &impl_->savedSamplers[i]);
+        }
     }
     impl_->begun = true;
     impl_->activePass = -1;
@@ -386,6 +405,10 @@ bool Effect::End() {
     if (impl_->saveState) {
         for (size_t i = 0; i < technique->touched.size(); ++i) {
             device_->SetRenderState(technique->touched[i], technique->saved[i]);
+        }
+        for (size_t i = 0; i < impl_->touchedSamplers.size(); ++i) {
+            const TouchedSampler& t = impl_->touchedSamplers[i];
+            device_->SetSamplerState(t.unit, t.state, impl_->savedSamplers[i]);
         }
     }
     impl_->begun = false;

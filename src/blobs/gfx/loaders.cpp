@@ -3,7 +3,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pango.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "blobs/gfx/dds.h"
 #include "blobs/gfx/device.h"
 #include "blobs/gfx/gl_internal.h"
+#include "platform/regular_file.h"
 
 namespace gfx {
 
@@ -26,8 +30,18 @@ struct SizeLimit {
     unsigned ownWidth = 0, ownHeight = 0;
 };
 
+bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    const bool is = name && std::string(name) == wanted;
+    g_free(name);
+    return is;
+}
+
 // Told the picture's size before decoding: records it and asks for a smaller decode when it
-// exceeds the limit (JPEG then decodes at a reduced scale directly).
+// exceeds the limit (JPEG then decodes at a reduced scale directly). A picture whose decode
+// would take more memory than any picture deserves is refused here, before the decoder asks
+// for that memory: a zero size makes the loader fail.
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* limit = static_cast<SizeLimit*>(data);
     limit->ownWidth = static_cast<unsigned>(std::max(width, 0));
@@ -37,9 +51,16 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     }
     const double scale = std::min({1.0, static_cast<double>(limit->maxWidth) / width,
                                    static_cast<double>(limit->maxHeight) / height});
+    const unsigned wantWidth = std::max(1, static_cast<int>(width * scale));
+    const unsigned wantHeight = std::max(1, static_cast<int>(height * scale));
+    if (!DecodeSizeAcceptable(FormatIs(loader, "jpeg"), static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), wantWidth, wantHeight)) {
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
     if (scale < 1.0) {
-        gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * scale)),
-                                   std::max(1, static_cast<int>(height * scale)));
+        gdk_pixbuf_loader_set_size(loader, static_cast<int>(wantWidth),
+                                   static_cast<int>(wantHeight));
     }
 }
 
@@ -72,13 +93,83 @@ class PngEndWatch {
     bool seen_ = false;
 };
 
-bool IsPng(GdkPixbufLoader* loader) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool png = name && std::string(name) == "png";
-    g_free(name);
-    return png;
-}
+// Follows a JPEG's marker structure to its end-of-image marker. gdk-pixbuf's JPEG reader
+// hands out a picture cut short with its missing rows grey; without the end marker the file is
+// damaged and the decode fails instead. Segments are skipped by their lengths (so the end
+// marker of an embedded thumbnail does not count), and entropy-coded data is scanned for the
+// next marker; bytes after the end marker do not matter.
+class JpegEndWatch {
+  public:
+    void Feed(const guchar* data, size_t length) {
+        for (size_t i = 0; i < length && state_ != State::Ended; ++i) {
+            Step(data[i]);
+        }
+    }
+    bool Seen() const { return state_ == State::Ended; }
+
+  private:
+    enum class State { Prefix, Code, LengthHigh, LengthLow, Skip, Entropy, EntropyPrefix, Ended };
+
+    void Step(guchar byte) {
+        switch (state_) {
+            case State::Prefix:  // bytes between segments other than 0xFF are passed over
+                if (byte == 0xFF) {
+                    state_ = State::Code;
+                }
+                break;
+            case State::Code:
+                Marker(byte);
+                break;
+            case State::LengthHigh:
+                left_ = static_cast<size_t>(byte) << 8;
+                state_ = State::LengthLow;
+                break;
+            case State::LengthLow:
+                left_ |= byte;
+                left_ = left_ >= 2 ? left_ - 2 : 0;
+                state_ = left_ > 0 ? State::Skip : AfterSegment();
+                break;
+            case State::Skip:
+                if (--left_ == 0) {
+                    state_ = AfterSegment();
+                }
+                break;
+            case State::Entropy:
+                if (byte == 0xFF) {
+                    state_ = State::EntropyPrefix;
+                }
+                break;
+            case State::EntropyPrefix:
+                if (byte == 0x00 || (byte >= 0xD0 && byte <= 0xD7)) {
+                    state_ = State::Entropy;  // a stuffed 0xFF or a restart marker
+                } else if (byte != 0xFF) {
+                    Marker(byte);
+                }
+                break;
+            case State::Ended:
+                break;
+        }
+    }
+
+    void Marker(guchar code) {
+        if (code == 0xD9) {
+            state_ = State::Ended;
+        } else if (code == 0xFF) {
+            state_ = State::Code;  // fill byte
+        } else if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            state_ = State::Prefix;  // markers without a length
+        } else {
+            scan_ = code == 0xDA;  // the start-of-scan header is followed by coded data
+            state_ = State::LengthHigh;
+        }
+    }
+
+    State AfterSegment() const { return scan_ ? State::Entropy : State::Prefix; }
+
+    State state_ = State::Prefix;
+    size_t left_ = 0;
+    bool scan_ = false;
+};
 
 // Feeds bytes to a loader; `next` returns the next chunk (empty at the end, false on a read
 // error).
@@ -87,6 +178,7 @@ GdkPixbuf* Decode(SizeLimit* limit, Next next) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), limit);
     PngEndWatch pngEnd;
+    JpegEndWatch jpegEnd;
     bool ok = true;
     const guchar* chunk = nullptr;
     size_t chunkLength = 0;
@@ -99,11 +191,13 @@ GdkPixbuf* Decode(SizeLimit* limit, Next next) {
             break;
         }
         pngEnd.Feed(chunk, chunkLength);
+        jpegEnd.Feed(chunk, chunkLength);
         ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE;
     }
     // Closing reports a picture that ended early (for the formats whose readers notice).
     ok = gdk_pixbuf_loader_close(loader, nullptr) == TRUE && ok;
-    ok = ok && (!IsPng(loader) || pngEnd.Seen());
+    ok = ok && (!FormatIs(loader, "png") || pngEnd.Seen());
+    ok = ok && (!FormatIs(loader, "jpeg") || jpegEnd.Seen());
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
         g_object_ref(pixbuf);
@@ -123,18 +217,22 @@ GdkPixbuf* DecodeMemory(const void* data, size_t length, SizeLimit* limit) {
 }
 
 GdkPixbuf* DecodeFile(const std::string& path, SizeLimit* limit) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Opened without blocking: a FIFO or device in the picture list is a picture that fails
+    // to load, never a saver that hangs.
+    const platform::FileDescriptor file = platform::OpenRegularFile(path);
+    if (!file.IsOpen()) {
         return nullptr;
     }
     std::vector<guchar> buffer(64 * 1024);
-    GdkPixbuf* pixbuf = Decode(limit, [&](const guchar** chunk, size_t* chunkLength) {
-        *chunkLength = std::fread(buffer.data(), 1, buffer.size(), file);
+    return Decode(limit, [&](const guchar** chunk, size_t* chunkLength) {
+        ssize_t n;
+        do {
+            n = read(file.Get(), buffer.data(), buffer.size());
+        } while (n < 0 && errno == EINTR);
         *chunk = buffer.data();
-        return std::ferror(file) == 0;
+        *chunkLength = n > 0 ? static_cast<size_t>(n) : 0;
+        return n >= 0;
     });
-    std::fclose(file);
-    return pixbuf;
 }
 
 bool MakeTexture(Device* device, GdkPixbuf* pixbuf, Texture** texture) {
@@ -263,6 +361,23 @@ bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsign
                                  unsigned maxHeight, ImageInfo* info, Texture** texture) {
     return LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
                        [&](SizeLimit* limit) { return DecodeFile(path, limit); });
+}
+
+bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                          unsigned wantHeight) {
+    uint64_t decodedWidth = width, decodedHeight = height;
+    if (jpeg) {
+        // The JPEG reader decodes at 1/2, 1/4 or 1/8 scale, the smallest that still covers the
+        // wanted size; the rest of the way is scaled afterwards.
+        unsigned denominator = 1;
+        while (denominator < 8 && width / (denominator * 2) >= wantWidth &&
+               height / (denominator * 2) >= wantHeight) {
+            denominator *= 2;
+        }
+        decodedWidth = (width + denominator - 1) / denominator;
+        decodedHeight = (height + denominator - 1) / denominator;
+    }
+    return decodedWidth * decodedHeight <= kMaxDecodedPixels;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // format conversion, and the font object.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "blobs/gfx/texture.h"
@@ -20,6 +21,9 @@ class Device;
 // proportions. `info` (may be null) receives the picture's own size. `mipLevels`, `usage`,
 // `format`, `filter`, `mipFilter` and `colorKey` are accepted as the loaders of the callers
 // pass them: one level, no usage, the picture's format, default filters, no colour key.
+// A file is read only when it is a regular file (opened without blocking); a picture that is
+// cut short, that its decoder reports incomplete, or that is too large to decode
+// (DecodeSizeAcceptable) is refused.
 bool CreateTextureFromFileEx(Device* device, const std::string& path, unsigned width,
                              unsigned height, unsigned mipLevels, Dword usage, Format format,
                              Pool pool, Dword filter, Dword mipFilter, Color colorKey,
@@ -35,6 +39,17 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
 // memory). `info` still receives the picture's own size.
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
                                  unsigned maxHeight, ImageInfo* info, Texture** texture);
+
+// Pictures are refused when decoding them would take more than this many pixels (a quarter of
+// a gigabyte at four bytes a pixel): a header may declare any size, and the decoder would ask
+// for that memory before it reads a single row. Photos of 100 megapixels and more still load,
+// as JPEGs decode at a reduced scale.
+inline constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
+
+// Whether a picture of `width` x `height`, wanted at no more than `wantWidth` x `wantHeight`,
+// decodes within kMaxDecodedPixels (`jpeg`: the decoder can reduce the scale by up to 8).
+bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                          unsigned wantHeight);
 
 // Makes a cube texture from a DDS cube-map image in memory (all six faces; 8-bit BGRA/BGRX/
 // RGBA, A16B16G16R16F or A32B32G32R32F texels; with or without mip levels). False on a

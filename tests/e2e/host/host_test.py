@@ -47,6 +47,14 @@ class HostTest(unittest.TestCase):
         self.assertIn("Window rect: [0,0-%d,%d]\r\n" % (width, height), log)
         self.assertIn("BlobsEffect::InitEffect() - Effect initialization complete\r\n", log)
 
+    def wait_running(self):
+        """Waits until the saver's set-up is done, so a signal meets its message loop (during
+        the set-up a signal ends the process at once)."""
+        done = "BlobsEffect::InitEffect() - Effect initialization complete"
+        self.assertTrue(self.xd.wait_for(
+            lambda: os.path.exists(self.log) and done in self.read_log(), timeout=ENDS))
+        time.sleep(0.5)
+
     def start_full_screen(self):
         proc = self.start("/s")
         window = self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS)
@@ -129,6 +137,7 @@ class HostTest(unittest.TestCase):
     def test_window_id_mode_ends_cleanly_on_sigterm(self):
         target, _ = self.xd.make_window(160, 120)
         proc = self.start("-window-id", str(target))
+        self.wait_running()
         self.xd.xdotool("key", "a")  # input does not close it
         self.assertIsNone(wait_exit(proc, 1.0))
         proc.send_signal(signal.SIGTERM)
@@ -158,7 +167,10 @@ class HostTest(unittest.TestCase):
         target, _ = self.xd.make_window(160, 120)
         for env in ({"XSCREENSAVER_WINDOW": hex(target)}, {}):
             with self.subTest(env=env):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
                 proc = self.start("-root", env=env)
+                self.wait_running()
                 self.assertIsNone(wait_exit(proc, 1.0))
                 proc.send_signal(signal.SIGTERM)
                 self.assertEqual(wait_exit(proc, ENDS), -signal.SIGTERM)

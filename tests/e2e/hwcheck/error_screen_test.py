@@ -78,6 +78,9 @@ class ErrorScreenTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def start_display(self, size):
+        # A case that tries several sizes ends each display before it starts the next.
+        if self.xd is not None:
+            self.xd.stop()
         self.xd = XvfbDisplay(size=size)
         self.xd.start_server()
 

@@ -296,6 +296,56 @@ TEST(FrameRender, LogoFrom640By480) {
     }
 }
 
+// The logo is drawn 1:1: each of its texels lands on one pixel unchanged, whatever filter the
+// effect's own textures use (no blur, no half-texel shift).
+TEST(FrameRender, LogoIsATexelExactCopy) {
+    HeadlessScene scene;
+    ASSERT_TRUE(scene.CreateDevice(640, 480));
+    ASSERT_TRUE(scene.Build());
+    gfx::Texture* pattern = nullptr;
+    ASSERT_TRUE(scene.device->CreateTexture(24, 12, 1, gfx::USAGE_DYNAMIC, gfx::FMT_A8R8G8B8,
+                                            gfx::POOL_DEFAULT, &pattern, nullptr));
+    auto texel = [](int x, int y) -> Rgba {
+        return {static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 20),
+                static_cast<uint8_t>((x + y) % 2 * 255), 255};
+    };
+    gfx::LockedRect locked;
+    ASSERT_TRUE(pattern->LockRect(0, &locked, nullptr, 0));
+    for (int y = 0; y < 12; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+        for (int x = 0; x < 24; ++x) {
+            const Rgba t = texel(x, y);
+            row[x] = gfx::ColorArgb(255, t.r, t.g, t.b);
+        }
+    }
+    pattern->UnlockRect(0);
+    scene.view.logoTexture = pattern;
+    scene.PlaceBlobs({});
+    // The second frame meets the sampler states the first one's effect passes left behind.
+    scene.Render();
+    scene.Render();
+    ASSERT_TRUE(scene.ReadBack());
+    const int left = 5, top = 480 - 5 - 12;
+    int wrong = 0;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            const Rgba want = texel(x, y), got = scene.Pixel(left + x, top + y);
+            if (got.r != want.r || got.g != want.g || got.b != want.b) {
+                ++wrong;
+                ADD_FAILURE() << "texel " << x << "," << y << ": " << int(got.r) << " "
+                              << int(got.g) << " " << int(got.b) << " instead of " << int(want.r)
+                              << " " << int(want.g) << " " << int(want.b);
+                if (wrong > 5) {
+                    break;
+                }
+            }
+        }
+    }
+    scene.view.logoTexture = scene.logo;
+    gfx::SafeRelease(pattern);
+}
+
 // Both render-target modes draw the same picture; the footprint kept as R32F instead of
 // R16F moves the edges by a fraction of a pixel: only single edge pixels differ much.
 TEST(FrameRender, RenderTargetModesDrawTheSamePicture) {

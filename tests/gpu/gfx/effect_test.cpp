@@ -217,6 +217,42 @@ TEST_F(EffectTest, EndRestoresTheStatesThePassesSet) {
     EXPECT_EQ(value, 1u);
 }
 
+// The sampler states the texture parameters declare hold during the passes and give way to the
+// device's own values at End (g_tSource is on unit 0, g_tEnvMap on unit 1).
+TEST_F(EffectTest, EndRestoresTheSamplerStatesOfTheParameters) {
+    struct Case {
+        unsigned unit;
+        SamplerState state;
+        Dword before, during;
+    };
+    const Case cases[] = {
+        {0, SAMP_MINFILTER, TEXF_LINEAR, TEXF_POINT},
+        {0, SAMP_MAGFILTER, TEXF_NONE, TEXF_POINT},
+        {0, SAMP_ADDRESSU, TADDRESS_WRAP, TADDRESS_CLAMP},
+        {0, SAMP_ADDRESSV, TADDRESS_MIRROR, TADDRESS_CLAMP},
+        {1, SAMP_MINFILTER, TEXF_LINEAR, TEXF_POINT},
+    };
+    for (const Case& c : cases) {
+        device_->SetSamplerState(c.unit, c.state, c.before);
+    }
+    unsigned passes = 0;
+    ASSERT_TRUE(effect_->SetTechnique("Accumulate"));
+    ASSERT_TRUE(effect_->Begin(&passes, 0));
+    ASSERT_TRUE(effect_->BeginPass(0));
+    for (const Case& c : cases) {
+        Dword value = 0;
+        device_->GetSamplerState(c.unit, c.state, &value);
+        EXPECT_EQ(value, c.during) << c.unit << " " << c.state;
+    }
+    ASSERT_TRUE(effect_->EndPass());
+    ASSERT_TRUE(effect_->End());
+    for (const Case& c : cases) {
+        Dword value = 0;
+        device_->GetSamplerState(c.unit, c.state, &value);
+        EXPECT_EQ(value, c.before) << c.unit << " " << c.state;
+    }
+}
+
 TEST_F(EffectTest, CubeLookupPicksTheFaceOfTheDirection) {
     const uint32_t colors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
                                 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};

@@ -2,7 +2,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -128,6 +130,147 @@ TEST_F(LoadersTest, BrokenPicturesFailWithoutATexture) {
     std::remove(path.c_str());
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(LiveObjectCount(), live);
+}
+
+// A JPEG cut anywhere before its end marker is refused like a PNG cut short, instead of loading
+// with grey rows; bytes after the end marker do not matter.
+TEST_F(LoadersTest, PicturesCutShortAreRefused) {
+    const auto jpeg = EncodePicture(64, 64, "jpeg");
+    const auto png = EncodePicture(64, 64, "png", true);
+    ASSERT_GT(jpeg.size(), 200u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+    };
+    std::vector<uint8_t> trailing = jpeg;
+    trailing.insert(trailing.end(), {0, 1, 2, 0xFF, 0xD8, 9});
+    const Case cases[] = {
+        {"whole JPEG", jpeg, true},
+        {"JPEG with bytes after its end", trailing, true},
+        {"JPEG cut in half", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, false},
+        {"JPEG without its end marker", {jpeg.begin(), jpeg.end() - 2}, false},
+        {"PNG cut in half", {png.begin(), png.begin() + png.size() / 2}, false},
+        {"PNG without its end chunk", {png.begin(), png.end() - 12}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* texture = nullptr;
+        EXPECT_EQ(CreateTextureFromFileInMemoryEx(device_, c.bytes.data(), c.bytes.size(), 0, 0, 1,
+                                                  0, FMT_UNKNOWN, POOL_DEFAULT, DEFAULT, DEFAULT, 0,
+                                                  nullptr, &texture),
+                  c.loads);
+        SafeRelease(texture);
+        const std::string path = WriteTemp(c.bytes, ".pic");
+        EXPECT_EQ(CreateTextureFromFileAtMost(device_, path, 100, 100, nullptr, &texture), c.loads);
+        SafeRelease(texture);
+        std::remove(path.c_str());
+    }
+}
+
+// Names that are not regular files fail at once as pictures: a FIFO without a writer (which an
+// ordinary open waits on for good), an endless device, a directory.
+TEST_F(LoadersTest, PicturePathsThatAreNoFilesFailWithoutWaiting) {
+    const std::string fifo = ::testing::TempDir() + "gfx_loader_fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), ::testing::TempDir()}) {
+        SCOPED_TRACE(path);
+        Texture* texture = nullptr;
+        EXPECT_FALSE(CreateTextureFromFileAtMost(device_, path, 100, 100, nullptr, &texture));
+        EXPECT_FALSE(CreateTextureFromFileEx(device_, path, 0, 0, 1, 0, FMT_UNKNOWN, POOL_DEFAULT,
+                                             DEFAULT, DEFAULT, 0, nullptr, &texture));
+        EXPECT_EQ(texture, nullptr);
+    }
+    std::remove(fifo.c_str());
+}
+
+// A small PNG whose header claims `w` x `h` (its pixel data is that of a 1 x 1 picture).
+std::vector<uint8_t> PngDeclaring(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> png = EncodePicture(1, 1);
+    // Signature (8), IHDR length and type (8), then width and height; the CRC covers type and
+    // data (17 bytes from offset 12).
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+        png[20 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) {
+        png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
+    return png;
+}
+
+// A grey baseline JPEG of `w` x `h` (multiples of 8) in few bytes: one component and Huffman
+// tables of a single one-bit code each, so every 8 x 8 block is two zero bits.
+std::vector<uint8_t> FlatJpeg(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    j.insert(j.end(), 64, 1);
+    const uint8_t frame[] = {
+        0xFF,       0xC0, 0x00, 0x0B, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8),
+        uint8_t(w), 1,    1,    0x11, 0};
+    j.insert(j.end(), std::begin(frame), std::end(frame));
+    for (uint8_t table : {0x00, 0x10}) {
+        const uint8_t dht[] = {0xFF, 0xC4, 0x00, 0x14, table, 1};
+        j.insert(j.end(), std::begin(dht), std::end(dht));
+        j.insert(j.end(), 15, 0);
+        j.push_back(0);  // the one symbol: DC difference 0, or end of block
+    }
+    const uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0};
+    j.insert(j.end(), std::begin(scan), std::end(scan));
+    j.insert(j.end(), static_cast<size_t>(w / 8) * (h / 8) * 2 / 8, 0);
+    j.push_back(0xFF);
+    j.push_back(0xD9);
+    return j;
+}
+
+// No header makes the decoder ask for more than a bounded amount of memory: a 1 kB PNG that
+// declares 100000 x 100000 (30 GB of pixels) is refused before decoding, while a 100-megapixel
+// JPEG, which decodes at a reduced scale, still loads.
+TEST_F(LoadersTest, DeclaredSizeIsCheckedBeforeDecoding) {
+    Texture* texture = nullptr;
+    const auto huge = PngDeclaring(100000, 100000);
+    EXPECT_FALSE(CreateTextureFromFileInMemoryEx(device_, huge.data(), huge.size(), 0, 0, 1, 0,
+                                                 FMT_UNKNOWN, POOL_DEFAULT, DEFAULT, DEFAULT, 0,
+                                                 nullptr, &texture));
+    const std::string hugePath = WriteTemp(huge, ".png");
+    EXPECT_FALSE(CreateTextureFromFileAtMost(device_, hugePath, 1920, 1080, nullptr, &texture));
+    std::remove(hugePath.c_str());
+    EXPECT_EQ(texture, nullptr);
+
+    const std::string photo = WriteTemp(FlatJpeg(10000, 10000), ".jpg");
+    ImageInfo info;
+    ASSERT_TRUE(CreateTextureFromFileAtMost(device_, photo, 1920, 1080, &info, &texture));
+    EXPECT_EQ(info.Width, 10000u);
+    EXPECT_EQ(info.Height, 10000u);
+    SurfaceDesc desc;
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.width, 1080u);
+    EXPECT_EQ(desc.height, 1080u);
+    SafeRelease(texture);
+    std::remove(photo.c_str());
+}
+
+TEST(DecodeSizeAcceptable, BoundsThePixelsDecoded) {
+    struct Case {
+        bool jpeg;
+        unsigned width, height, wantWidth, wantHeight;
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {false, 100000, 100000, 1920, 1080, false},  // 10 gigapixels
+        {false, 8192, 8192, 1920, 1080, true},       // exactly the limit
+        {false, 8192, 8193, 1920, 1080, false},
+        {true, 10000, 10000, 1080, 1080, true},     // decoded at 1/8
+        {true, 65535, 65535, 1920, 1080, true},     // 1/8 of the largest JPEG
+        {true, 65535, 65535, 65535, 65535, false},  // wanted whole
+        {true, 20000, 20000, 20000, 20000, false},
+        {false, 1, 1, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeSizeAcceptable(c.jpeg, c.width, c.height, c.wantWidth, c.wantHeight),
+                  c.acceptable)
+            << c.jpeg << " " << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(LoadersTest, BrokenCubeMapsFail) {

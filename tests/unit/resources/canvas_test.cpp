@@ -349,9 +349,3 @@ TEST(CanvasBrush, GradientRunsBetweenItsColours) {
 }
 
 }  // namespace
-
-// fontconfig keeps its configuration and font caches for the life of the process; under the
-// leak checker they would show as leaks of the text tests.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

@@ -3,6 +3,7 @@
 #include "platform/machine_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <sstream>
@@ -190,8 +191,20 @@ TEST_F(MachineRegistryTest, FileValueWinsOverTheLocale) {
     EXPECT_EQ(value, 3u);
 }
 
+// Anything but a regular file of sane size counts as no file, and is never waited on or read
+// without end: a FIFO without a writer, an endless device, a file of many megabytes.
 TEST_F(MachineRegistryTest, MissingOrUnreadableFileHasNoKeys) {
-    for (const std::string& path : {(dir.path() / "absent").string(), dir.path().string()}) {
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (dir.path() / "large").string();
+    {
+        // The key sits at the start, but the file is too large to be a registry.
+        std::string text = "[SOFTWARE\\Other]\n\"Other\"=dword:1\n";
+        text.resize(platform::kMaxRegistryFileBytes + 1, '#');
+        fixture::WriteFile(large, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    for (const std::string& path : {(dir.path() / "absent").string(), dir.path().string(), fifo,
+                                    std::string("/dev/zero"), large}) {
         SCOPED_TRACE(path);
         env.Set("BLOBS_REGISTRY_FILE", path);
         EXPECT_EQ(RegistryKey::Open("SOFTWARE\\Other"), nullptr);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -196,6 +197,11 @@ TEST(WriteSettingsFile, UncreatableFileReportsFalse) {
     SettingsStore store;
     store.Values.ResetToDefaults();
     EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
+    // A FIFO without a reader would block a plain open for good; a device is not a file.
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteSettingsFile(store, fifo));
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(WriteSettingsFile(store, "/dev/full")) << "a full disk is not a success";
     }
@@ -229,3 +235,51 @@ TEST(ReadSettingsFile, AnyBytesNeverFail) {
     EXPECT_EQ(store.Pictures.GetCount(), 0u);
     ExpectValues(store, kDefaults, "directory");
 }
+
+namespace {
+
+// Names that are not a regular file of sane size are a missing settings file: no wait on a
+// FIFO without a writer, no endless read of a device, no file of many megabytes taken in.
+TEST(ReadSettingsFile, OnlyRegularFilesOfSaneSizeAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = dir.File("large");
+    {
+        std::string text = "#Picture Info _ begin\r\n/a.jpg\r\n#Picture Info _ end\r\n";
+        text.resize(kMaxSettingsFileBytes + 1, 'x');
+        WriteBytes(large, text);
+    }
+    const std::string fits = dir.File("fits");
+    {
+        std::string text = "#Picture Info _ begin\r\n/a.jpg\r\n#Picture Info _ end\r\n";
+        text.resize(kMaxSettingsFileBytes, 'x');
+        WriteBytes(fits, text);
+    }
+    const struct {
+        std::string path;
+        bool read;
+    } cases[] = {{fifo, false}, {"/dev/zero", false}, {large, false}, {fits, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SettingsStore store;
+        store.Pictures.Add("/left/over.jpg");
+        EXPECT_EQ(ReadSettingsFile(store, c.path), c.read);
+        EXPECT_EQ(store.Pictures.All(), c.read ? Pictures{"/a.jpg"} : Pictures{});
+        ExpectValues(store, kDefaults, c.path);
+    }
+}
+
+// A NUL ends the text of its line; the line itself still ends at its line feed.
+TEST(ReadSettingsText, NulEndsTheTextOfItsLine) {
+    using namespace std::string_literals;
+    SettingsStore store;
+    ReadSettingsText(store,
+                     "#Picture Info _ begin\r\n/a.jpg\0junk\r\n\0\r\n"
+                     "#Picture Info _ end\0junk\r\nBlobsSpeed 7\0 9\r\n"
+                     "BlobsSize\0 5\r\nShowImages 1\r\n"s);
+    EXPECT_EQ(store.Pictures.All(), (Pictures{"/a.jpg", ""}));
+    ExpectValues(store, {7, 90, 1, 0}, "NUL");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+// Reading files named by the user or the installation (pictures, the settings file, the
+// registry file) without ever stalling: a FIFO, a device or a socket under such a name would
+// block an ordinary open or read for good, or feed it endless bytes. These files are opened
+// without blocking and read only when they are regular files.
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// An open file descriptor, closed with its owner.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    int Release();
+
+  private:
+    int fd_ = -1;
+};
+
+// Opens `path` for reading without waiting on it. The descriptor is open only when the path
+// names a regular file (after symbolic links); it then reads in the ordinary blocking way.
+FileDescriptor OpenRegularFile(const std::string& path);
+
+enum class FileReadResult {
+    Ok,
+    Unreadable,  // missing, not permitted, or a read error
+    NotRegular,  // a directory, FIFO, device or socket
+    TooLarge,    // more than the caller's limit
+};
+
+// Reads the whole regular file at `path` into `bytes` when it holds at most `maxBytes` bytes.
+// On any other outcome `bytes` is left empty. Never throws: no memory for the content counts
+// as Unreadable.
+FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes);
+
+}  // namespace platform
