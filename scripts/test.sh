@@ -17,9 +17,11 @@ if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # The sanitizer options and the library suppressions come with the tests (tests/CMakeLists.txt).
   sanitized=build-sanitize
   rm -rf "$sanitized"
-  cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON \
-    -DBLOBS_SANITIZE=ON -DBLOBS_BENCH=OFF
-  cmake --build "$sanitized"
+  # -O1 with line tables keeps the reports readable and the build short; only the programs
+  # of the tests it runs are built.
+  cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS="-O1 -g1" -DBLOBS_WERROR=ON -DBLOBS_SANITIZE=ON -DBLOBS_BENCH=OFF
+  cmake --build "$sanitized" --target unit_and_gpu_tests
   # LeakSanitizer's exit-time check now and then crashes in its own tracer while Mesa's worker
   # threads wind down ("Tracer caught signal 11"); a test that fails so gets a second run. A
   # real leak or error fails every run.
