@@ -116,13 +116,7 @@ void FpsOverlay::Draw(gfx::Device* device, double seconds) {
     if (counter_.Count(seconds)) {
         std::snprintf(text_, sizeof text_, "FPS: %.1f", counter_.Rate());
     }
-    device->SetSamplerState(0, gfx::SAMP_ADDRESSU, gfx::TADDRESS_CLAMP);
-    device->SetSamplerState(0, gfx::SAMP_ADDRESSV, gfx::TADDRESS_CLAMP);
-    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
-    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
-    device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
-    device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
-    device->SetTexture(0, glyphs_);
+    SetOverlayStates(device, glyphs_);
     float x = kMargin;
     for (const char* c = text_; *c != '\0'; ++c, x += kCellWidth) {
         const char* cell = std::strchr(kCharacters, *c);

@@ -91,13 +91,7 @@ void DrawFrame(const SceneView& view, bool measuring) {
 
 void DrawLogo(const SceneView& view) {
     gfx::Device* device = view.device;
-    device->SetSamplerState(0, gfx::SAMP_ADDRESSU, gfx::TADDRESS_CLAMP);
-    device->SetSamplerState(0, gfx::SAMP_ADDRESSV, gfx::TADDRESS_CLAMP);
-    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
-    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
-    device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
-    device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
-    device->SetTexture(0, view.logoTexture);
+    SetOverlayStates(device, view.logoTexture);
 
     const gfx::Rect& client = view.clientRect;
     if (client.right - client.left >= kLogoMinWidth &&

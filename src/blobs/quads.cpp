@@ -21,3 +21,13 @@ void DrawTintedQuad(gfx::Device* device, const QuadRect& t, const QuadRect& p, g
     device->SetFVF(kTintedQuadFvf);
     device->DrawPrimitiveUP(gfx::PT_TRIANGLEFAN, 2, vertices, sizeof(TintedQuadVertex));
 }
+
+void SetOverlayStates(gfx::Device* device, gfx::Texture* texture) {
+    device->SetSamplerState(0, gfx::SAMP_ADDRESSU, gfx::TADDRESS_CLAMP);
+    device->SetSamplerState(0, gfx::SAMP_ADDRESSV, gfx::TADDRESS_CLAMP);
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
+    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
+    device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
+    device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
+    device->SetTexture(0, texture);
+}

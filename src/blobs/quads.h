@@ -33,5 +33,9 @@ inline constexpr gfx::Dword kTintedQuadFvf = gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE 
 // (x1, y1 | s1, t1), (x0, y1 | s0, t1) with z 0 and rhw 1, and draw them from memory as a
 // triangle fan of two triangles.
 void DrawTexturedQuad(gfx::Device* device, const QuadRect& texture, const QuadRect& position);
+
+// States of a texture drawn over the frame through its own alpha (the logo, the frame-rate
+// text): clamped addressing, alpha from the texture, source-over blending; binds `texture`.
+void SetOverlayStates(gfx::Device* device, gfx::Texture* texture);
 void DrawTintedQuad(gfx::Device* device, const QuadRect& texture, const QuadRect& position,
                     gfx::Color color);
