@@ -5,24 +5,31 @@
 //   normal buffer: (sum w * n.x, sum w * n.y, sum w * n.z, sum w)
 //   colour buffer: (sum w * colour, sum w)
 // The accumulation may run at a lower resolution than the frame (the sums of gaussians are
-// smooth); the lighting pass runs at the frame's, filters the sums bilinearly and turns the
-// field into a liquid surface: where the summed weight crosses a threshold lies the edge
-// (anti-aliased over one pixel), inside it the surface bulges like the implicit surface of the summed gaussians, so blobs that touch flow
+// smooth). Where the summed weight crosses a threshold lies the surface's edge; inside it the
+// surface bulges like the implicit surface of the summed gaussians, so blobs that touch flow
 // together through a neck. The surface reflects the scheme's cube map, which turns with the
 // scene.
 //
+// The lighting runs in two steps. "BlobShade" shades the surface at the accumulation's
+// resolution into an 8-bit target: its colour, and in alpha the distance of the texel to the
+// edge in frame pixels. "BlobLight" draws over the frame: it filters that target bilinearly,
+// so the colour (smooth, like the sums it comes from) is interpolated while the edge,
+// anti-aliased over one frame pixel, stays as sharp as at the frame's own resolution.
+//
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
-// collapses the quad, so no pixel is shaded. The lighting technique is drawn five times over
-// the full-screen quad, each draw's vertex shader shrinking it to the square round one blob's
-// reach; its depth states let only the first draw that covers a pixel through (it writes a
-// depth the later ones fail), with its alpha raised to what five blended draws of alpha a leave:
-// 1 - (1 - a)^5.
+// collapses the quad, so no pixel is shaded. Both lighting steps are drawn five times over the
+// full-screen quad, each draw's vertex shader shrinking it to the square round one blob's
+// reach; their depth states let only the first draw that covers a pixel through (it writes a
+// depth the later ones fail). The frame's draw raises its alpha to what five blended draws of
+// alpha a leave: 1 - (1 - a)^5.
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
 texture2d   g_tNormalBuffer { filter = point; address = clamp; }
 texture2d   g_tColorBuffer  { filter = linear; address = clamp; }
 texturecube g_tEnvMap       { filter = linear; address = clamp; }
+// The shaded surface at the accumulation's resolution: colour, and the encoded edge distance.
+texture2d   g_tShade        { filter = linear; address = clamp; }
 matrix      g_mWorldViewProjection;
 // The blobs' quads in pixels, three floats per blob (centre x, centre y, half-size), packed
 // row by row: blob b's values are elements 3b, 3b + 1 and 3b + 2. Element 15 is the
@@ -63,6 +70,31 @@ glsl %{
         return vec4(vec3(f, nz) * w, w);
     }
 
+    // The stored edge distance spans this many frame pixels on either side of the edge: a
+    // frame pixel's coverage needs it within half a pixel, and the texels it filters lie up to
+    // two frame pixels further.
+    const float kEdgeRange = 3.0;
+
+    // Signed distance, in frame pixels, from the surface's edge (positive inside), where the
+    // summed weight changes by `wPerPixel` per frame pixel. Only a tiny blob changes by more
+    // than kThreshold per pixel; its edge is then hard.
+    float EdgeDistance(float w, float wPerPixel) {
+        return (w - kThreshold) / clamp(wPerPixel, 1e-6, kThreshold);
+    }
+
+    // The edge smoothed over one pixel.
+    float Coverage(float edgeDistance) {
+        return clamp(edgeDistance + 0.5, 0.0, 1.0);
+    }
+
+    float EncodeEdgeDistance(float edgeDistance) {
+        return clamp(0.5 + edgeDistance / (2.0 * kEdgeRange), 0.0, 1.0);
+    }
+
+    float DecodeEdgeDistance(float encoded) {
+        return (encoded - 0.5) * (2.0 * kEdgeRange);
+    }
+
     // The lit surface from the sums at one pixel: colour and coverage (alpha).
     // `wPerPixel` is how much the summed weight changes from one pixel to the next (fwidth);
     // `rotation` turns view-space directions into the cube map's (world) directions.
@@ -71,10 +103,7 @@ glsl %{
         if (w <= 0.0) {
             return vec4(0.0);
         }
-        // Coverage: the threshold crossing, smoothed over about one pixel.
-        // Only a tiny blob changes by more than kThreshold per pixel; its edge is then hard.
-        float coverage =
-            clamp((w - kThreshold) / clamp(wPerPixel, 1e-6, kThreshold) + 0.5, 0.0, 1.0);
+        float coverage = Coverage(EdgeDistance(w, wPerPixel));
 
         // Height of the implicit surface of the summed gaussians above the edge, and its
         // normal: the weighted mean offset of the footprints tilts it.
@@ -145,9 +174,10 @@ glsl %{
     }
 
     // The pixels the lighting can change lie within a reach disc of some blob. The four
-    // corners (in strip order) of the square round blob `k`'s disc, all four at one point
-    // when that disc does not reach into the target.
-    void LitSquare(int k, out vec2 corners[4]) {
+    // corners (in strip order, frame pixels) of the square round blob `k`'s disc grown by
+    // `margin` accumulation pixels, all four at one point when it does not reach into the
+    // frame of `frameSize` pixels.
+    void LitSquare(int k, float margin, vec2 frameSize, out vec2 corners[4]) {
         vec3 discs[5];
         for (int b = 0; b < 5; ++b) {
             discs[b] = vec3(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1),
@@ -160,9 +190,8 @@ glsl %{
                 blobs += 1.0;
             }
         }
-        // 1.5 accumulation pixels more: the filtered sums spread that far.
-        float reach = discs[k].z * Reach(blobs) + 1.5 / AccumulationScale();
-        vec2 nearest = clamp(discs[k].xy, vec2(-0.5), gfx_Target.xy - 0.5);
+        float reach = discs[k].z * Reach(blobs) + margin / AccumulationScale();
+        vec2 nearest = clamp(discs[k].xy, vec2(-0.5), frameSize - 0.5);
         if (distance(nearest, discs[k].xy) >= reach) {
             corners = vec2[4](vec2(-1.0), vec2(-1.0), vec2(-1.0), vec2(-1.0));
             return;
@@ -177,6 +206,23 @@ glsl %{
     mat3 SceneRotation() {
         mat4 m = g_mWorldViewProjection;
         return mat3(normalize(m[0].xyz), normalize(m[1].xyz), normalize(m[3].xyz));
+    }
+
+    // A shaded texel from the sums there (`wPerPixel`: their change per frame pixel): in
+    // alpha its encoded edge distance e, 0 far outside and 1 well inside; the colour
+    // multiplied by e, so that filtering weighs the texels by how far inside they lie. Far
+    // outside, where the sums fade to nothing, the colour means nothing; near the edge it
+    // continues the surface's.
+    vec4 ShadedTexel(vec4 sums, vec4 colourSums, float wPerPixel, mat3 rotation) {
+        vec4 surface = ShadeSurface(sums, colourSums, wPerPixel, rotation);
+        float e = EncodeEdgeDistance(EdgeDistance(sums.w, wPerPixel));
+        return vec4(min(surface.rgb, vec3(1.0)) * e, e);
+    }
+
+    // Colour and coverage of a frame pixel from the shaded texels around it.
+    vec4 LitPixel(vec2 shadePosition) {
+        vec4 shaded = texture(g_tShade, shadePosition);
+        return vec4(shaded.rgb / max(shaded.a, 1e-3), Coverage(DecodeEdgeDistance(shaded.a)));
     }
 %}
 
@@ -224,36 +270,63 @@ fragment PS_AccumulateColour %{
     }
 %}
 
-vertex VS_Light %{
+vertex VS_Shade %{
     flat out mat3 rotation;
     out vec2 sumsPosition;
     void main() {
-        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
-        // of the five draws' full-screen quads becomes the square round one blob's reach (the
-        // draw's number in TEXCOORD2): only the pixels of their union are shaded.
+        // The squares of the frame's draws, 1.5 accumulation pixels wider: the frame's pixels
+        // filter the shaded texels around them. The target is the accumulation's size.
         vec2 corners[4];
-        LitSquare(int(gfx_TexCoord2.x + 0.5), corners);
+        LitSquare(int(gfx_TexCoord2.x + 0.5), 3.0, gfx_Target.xy / AccumulationScale(),
+                  corners);
         vec4 position = gfx_Position;
         position.xy = corners[int(gfx_TexCoord0.x + 2.0 * gfx_TexCoord0.y + 0.5)];
+        position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        // Where the pixel lies in the accumulation textures (0..1 over their texels): at the
-        // frame's resolution pixel i's centre is texel i's, at a lower one the sums are
-        // filtered between the texels around it.
-        sumsPosition = (position.xy + 0.5) * AccumulationScale() /
-                       vec2(textureSize(g_tSourceBlob, 0));
+        sumsPosition = (position.xy + 0.5) / vec2(textureSize(g_tSourceBlob, 0));
         rotation = SceneRotation();
     }
 %}
 
-fragment PS_Light %{
+fragment PS_Shade %{
     flat in mat3 rotation;
     in vec2 sumsPosition;
     void main() {
         vec4 sums = texture(g_tSourceBlob, sumsPosition);
-        vec4 surface = ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition), fwidth(sums.w),
-                                    rotation);
+        // fwidth measures per accumulation pixel; the edge is smoothed per frame pixel.
+        float wPerPixel = fwidth(sums.w) * AccumulationScale();
+        gfx_Target0 =
+            ShadedTexel(sums, texture(g_tColorBuffer, sumsPosition), wPerPixel, rotation);
+    }
+%}
+
+vertex VS_Light %{
+    out vec2 shadePosition;
+    void main() {
+        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
+        // of the five draws' full-screen quads becomes the square round one blob's reach (the
+        // draw's number in TEXCOORD2), 1.5 accumulation pixels wider (the filtered texels
+        // spread that far): only the pixels of their union are drawn.
+        vec2 corners[4];
+        LitSquare(int(gfx_TexCoord2.x + 0.5), 1.5, gfx_Target.xy, corners);
+        vec4 position = gfx_Position;
+        position.xy = corners[int(gfx_TexCoord0.x + 2.0 * gfx_TexCoord0.y + 0.5)];
+        position.z = 0.5;
+        gl_Position = gfx_PixelToClip(position);
+        // Where the pixel lies in the shaded target (0..1 over its texels): at the frame's
+        // resolution pixel i's centre is texel i's, at a lower one the texels around it are
+        // filtered.
+        shadePosition = (position.xy + 0.5) * AccumulationScale() /
+                        vec2(textureSize(g_tShade, 0));
+    }
+%}
+
+fragment PS_Light %{
+    in vec2 shadePosition;
+    void main() {
+        vec4 surface = LitPixel(shadePosition);
         // One draw stands for the frame's five identical blended draws: they leave the
         // background weighted by (1 - a)^5.
         float clear = 1.0 - surface.a;
@@ -292,6 +365,17 @@ technique BlobBlendTwoPasses {
         SrcBlend = One;
         DestBlend = One;
         BlendOp = Add;
+    }
+}
+
+technique BlobShade {
+    pass Shade {
+        vertex = VS_Shade;
+        fragment = PS_Shade;
+        AlphaBlendEnable = false;
+        ZEnable = true;
+        ZWriteEnable = true;
+        ZFunc = Less;
     }
 }
 

@@ -239,9 +239,13 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes = {{640, 480}, {1280, 720}, {1920, 1080}};
     }
-    if (!WorkSpace::ZipReader::Instance().Open(std::string(BLOBS_PRODUCT_DIR) + "/DRVResource.dat",
-                                               BLOBS_ARCHIVE_PASSWORD)) {
-        std::fprintf(stderr, "frame_bench: cannot open %s/DRVResource.dat\n", BLOBS_PRODUCT_DIR);
+    // BLOBS_BENCH_ARCHIVE measures another archive (an effect being tried) with this program.
+    const char* archiveOverride = std::getenv("BLOBS_BENCH_ARCHIVE");
+    const std::string archive = archiveOverride != nullptr && *archiveOverride != '\0'
+                                    ? std::string(archiveOverride)
+                                    : std::string(BLOBS_PRODUCT_DIR) + "/DRVResource.dat";
+    if (!WorkSpace::ZipReader::Instance().Open(archive, BLOBS_ARCHIVE_PASSWORD)) {
+        std::fprintf(stderr, "frame_bench: cannot open %s\n", archive.c_str());
         return 1;
     }
 

@@ -155,6 +155,14 @@ void BlobsEffect::RenderBlobs() {
         }
     }
 
+    // The surface is shaded at the accumulation's size: into TexShade, with its own depth
+    // buffer, cleared to "no surface" (black, far outside the edge).
+    device->SetRenderTarget(0, shadeTarget);
+    device->SetRenderTarget(1, nullptr);
+    device->SetDepthStencilSurface(shadeDepth);
+    device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+    DrawLighting("BlobShade");
+
     device->SetDepthStencilSurface(savedDepthStencil);
     for (int t = 0; t < RtUsed; ++t) {
         device->SetRenderTarget(t, savedRenderTargets[t]);
@@ -163,8 +171,11 @@ void BlobsEffect::RenderBlobs() {
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
     device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
     device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
+    DrawLighting("BlobLight");
+}
 
-    effect->SetTechnique("BlobLight");
+void BlobsEffect::DrawLighting(const char* technique) {
+    effect->SetTechnique(technique);
     unsigned passes = 0;
     effect->Begin(&passes, 0);
     for (unsigned p = 0; p < passes; ++p) {
@@ -173,6 +184,7 @@ void BlobsEffect::RenderBlobs() {
             effect->SetTexture("g_tSourceBlob", TexGBuffer[0]);
             effect->SetTexture("g_tColorBuffer", TexGBuffer[1]);
             effect->SetTexture("g_tEnvMap", TexEnvMap);
+            effect->SetTexture("g_tShade", TexShade);
             effect->CommitChanges();
             device->SetFVF(kBlobFvf);
             device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, lightQuads[i], sizeof(BlobVertex));

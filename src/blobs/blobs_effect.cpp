@@ -35,6 +35,10 @@ struct SurfaceHolder {
 
 }  // namespace
 
+int32_t AccumulationShrinkFor(int32_t width, int32_t height) {
+    return int64_t{width} * height >= kShrinkFromPixels ? kAccumulationShrink : 1;
+}
+
 float GaussianTexel(unsigned x, unsigned y) {
     const double fx = 2.0 * x / 64.0 - 1.0;
     const double fy = 2.0 * y / 64.0 - 1.0;
@@ -202,7 +206,8 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    const int32_t shrink = std::max(accumulationShrink, 1);
+    const int32_t shrink =
+        accumulationShrink > 0 ? accumulationShrink : AccumulationShrinkFor(width, height);
     accumulationWidth = (width + shrink - 1) / shrink;
     accumulationHeight = (height + shrink - 1) / shrink;
     blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
@@ -248,6 +253,16 @@ bool BlobsEffect::InitBlobsData() {
         Log().WriteError(
             "BlobsEffect::InitBlobsData() -  Initialize the render targets - TexGBuffer "
             "GetSurfaceLevel (1) failed");
+        return false;
+    }
+    if (!device->CreateTexture(accumulationWidth, accumulationHeight, 1, gfx::USAGE_RENDERTARGET,
+                               gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &TexShade, nullptr) ||
+        !TexShade->GetSurfaceLevel(0, &shadeTarget) ||
+        !device->CreateDepthStencilSurface(accumulationWidth, accumulationHeight, gfx::FMT_D16, 0,
+                                           0, true, &shadeDepth, nullptr)) {
+        Log().WriteError(
+            "BlobsEffect::InitBlobsData() - Initialize the render targets - shading target "
+            "failed");
         return false;
     }
     Log().Write("BlobsEffect::InitBlobsData() - Initialize the render targets - ok");
@@ -306,4 +321,7 @@ void BlobsEffect::ReleaseEffect() {
     gfx::SafeRelease(TexScratch);
     gfx::SafeRelease(TexGaussian);
     gfx::SafeRelease(TexEnvMap);
+    gfx::SafeRelease(shadeTarget);
+    gfx::SafeRelease(shadeDepth);
+    gfx::SafeRelease(TexShade);
 }

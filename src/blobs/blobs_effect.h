@@ -28,11 +28,18 @@ inline constexpr gfx::Dword kBlobFvf =
 static_assert(kBlobFvf == 0x700404);
 
 inline constexpr int kBlobVertexCount = kBlobCount * 6;
-// The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
-// 2 x 2 frame pixels. The summed field is smooth (gaussians), so the lighting, which runs at
-// the frame's resolution and filters the sums bilinearly, shows the same surface; it costs a
-// quarter of the accumulation's pixels.
+// Large frames accumulate and shade the blobs at a lower resolution than the frame: one
+// accumulation pixel per 2 x 2 frame pixels. The summed field is smooth (gaussians), and so
+// is the shading of the surface it makes; the frame's lighting filters the shaded texels and
+// smooths the edge per frame pixel, so it shows the same surface at a quarter of the cost.
+// The blobs grow with the frame, so only on a large frame are they enough texels across for
+// the shading to keep its detail; smaller frames, cheap anyway, keep every pixel.
 inline constexpr int kAccumulationShrink = 2;
+inline constexpr int64_t kShrinkFromPixels = 1280 * 720;
+
+// Frame pixels per accumulation pixel in each direction for a client area of this size.
+int32_t AccumulationShrinkFor(int32_t width, int32_t height);
+
 inline constexpr unsigned kGaussianSize = 64;
 
 // Value of the gaussian footprint at texel (x, y) of the 64 x 64 texture: exp(-8 (fx^2 +
@@ -75,6 +82,9 @@ class BlobsEffect {
     // onto the current render target; ReleaseFrameSurfaces drops the surfaces a frame held.
     void UpdateBlobVertices(const gfx::Matrix& worldView);
     void RenderBlobs();
+    // The five lighting draws of `technique` ("BlobShade" into TexShade, "BlobLight" onto the
+    // frame) with the lighting's textures.
+    void DrawLighting(const char* technique);
     void ReleaseFrameSurfaces();
 
     // Ready to draw: built and holding its camera.
@@ -88,16 +98,22 @@ class BlobsEffect {
     gfx::VertexBuffer* blobVertexBuffer = nullptr;
     // Blob records, positions, velocities and speedDivisor.
     BlobSimulation simulation;
-    // Frame pixels per accumulation pixel in each direction (1: the frame's own size), set
-    // before InitEffect; TexGBuffer is accumulationWidth x accumulationHeight, the client size
-    // divided by it and rounded up.
-    int32_t accumulationShrink = kAccumulationShrink;
+    // Frame pixels per accumulation pixel in each direction (1: the frame's own size; 0: as
+    // AccumulationShrinkFor chooses for the client size), set before InitEffect. TexGBuffer
+    // and TexShade are accumulationWidth x accumulationHeight, the client size divided by it
+    // and rounded up.
+    int32_t accumulationShrink = 0;
     int32_t accumulationWidth = 0, accumulationHeight = 0;
     gfx::Texture* TexGBuffer[4] = {};
     gfx::Texture* TexScratch = nullptr;
     gfx::Texture* TexGaussian = nullptr;
     gfx::Format gaussianFormat = gfx::FMT_R16F;
     gfx::CubeTexture* TexEnvMap = nullptr;
+    // The shaded surface at the accumulation's size (colour and edge distance, 8 bits each),
+    // its level-0 surface and a depth buffer of its size; the frame's lighting filters it.
+    gfx::Texture* TexShade = nullptr;
+    gfx::Surface* shadeTarget = nullptr;
+    gfx::Surface* shadeDepth = nullptr;
     int32_t Passes = 1;
     int32_t RtUsed = 2;
     // Level-0 surfaces of TexGBuffer per phase and pass: phaseA[pass][target],

@@ -1,6 +1,6 @@
-// The blobs accumulated at half the frame's resolution and lit at the frame's own show the
-// picture that accumulation at the frame's resolution shows: the surface, its shading and its
-// outline stay; edges move by a fraction of a pixel at most.
+// The blobs accumulated and shaded at half the frame's resolution, their edges smoothed at
+// the frame's own, show the picture that accumulating and shading every frame pixel shows:
+// the surface, its shading and its outline stay; edges move by a fraction of a pixel at most.
 //
 // BLOBS_ACCUMULATION_PNG_DIR=<folder> writes both pictures of every case there as PNG files,
 // to look at them side by side.
@@ -13,18 +13,24 @@
 #include <cstdlib>
 #include <string>
 
+#include "plain_effect.h"
 #include "scene_fixture.h"
 
 namespace {
 
 using Places = std::vector<std::pair<float, float>>;
 
-std::vector<uint8_t> DrawAt(int shrink, int width, int height, float scale, const Places& places,
-                            float turn) {
+// The frame as drawn (`reference` false), or the reference: accumulated at the frame's
+// resolution and shaded straight from the sums at every pixel.
+std::vector<uint8_t> Draw(bool reference, int width, int height, float scale, const Places& places,
+                          float turn) {
     HeadlessScene scene;
     EXPECT_TRUE(scene.CreateDevice(width, height));
-    scene.effect.accumulationShrink = shrink;
+    scene.effect.accumulationShrink = reference ? 1 : 0;
     EXPECT_TRUE(scene.Build(3, scale));
+    if (reference && !UseEffect(scene, PlainEffectSource({PlainTechnique::LightDirect}))) {
+        return {};
+    }
     scene.PlaceBlobs(places);
     scene.Render(false, turn);
     EXPECT_TRUE(scene.ReadBack());
@@ -90,19 +96,20 @@ struct Case {
     Places places;
     float turn;
     // Bounds: the mean difference of a colour value and the share that differs by more than
-    // 32, over the pixels lit in either picture.
-    double mean = 2.5;
-    double far = 0.01;
+    // 32, over the pixels lit in either picture. At half resolution the sharpest reflections
+    // of the cube map soften by a pixel or so (measured: mean 0.8 to 3.4, far 0.1 to 1.2%).
+    double mean = 3.5;
+    double far = 0.015;
 };
 
 void ExpectSameLook(const Case& c) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> full = DrawAt(1, c.width, c.height, c.scale, c.places, c.turn);
-    const std::vector<uint8_t> lowered = DrawAt(2, c.width, c.height, c.scale, c.places, c.turn);
+    const std::vector<uint8_t> full = Draw(true, c.width, c.height, c.scale, c.places, c.turn);
+    const std::vector<uint8_t> lowered = Draw(false, c.width, c.height, c.scale, c.places, c.turn);
     ASSERT_EQ(full.size(), lowered.size());
     ASSERT_FALSE(full.empty());
     WritePng(full, c.width, c.height, std::string(c.name) + "_full");
-    WritePng(lowered, c.width, c.height, std::string(c.name) + "_half");
+    WritePng(lowered, c.width, c.height, std::string(c.name) + "_drawn");
     if (std::getenv("BLOBS_ACCUMULATION_PNG_DIR") != nullptr) {
         std::vector<uint8_t> difference(full.size());
         for (size_t i = 0; i < full.size(); ++i) {
@@ -122,17 +129,20 @@ void ExpectSameLook(const Case& c) {
                 d.lit);
 }
 
-// Blobs apart, touching and merging, partly off the edges, at the preview's size, a large
-// frame and an odd size (the accumulation rounds up), and small blobs.
-TEST(AccumulationResolution, HalfResolutionKeepsTheLook) {
+// Blobs apart, touching and merging, partly off the edges, on large frames (shaded at half
+// their size; an odd size rounds up) and small ones (shaded at their own: the same picture
+// but for the rounding of the shaded texels to 8 bits), and small blobs.
+TEST(AccumulationResolution, LowerResolutionKeepsTheLook) {
     const Places spread = {{-0.5f, 0.2f}, {0.3f, 0}, {0.3f, 0.1f}, {1.5f, 1.1f}, {-1.8f, -1.4f}};
     const Places cluster = {{0.6f, -0.4f}, {0.75f, -0.3f}, {0.5f, -0.2f}};
     const Case cases[] = {
-        {"preview", 320, 240, 1.0f, spread, 0.0f},
         {"large", 1280, 720, 0.6f, spread, 120.0f},
-        {"odd", 641, 361, 0.5f, cluster, 400.0f},
-        // Blobs some 10 pixels across: nearly every lit pixel is an edge pixel.
-        {"small_blobs", 640, 360, 0.15f, spread, 0.0f, 12.0, 0.1},
+        {"full_hd", 1920, 1080, 0.9f, cluster, 700.0f},
+        {"odd", 1281, 721, 0.5f, cluster, 400.0f},
+        // Blobs some 20 pixels across: nearly every lit pixel is an edge pixel.
+        {"small_blobs", 1280, 720, 0.15f, spread, 0.0f, 12.0, 0.1},
+        {"preview", 320, 240, 1.0f, spread, 0.0f, 0.5, 0.001},
+        {"small_frame", 641, 361, 0.5f, cluster, 400.0f, 0.5, 0.001},
     };
     for (const Case& c : cases) {
         ExpectSameLook(c);
@@ -152,7 +162,7 @@ TEST(AccumulationResolution, RandomLayoutsKeepTheLook) {
         const float scale = 0.3f + (random.Next() % 71) / 100.0f;
         const float turn = (random.Next() % 1000) * 1.0f;
         const std::string name = "layout_" + std::to_string(layout);
-        ExpectSameLook(Case{name.c_str(), 640, 360, scale, places, turn});
+        ExpectSameLook(Case{name.c_str(), 1280, 720, scale, places, turn});
     }
 }
 

@@ -92,6 +92,8 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             HeadlessScene scene;
             ASSERT_TRUE(scene.CreateDevice(200, 120));
             const int withDevice = gfx::LiveObjectCount();
+            // The lower resolution of large frames, on a small frame.
+            scene.effect.accumulationShrink = 2;
             ASSERT_TRUE(scene.Build());
             BlobsEffect& e = scene.effect;
             EXPECT_TRUE(e.ready);
@@ -123,8 +125,8 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             }
 
             // Accumulation targets of half the client size in each direction, the effect told
-            // so; the 1 x 1 scratch target.
-            EXPECT_EQ(e.accumulationShrink, 2);
+            // so; the shading target and its depth buffer of the same size; the 1 x 1 scratch
+            // target.
             EXPECT_EQ(e.blobQuads.m[3][3], 0.5f);
             for (gfx::Texture* texture : e.TexGBuffer) {
                 gfx::SurfaceDesc desc;
@@ -132,6 +134,17 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
                 EXPECT_EQ(desc.width, 100u);
                 EXPECT_EQ(desc.height, 60u);
                 EXPECT_EQ(desc.format, gfx::FMT_A16B16G16R16F);
+            }
+            ASSERT_NE(e.TexShade, nullptr);
+            gfx::SurfaceDesc shade, shadeDepth;
+            ASSERT_TRUE(e.shadeTarget->GetDesc(&shade));
+            ASSERT_TRUE(e.shadeDepth->GetDesc(&shadeDepth));
+            EXPECT_EQ(e.shadeTarget->GetContainerNoRef(), e.TexShade);
+            EXPECT_EQ(shade.format, gfx::FMT_A8R8G8B8);
+            EXPECT_EQ(shadeDepth.format, gfx::FMT_D16);
+            for (const gfx::SurfaceDesc& d : {shade, shadeDepth}) {
+                EXPECT_EQ(d.width, 100u);
+                EXPECT_EQ(d.height, 60u);
             }
             gfx::SurfaceDesc scratch;
             ASSERT_TRUE(e.TexScratch->GetLevelDesc(0, &scratch));
@@ -164,6 +177,35 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             EXPECT_EQ(gfx::LiveObjectCount(), withDevice);
         }
         EXPECT_EQ(gfx::LiveObjectCount(), baseline);
+    }
+}
+
+// Frames of 1280 x 720 pixels and more are accumulated and shaded at half their size
+// (rounded up), smaller ones at their own.
+TEST_F(EffectBuild, ResolutionFollowsTheFrameSize) {
+    const struct {
+        int width, height, shrink;
+        unsigned targetWidth, targetHeight;
+    } cases[] = {
+        {320, 240, 1, 320, 240},     {1279, 720, 1, 1279, 720}, {1280, 720, 2, 640, 360},
+        {720, 1280, 2, 360, 640},    {1281, 721, 2, 641, 361},  {1920, 1080, 2, 960, 540},
+        {3840, 2160, 2, 1920, 1080},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AccumulationShrinkFor(c.width, c.height), c.shrink) << c.width << "x" << c.height;
+    }
+    for (const auto& c : {cases[1], cases[4]}) {
+        HeadlessScene scene;
+        ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
+        ASSERT_TRUE(scene.Build());
+        gfx::SurfaceDesc accumulation, shade;
+        ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
+        ASSERT_TRUE(scene.effect.shadeTarget->GetDesc(&shade));
+        EXPECT_EQ(accumulation.width, c.targetWidth);
+        EXPECT_EQ(accumulation.height, c.targetHeight);
+        EXPECT_EQ(shade.width, c.targetWidth);
+        EXPECT_EQ(shade.height, c.targetHeight);
+        EXPECT_EQ(scene.effect.blobQuads.m[3][3], 1.0f / static_cast<float>(c.shrink));
     }
 }
 
