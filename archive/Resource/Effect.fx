@@ -18,9 +18,9 @@
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
-// collapses the quad, so no pixel is shaded. Both lighting steps are drawn five times over the
-// full-screen quad, each draw's vertex shader shrinking it to the square round one blob's
-// reach; their depth states let only the first draw that covers a pixel through (it writes a
+// collapses the quad, so no pixel is shaded. Both lighting steps are drawn five times, each
+// draw's vertex shader placing an octagon round one blob's reach (outside it the lighting
+// leaves the frame as it is); their depth states let only the first draw that covers a pixel through (it writes a
 // depth the later ones fail). The frame's draw raises its alpha to what five blended draws of
 // alpha a leave: 1 - (1 - a)^5.
 
@@ -163,42 +163,53 @@ glsl %{
         return best;
     }
 
+    // Bound on how much one blob's footprint changes per frame pixel, times its quad's
+    // half-size in pixels: the gaussian exp(-8 u^2) is steepest at u = 1/4 (16 u exp(-8 u^2)
+    // = 2.43), the taper adds less than that; fwidth adds both directions (sqrt 2); 25% more
+    // covers the footprint texture's filtering and the coarse derivatives.
+    const float kSlopeBound = 4.3;
+
     // How far from its centre, in units of its quad's half-size, a blob can lift the sum
-    // to kThreshold / 2 (the least the edge smoothing ever shows) together with the
-    // `blobs` - 1 others whose footprints meet its own: one of them must bring at least
-    // kThreshold / (2 * blobs), and a footprint never exceeds its gaussian. 3% more covers
-    // the footprint texture's filtering.
-    float Reach(float blobs) {
-        float least = kThreshold / (2.0 * blobs);
-        return min(sqrt(-log(least) * 0.125) * 1.03, kSupport);
+    // to the least summed weight `least` together with the `blobs` - 1 others whose
+    // footprints meet its own: one of them must bring at least least / blobs, and a footprint
+    // never exceeds its gaussian. 3% more covers the footprint texture's filtering.
+    float Reach(float least, float blobs) {
+        return min(sqrt(-log(least / blobs) * 0.125) * 1.03, kSupport);
     }
 
-    // The pixels the lighting can change lie within a reach disc of some blob. The four
-    // corners (in strip order, frame pixels) of the square round blob `k`'s disc grown by
-    // `margin` accumulation pixels, all four at one point when it does not reach into the
-    // frame of `frameSize` pixels.
-    void LitSquare(int k, float margin, vec2 frameSize, out vec2 corners[4]) {
+    // The pixels the lighting can change lie within a reach disc of some blob. Corner
+    // `corner` (0..7, counted round; frame pixels) of the octagon round blob `k`'s disc grown
+    // by `margin` accumulation pixels, every corner at one point outside when it does not
+    // reach into the frame of `frameSize` pixels.
+    vec2 LitCorner(int k, int corner, float margin, vec2 frameSize) {
         vec3 discs[5];
         for (int b = 0; b < 5; ++b) {
             discs[b] = vec3(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1),
                             abs(BlobQuadValue(3 * b + 2)));
         }
-        float blobs = 1.0;
+        // The blobs whose footprints meet blob k's, k among them, and a bound on how much
+        // their sum changes per frame pixel there.
+        float blobs = 0.0;
+        float slope = 0.0;
         for (int other = 0; other < 5; ++other) {
-            if (other != k && distance(discs[k].xy, discs[other].xy) <
+            if (other == k || distance(discs[k].xy, discs[other].xy) <
                                   kSupport * (discs[k].z + discs[other].z)) {
                 blobs += 1.0;
+                slope += kSlopeBound / max(discs[other].z, 1e-3);
             }
         }
-        float reach = discs[k].z * Reach(blobs) + margin / AccumulationScale();
+        // A pixel shows some coverage only where the sum is within half a pixel's change of
+        // kThreshold, and the smoothing never spans more than kThreshold: large blobs, whose
+        // sums change slowly, show nothing much below kThreshold.
+        float least = kThreshold - 0.5 * min(slope, kThreshold);
+        float reach = discs[k].z * Reach(least, blobs) + margin / AccumulationScale();
         vec2 nearest = clamp(discs[k].xy, vec2(-0.5), frameSize - 0.5);
         if (distance(nearest, discs[k].xy) >= reach) {
-            corners = vec2[4](vec2(-1.0), vec2(-1.0), vec2(-1.0), vec2(-1.0));
-            return;
+            return vec2(-1.0);
         }
-        vec2 c = discs[k].xy;
-        corners = vec2[4](c + vec2(-reach, -reach), c + vec2(reach, -reach),
-                          c + vec2(-reach, reach), c + vec2(reach, reach));
+        // The octagon's sides touch the disc: its corners lie 1 / cos(22.5 degrees) out.
+        float angle = (float(corner) + 0.5) * 0.7853982;
+        return discs[k].xy + vec2(cos(angle), sin(angle)) * (reach * 1.0823922);
     }
 
     // The scene's rotation: the world-view-projection matrix's columns 0, 1 and 3 are those
@@ -274,13 +285,11 @@ vertex VS_Shade %{
     flat out mat3 rotation;
     out vec2 sumsPosition;
     void main() {
-        // The squares of the frame's draws, 1.5 accumulation pixels wider: the frame's pixels
+        // The octagons of the frame's draws, 1.5 accumulation pixels wider: the frame's pixels
         // filter the shaded texels around them. The target is the accumulation's size.
-        vec2 corners[4];
-        LitSquare(int(gfx_TexCoord2.x + 0.5), 3.0, gfx_Target.xy / AccumulationScale(),
-                  corners);
         vec4 position = gfx_Position;
-        position.xy = corners[int(gfx_TexCoord0.x + 2.0 * gfx_TexCoord0.y + 0.5)];
+        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5), 3.0,
+                                gfx_Target.xy / AccumulationScale());
         position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
@@ -306,13 +315,12 @@ vertex VS_Light %{
     out vec2 shadePosition;
     void main() {
         // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
-        // of the five draws' full-screen quads becomes the square round one blob's reach (the
-        // draw's number in TEXCOORD2), 1.5 accumulation pixels wider (the filtered texels
-        // spread that far): only the pixels of their union are drawn.
-        vec2 corners[4];
-        LitSquare(int(gfx_TexCoord2.x + 0.5), 1.5, gfx_Target.xy, corners);
+        // of the five draws is an octagon round one blob's reach (the draw's number in
+        // TEXCOORD2), 1.5 accumulation pixels wider (the filtered texels spread that far):
+        // only the pixels of their union are drawn.
         vec4 position = gfx_Position;
-        position.xy = corners[int(gfx_TexCoord0.x + 2.0 * gfx_TexCoord0.y + 0.5)];
+        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5), 1.5,
+                                gfx_Target.xy);
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
         // Where the pixel lies in the shaded target (0..1 over its texels): at the frame's

@@ -187,7 +187,8 @@ void BlobsEffect::DrawLighting(const char* technique) {
             effect->SetTexture("g_tShade", TexShade);
             effect->CommitChanges();
             device->SetFVF(kBlobFvf);
-            device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, lightQuads[i], sizeof(BlobVertex));
+            device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, kLightShapeVertices - 2, lightShapes[i],
+                                    sizeof(BlobVertex));
         }
         effect->EndPass();
     }

@@ -283,10 +283,16 @@ bool BlobsEffect::InitScreenQuad() {
         screenQuad[i] = BlobVertex{u * w - 0.5f, v * h - 0.5f, 1.0f, 1.0f, u,    v,
                                    u + texelU,   v + texelV,   0.0f, 0.0f, 0.0f, 0.0f};
     }
+    // Corners of a convex octagon in triangle-strip order, zigzagging from corner 0 to 4.
+    constexpr int kStripCorners[kLightShapeVertices] = {0, 1, 7, 2, 6, 3, 5, 4};
     for (int draw = 0; draw < kBlobCount; ++draw) {
-        for (int i = 0; i < 4; ++i) {
-            lightQuads[draw][i] = screenQuad[i];
-            lightQuads[draw][i].radius = static_cast<float>(draw);
+        for (int i = 0; i < kLightShapeVertices; ++i) {
+            BlobVertex& v = lightShapes[draw][i];
+            v = BlobVertex{};
+            v.z = 1.0f;
+            v.rhw = 1.0f;
+            v.radius = static_cast<float>(draw);
+            v.r = static_cast<float>(kStripCorners[i]);
         }
     }
     return true;

@@ -28,6 +28,8 @@ inline constexpr gfx::Dword kBlobFvf =
 static_assert(kBlobFvf == 0x700404);
 
 inline constexpr int kBlobVertexCount = kBlobCount * 6;
+// The lighting draws' octagons: 8 corners as a strip of 6 triangles.
+inline constexpr int kLightShapeVertices = 8;
 // Large frames accumulate and shade the blobs at a lower resolution than the frame: one
 // accumulation pixel per 2 x 2 frame pixels. The summed field is smooth (gaussians), and so
 // is the shading of the surface it makes; the frame's lighting filters the shaded texels and
@@ -122,9 +124,10 @@ class BlobsEffect {
     gfx::Surface* phaseBTargets[2][2] = {};
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
-    // The five lighting draws' quads: screenQuad with the draw's number in TEXCOORD2, so each
-    // draw's vertex shader can shrink it round its own blob.
-    BlobVertex lightQuads[kBlobCount][4] = {};
+    // The five lighting draws' shapes: octagons as triangle strips, the draw's number in
+    // TEXCOORD2 and each vertex's corner (0..7, counted round) in TEXCOORD3's first value, so
+    // each draw's vertex shader can place it round its own blob's reach.
+    BlobVertex lightShapes[kBlobCount][kLightShapeVertices] = {};
     // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
     // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row;
     // element 15 holds the accumulation pixels per frame pixel (1 / accumulationShrink).

@@ -19,8 +19,8 @@ int RenderFrame(const SceneView& view, bool measuring);
 // Draws and presents two frames as RenderFrame would, blanked (black), without moving anything
 // (camera, blobs and picture fade stay where they are): software OpenGL compiles the code of
 // each drawing state at its first draw, fresh render targets get their memory at their first
-// use, and the first read-back has costs of its own. Done on the window thread before the render thread starts, so none of that falls
-// into the start-up slowness test.
+// use, and the first read-back has costs of its own. Done on the window thread before the render
+// thread starts, so none of that falls into the start-up slowness test.
 void WarmUpFrame(const SceneView& view);
 
 // The steps of a frame.

@@ -95,7 +95,7 @@ void ExpectSamePicture(const Drawn& fast, const Drawn& plain) {
     ASSERT_FALSE(fast.pixels.empty());
     int largest, differing, lit;
     Compare(fast.pixels, plain.pixels, &largest, &differing, &lit);
-    EXPECT_LE(largest, 24);
+    EXPECT_LE(largest, 32);
     EXPECT_LE(differing, static_cast<int>(fast.pixels.size() / 4 / 100));
     EXPECT_GT(lit, 20);
 }

@@ -36,11 +36,13 @@ fragment PS_AccumulatePlain %{
 vertex VS_ScreenPlain %{
     out vec2 screen;
     void main() {
-        // The full-screen quad over whatever target is bound.
+        // The lighting draws' octagons (corner number in TEXCOORD3) grown over the whole of
+        // whatever target is bound.
+        float angle = (gfx_TexCoord3.x + 0.5) * 0.7853982;
         vec4 position = gfx_Position;
-        position.xy = gfx_TexCoord0.xy * gfx_Target.xy - 0.5;
+        position.xy = gfx_Target.xy * 0.5 + vec2(cos(angle), sin(angle)) * length(gfx_Target.xy);
         gl_Position = gfx_PixelToClip(position);
-        screen = gfx_TexCoord0.xy;
+        screen = (position.xy + 0.5) / gfx_Target.xy;
     }
 %}
 
