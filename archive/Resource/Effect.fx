@@ -10,11 +10,12 @@
 // together through a neck. The surface reflects the scheme's cube map, which turns with the
 // scene.
 //
-// The lighting runs in two steps. "BlobShade" shades the surface at the accumulation's
-// resolution into an 8-bit target: its colour, and in alpha the distance of the texel to the
-// edge in frame pixels. "BlobLight" draws over the frame: it filters that target bilinearly,
-// so the colour (smooth, like the sums it comes from) is interpolated while the edge,
-// anti-aliased over one frame pixel, stays as sharp as at the frame's own resolution.
+// On large frames the lighting runs in two steps. "BlobShade" shades the surface at the
+// accumulation's resolution: its colour, and the distance of the texel to the edge in frame
+// pixels. "BlobLightShaded" draws over the frame: it filters those texels bilinearly, so the
+// colour (smooth, like the sums it comes from) is interpolated while the edge, anti-aliased
+// over one frame pixel, stays as sharp as at the frame's own resolution. Smaller frames are
+// lit straight from the sums at every pixel ("BlobLight").
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
@@ -312,7 +313,8 @@ fragment PS_Shade %{
 %}
 
 vertex VS_Light %{
-    out vec2 shadePosition;
+    flat out mat3 rotation;
+    out vec2 sumsPosition;
     void main() {
         // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
         // of the five draws is an octagon round one blob's reach (the draw's number in
@@ -321,22 +323,38 @@ vertex VS_Light %{
         vec4 position = gfx_Position;
         position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5), 1.5,
                                 gfx_Target.xy);
+        // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        // Where the pixel lies in the shaded target (0..1 over its texels): at the frame's
-        // resolution pixel i's centre is texel i's, at a lower one the texels around it are
-        // filtered.
-        shadePosition = (position.xy + 0.5) * AccumulationScale() /
-                        vec2(textureSize(g_tShade, 0));
+        // Where the pixel lies in the accumulation's textures (0..1 over their texels; the
+        // shaded target has their size): at the frame's resolution pixel i's centre is texel
+        // i's, at a lower one the texels around it are filtered.
+        sumsPosition = (position.xy + 0.5) * AccumulationScale() /
+                       vec2(textureSize(g_tSourceBlob, 0));
+        rotation = SceneRotation();
     }
 %}
 
+// One draw stands for the frame's five identical blended draws: they leave the background
+// weighted by (1 - a)^5.
 fragment PS_Light %{
-    in vec2 shadePosition;
+    flat in mat3 rotation;
+    in vec2 sumsPosition;
     void main() {
-        vec4 surface = LitPixel(shadePosition);
-        // One draw stands for the frame's five identical blended draws: they leave the
-        // background weighted by (1 - a)^5.
+        vec4 sums = texture(g_tSourceBlob, sumsPosition);
+        vec4 surface = ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition), fwidth(sums.w),
+                                    rotation);
+        float clear = 1.0 - surface.a;
+        surface.a = 1.0 - clear * clear * clear * clear * clear;
+        gfx_Target0 = surface;
+    }
+%}
+
+fragment PS_LightShaded %{
+    flat in mat3 rotation;
+    in vec2 sumsPosition;
+    void main() {
+        vec4 surface = LitPixel(sumsPosition);
         float clear = 1.0 - surface.a;
         surface.a = 1.0 - clear * clear * clear * clear * clear;
         gfx_Target0 = surface;
@@ -387,10 +405,22 @@ technique BlobShade {
     }
 }
 
+// Lights the surface straight from the sums at every frame pixel.
 technique BlobLight {
     pass Light {
         vertex = VS_Light;
         fragment = PS_Light;
+        ZEnable = true;
+        ZWriteEnable = true;
+        ZFunc = Less;
+    }
+}
+
+// Lights the surface from the texels "BlobShade" shaded.
+technique BlobLightShaded {
+    pass Light {
+        vertex = VS_Light;
+        fragment = PS_LightShaded;
         ZEnable = true;
         ZWriteEnable = true;
         ZFunc = Less;

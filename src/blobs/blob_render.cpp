@@ -155,13 +155,15 @@ void BlobsEffect::RenderBlobs() {
         }
     }
 
-    // The surface is shaded at the accumulation's size: into TexShade, with its own depth
-    // buffer, cleared to "no surface" (black, far outside the edge).
-    device->SetRenderTarget(0, shadeTarget);
-    device->SetRenderTarget(1, nullptr);
-    device->SetDepthStencilSurface(shadeDepth);
-    device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
-    DrawLighting("BlobShade");
+    if (shadeAtAccumulation) {
+        // The surface is shaded at the accumulation's size: into TexShade, with its own depth
+        // buffer, cleared to "no surface" (black, far outside the edge).
+        device->SetRenderTarget(0, shadeTarget);
+        device->SetRenderTarget(1, nullptr);
+        device->SetDepthStencilSurface(shadeDepth);
+        device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+        DrawLighting("BlobShade");
+    }
 
     device->SetDepthStencilSurface(savedDepthStencil);
     for (int t = 0; t < RtUsed; ++t) {
@@ -171,7 +173,7 @@ void BlobsEffect::RenderBlobs() {
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
     device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
     device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
-    DrawLighting("BlobLight");
+    DrawLighting(shadeAtAccumulation ? "BlobLightShaded" : "BlobLight");
 }
 
 void BlobsEffect::DrawLighting(const char* technique) {

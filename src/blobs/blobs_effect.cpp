@@ -35,8 +35,8 @@ struct SurfaceHolder {
 
 }  // namespace
 
-int32_t AccumulationShrinkFor(int32_t width, int32_t height) {
-    return int64_t{width} * height >= kShrinkFromPixels ? kAccumulationShrink : 1;
+bool ShadesAtAccumulationResolution(int32_t width, int32_t height) {
+    return int64_t{width} * height >= kShadeAtAccumulationFromPixels;
 }
 
 float GaussianTexel(unsigned x, unsigned y) {
@@ -206,8 +206,7 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    const int32_t shrink =
-        accumulationShrink > 0 ? accumulationShrink : AccumulationShrinkFor(width, height);
+    const int32_t shrink = std::max(accumulationShrink, 1);
     accumulationWidth = (width + shrink - 1) / shrink;
     accumulationHeight = (height + shrink - 1) / shrink;
     blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
@@ -255,11 +254,15 @@ bool BlobsEffect::InitBlobsData() {
             "GetSurfaceLevel (1) failed");
         return false;
     }
-    if (!device->CreateTexture(accumulationWidth, accumulationHeight, 1, gfx::USAGE_RENDERTARGET,
-                               gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &TexShade, nullptr) ||
-        !TexShade->GetSurfaceLevel(0, &shadeTarget) ||
-        !device->CreateDepthStencilSurface(accumulationWidth, accumulationHeight, gfx::FMT_D16, 0,
-                                           0, true, &shadeDepth, nullptr)) {
+    shadeAtAccumulation =
+        shading == Shading::AtAccumulation ||
+        (shading == Shading::BySize && ShadesAtAccumulationResolution(width, height));
+    if (shadeAtAccumulation &&
+        (!device->CreateTexture(accumulationWidth, accumulationHeight, 1, gfx::USAGE_RENDERTARGET,
+                                gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &TexShade, nullptr) ||
+         !TexShade->GetSurfaceLevel(0, &shadeTarget) ||
+         !device->CreateDepthStencilSurface(accumulationWidth, accumulationHeight, gfx::FMT_D16, 0,
+                                            0, true, &shadeDepth, nullptr))) {
         Log().WriteError(
             "BlobsEffect::InitBlobsData() - Initialize the render targets - shading target "
             "failed");

@@ -30,17 +30,19 @@ static_assert(kBlobFvf == 0x700404);
 inline constexpr int kBlobVertexCount = kBlobCount * 6;
 // The lighting draws' octagons: 8 corners as a strip of 6 triangles.
 inline constexpr int kLightShapeVertices = 8;
-// Large frames accumulate and shade the blobs at a lower resolution than the frame: one
-// accumulation pixel per 2 x 2 frame pixels. The summed field is smooth (gaussians), and so
-// is the shading of the surface it makes; the frame's lighting filters the shaded texels and
-// smooths the edge per frame pixel, so it shows the same surface at a quarter of the cost.
-// The blobs grow with the frame, so only on a large frame are they enough texels across for
-// the shading to keep its detail; smaller frames, cheap anyway, keep every pixel.
+// The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
+// 2 x 2 frame pixels. The summed field is smooth (gaussians), so the lighting, which filters
+// the sums bilinearly, shows the same surface; it costs a quarter of the accumulation's pixels.
 inline constexpr int kAccumulationShrink = 2;
-inline constexpr int64_t kShrinkFromPixels = 1280 * 720;
 
-// Frame pixels per accumulation pixel in each direction for a client area of this size.
-int32_t AccumulationShrinkFor(int32_t width, int32_t height);
+// Where the surface is shaded. Large frames shade it at the accumulation's resolution, which
+// is smooth too, and light each frame pixel from the shaded texels around it, its edge smoothed
+// per frame pixel: the same surface for a quarter of the shading. The blobs grow with the
+// frame, so only on a large frame are they enough texels across for the shading to keep its
+// detail; smaller frames, cheaper anyway, shade every pixel.
+enum class Shading { BySize, EveryPixel, AtAccumulation };
+inline constexpr int64_t kShadeAtAccumulationFromPixels = 1280 * 720;
+bool ShadesAtAccumulationResolution(int32_t width, int32_t height);
 
 inline constexpr unsigned kGaussianSize = 64;
 
@@ -84,8 +86,8 @@ class BlobsEffect {
     // onto the current render target; ReleaseFrameSurfaces drops the surfaces a frame held.
     void UpdateBlobVertices(const gfx::Matrix& worldView);
     void RenderBlobs();
-    // The five lighting draws of `technique` ("BlobShade" into TexShade, "BlobLight" onto the
-    // frame) with the lighting's textures.
+    // The five lighting draws of `technique` ("BlobShade" into TexShade, "BlobLight" or
+    // "BlobLightShaded" onto the frame) with the lighting's textures.
     void DrawLighting(const char* technique);
     void ReleaseFrameSurfaces();
 
@@ -100,19 +102,22 @@ class BlobsEffect {
     gfx::VertexBuffer* blobVertexBuffer = nullptr;
     // Blob records, positions, velocities and speedDivisor.
     BlobSimulation simulation;
-    // Frame pixels per accumulation pixel in each direction (1: the frame's own size; 0: as
-    // AccumulationShrinkFor chooses for the client size), set before InitEffect. TexGBuffer
-    // and TexShade are accumulationWidth x accumulationHeight, the client size divided by it
-    // and rounded up.
-    int32_t accumulationShrink = 0;
+    // Frame pixels per accumulation pixel in each direction (1: the frame's own size), set
+    // before InitEffect; TexGBuffer (and TexShade) is accumulationWidth x accumulationHeight,
+    // the client size divided by it and rounded up.
+    int32_t accumulationShrink = kAccumulationShrink;
+    // Set before InitEffect; InitBlobsData decides `shadeAtAccumulation` from it.
+    Shading shading = Shading::BySize;
+    bool shadeAtAccumulation = false;
     int32_t accumulationWidth = 0, accumulationHeight = 0;
     gfx::Texture* TexGBuffer[4] = {};
     gfx::Texture* TexScratch = nullptr;
     gfx::Texture* TexGaussian = nullptr;
     gfx::Format gaussianFormat = gfx::FMT_R16F;
     gfx::CubeTexture* TexEnvMap = nullptr;
-    // The shaded surface at the accumulation's size (colour and edge distance, 8 bits each),
-    // its level-0 surface and a depth buffer of its size; the frame's lighting filters it.
+    // With `shadeAtAccumulation`: the shaded surface at the accumulation's size (colour and
+    // edge distance, 8 bits each), its level-0 surface and a depth buffer of its size; the
+    // frame's lighting filters it.
     gfx::Texture* TexShade = nullptr;
     gfx::Surface* shadeTarget = nullptr;
     gfx::Surface* shadeDepth = nullptr;

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "plain_effect.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -21,16 +20,16 @@ namespace {
 using Places = std::vector<std::pair<float, float>>;
 
 // The frame as drawn (`reference` false), or the reference: accumulated at the frame's
-// resolution and shaded straight from the sums at every pixel.
+// resolution and shaded at every pixel.
 std::vector<uint8_t> Draw(bool reference, int width, int height, float scale, const Places& places,
                           float turn) {
     HeadlessScene scene;
     EXPECT_TRUE(scene.CreateDevice(width, height));
-    scene.effect.accumulationShrink = reference ? 1 : 0;
-    EXPECT_TRUE(scene.Build(3, scale));
-    if (reference && !UseEffect(scene, PlainEffectSource({PlainTechnique::LightDirect}))) {
-        return {};
+    if (reference) {
+        scene.effect.accumulationShrink = 1;
+        scene.effect.shading = Shading::EveryPixel;
     }
+    EXPECT_TRUE(scene.Build(3, scale));
     scene.PlaceBlobs(places);
     scene.Render(false, turn);
     EXPECT_TRUE(scene.ReadBack());
@@ -96,10 +95,9 @@ struct Case {
     Places places;
     float turn;
     // Bounds: the mean difference of a colour value and the share that differs by more than
-    // 32, over the pixels lit in either picture. At half resolution the sharpest reflections
-    // of the cube map soften by a pixel or so (measured: mean 0.8 to 3.4, far 0.1 to 1.2%).
-    double mean = 3.5;
-    double far = 0.015;
+    // 32, over the pixels lit in either picture.
+    double mean = 2.5;
+    double far = 0.01;
 };
 
 void ExpectSameLook(const Case& c) {
@@ -129,20 +127,22 @@ void ExpectSameLook(const Case& c) {
                 d.lit);
 }
 
-// Blobs apart, touching and merging, partly off the edges, on large frames (shaded at half
-// their size; an odd size rounds up) and small ones (shaded at their own: the same picture
-// but for the rounding of the shaded texels to 8 bits), and small blobs.
+// Blobs apart, touching and merging, partly off the edges, and small blobs: on small frames
+// (accumulated at half their size, shaded at every pixel; an odd size rounds up) and large
+// ones (shaded at the accumulation's resolution too, where the sharpest reflections of the cube
+// map soften by a pixel or so).
 TEST(AccumulationResolution, LowerResolutionKeepsTheLook) {
     const Places spread = {{-0.5f, 0.2f}, {0.3f, 0}, {0.3f, 0.1f}, {1.5f, 1.1f}, {-1.8f, -1.4f}};
     const Places cluster = {{0.6f, -0.4f}, {0.75f, -0.3f}, {0.5f, -0.2f}};
     const Case cases[] = {
-        {"large", 1280, 720, 0.6f, spread, 120.0f},
-        {"full_hd", 1920, 1080, 0.9f, cluster, 700.0f},
-        {"odd", 1281, 721, 0.5f, cluster, 400.0f},
-        // Blobs some 20 pixels across: nearly every lit pixel is an edge pixel.
-        {"small_blobs", 1280, 720, 0.15f, spread, 0.0f, 12.0, 0.1},
-        {"preview", 320, 240, 1.0f, spread, 0.0f, 0.5, 0.001},
-        {"small_frame", 641, 361, 0.5f, cluster, 400.0f, 0.5, 0.001},
+        {"preview", 320, 240, 1.0f, spread, 0.0f},
+        {"odd", 641, 361, 0.5f, cluster, 400.0f},
+        // Blobs some 10 pixels across: nearly every lit pixel is an edge pixel.
+        {"small_blobs", 640, 360, 0.15f, spread, 0.0f, 12.0, 0.1},
+        {"large", 1280, 720, 0.6f, spread, 120.0f, 3.5, 0.015},
+        {"full_hd", 1920, 1080, 0.9f, cluster, 700.0f, 3.5, 0.015},
+        {"large_odd", 1281, 721, 0.5f, cluster, 400.0f, 3.5, 0.015},
+        {"large_small_blobs", 1280, 720, 0.15f, spread, 0.0f, 12.0, 0.1},
     };
     for (const Case& c : cases) {
         ExpectSameLook(c);
@@ -161,8 +161,11 @@ TEST(AccumulationResolution, RandomLayoutsKeepTheLook) {
         }
         const float scale = 0.3f + (random.Next() % 71) / 100.0f;
         const float turn = (random.Next() % 1000) * 1.0f;
-        const std::string name = "layout_" + std::to_string(layout);
-        ExpectSameLook(Case{name.c_str(), 1280, 720, scale, places, turn});
+        const std::string small = "layout_" + std::to_string(layout);
+        ExpectSameLook(Case{small.c_str(), 640, 360, scale, places, turn});
+        // Measured: mean 1.5 to 3.4, far 0.3 to 1.2%.
+        const std::string large = small + "_large";
+        ExpectSameLook(Case{large.c_str(), 1280, 720, scale, places, turn, 3.5, 0.015});
     }
 }
 

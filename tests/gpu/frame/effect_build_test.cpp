@@ -92,8 +92,8 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             HeadlessScene scene;
             ASSERT_TRUE(scene.CreateDevice(200, 120));
             const int withDevice = gfx::LiveObjectCount();
-            // The lower resolution of large frames, on a small frame.
-            scene.effect.accumulationShrink = 2;
+            // The shading of large frames, on a small frame.
+            scene.effect.shading = Shading::AtAccumulation;
             ASSERT_TRUE(scene.Build());
             BlobsEffect& e = scene.effect;
             EXPECT_TRUE(e.ready);
@@ -180,32 +180,37 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
     }
 }
 
-// Frames of 1280 x 720 pixels and more are accumulated and shaded at half their size
-// (rounded up), smaller ones at their own.
-TEST_F(EffectBuild, ResolutionFollowsTheFrameSize) {
+// Frames of 1280 x 720 pixels and more are shaded at the accumulation's resolution (half
+// their size, rounded up); smaller ones at every pixel, without a shading target.
+TEST_F(EffectBuild, ShadingFollowsTheFrameSize) {
     const struct {
-        int width, height, shrink;
-        unsigned targetWidth, targetHeight;
+        int width, height;
+        bool atAccumulation;
     } cases[] = {
-        {320, 240, 1, 320, 240},     {1279, 720, 1, 1279, 720}, {1280, 720, 2, 640, 360},
-        {720, 1280, 2, 360, 640},    {1281, 721, 2, 641, 361},  {1920, 1080, 2, 960, 540},
-        {3840, 2160, 2, 1920, 1080},
+        {320, 240, false}, {1279, 720, false}, {1280, 720, true},  {720, 1280, true},
+        {1281, 721, true}, {1920, 1080, true}, {3840, 2160, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AccumulationShrinkFor(c.width, c.height), c.shrink) << c.width << "x" << c.height;
+        EXPECT_EQ(ShadesAtAccumulationResolution(c.width, c.height), c.atAccumulation)
+            << c.width << "x" << c.height;
     }
     for (const auto& c : {cases[1], cases[4]}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         HeadlessScene scene;
         ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
         ASSERT_TRUE(scene.Build());
+        EXPECT_EQ(scene.effect.shadeAtAccumulation, c.atAccumulation);
+        if (!c.atAccumulation) {
+            EXPECT_EQ(scene.effect.TexShade, nullptr);
+            EXPECT_EQ(scene.effect.shadeDepth, nullptr);
+            continue;
+        }
         gfx::SurfaceDesc accumulation, shade;
         ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
         ASSERT_TRUE(scene.effect.shadeTarget->GetDesc(&shade));
-        EXPECT_EQ(accumulation.width, c.targetWidth);
-        EXPECT_EQ(accumulation.height, c.targetHeight);
-        EXPECT_EQ(shade.width, c.targetWidth);
-        EXPECT_EQ(shade.height, c.targetHeight);
-        EXPECT_EQ(scene.effect.blobQuads.m[3][3], 1.0f / static_cast<float>(c.shrink));
+        EXPECT_EQ(shade.width, accumulation.width);
+        EXPECT_EQ(shade.height, accumulation.height);
+        EXPECT_EQ(shade.width, (static_cast<unsigned>(c.width) + 1) / 2);
     }
 }
 

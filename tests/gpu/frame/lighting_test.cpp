@@ -1,7 +1,8 @@
 // The effect's shortcuts leave the picture as the plain pipeline draws it: accumulation by
 // copy and write-back (phase A copies the sums into the working copies, phase B writes them
 // back plus the blob's footprint, no blending), every texel of the shading target shaded, and
-// five full-screen lighting draws, each blended with the surface's own alpha.
+// five full-screen lighting draws, each blended with the surface's own alpha; for frames lit
+// straight from the sums and for frames lit from the shaded texels.
 
 #include <gtest/gtest.h>
 
@@ -34,20 +35,21 @@ void Compare(const std::vector<uint8_t>& fast, const std::vector<uint8_t>& plain
     }
 }
 
-// `shrink`: frame pixels per accumulation and shading texel in each direction.
 Drawn DrawScene(bool plainBlend, bool plainLight, int width, int height, float scale,
-                const Places& places, float turn, int shrink) {
+                const Places& places, float turn, Shading shading) {
     HeadlessScene scene;
     EXPECT_TRUE(scene.CreateDevice(width, height));
-    scene.effect.accumulationShrink = shrink;
+    scene.effect.shading = shading;
     EXPECT_TRUE(scene.Build(3, scale));
     Drawn drawn;
     std::vector<PlainTechnique> plain;
     if (plainBlend) {
         plain.push_back(PlainTechnique::Blend);
     }
-    if (plainLight) {
+    if (plainLight && shading == Shading::AtAccumulation) {
         plain.push_back(PlainTechnique::Shade);
+        plain.push_back(PlainTechnique::LightShaded);
+    } else if (plainLight) {
         plain.push_back(PlainTechnique::Light);
     }
     if (!plain.empty() && !UseEffect(scene, PlainEffectSource(plain))) {
@@ -116,16 +118,17 @@ TEST(Lighting, ShortcutsMatchThePlainWay) {
         {640, 360, 0.3f, {{0.6f, -0.4f}, {0.75f, -0.3f}}},
         {400, 300, 0.04f, spread},
     };
-    for (int shrink : {1, 2}) {
+    for (Shading shading : {Shading::EveryPixel, Shading::AtAccumulation}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << c.width << "x" << c.height << " s=" << c.scale << " shrink " << shrink);
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " s=" << c.scale
+                                            << " shaded at the accumulation's resolution "
+                                            << (shading == Shading::AtAccumulation));
             const Drawn fast =
-                DrawScene(false, false, c.width, c.height, c.scale, c.places, 0.0f, shrink);
+                DrawScene(false, false, c.width, c.height, c.scale, c.places, 0.0f, shading);
             ExpectSameSums(
-                fast, DrawScene(true, false, c.width, c.height, c.scale, c.places, 0.0f, shrink));
+                fast, DrawScene(true, false, c.width, c.height, c.scale, c.places, 0.0f, shading));
             ExpectSamePicture(
-                fast, DrawScene(false, true, c.width, c.height, c.scale, c.places, 0.0f, shrink));
+                fast, DrawScene(false, true, c.width, c.height, c.scale, c.places, 0.0f, shading));
         }
     }
 }
@@ -145,9 +148,10 @@ TEST(Lighting, RandomLayoutsMatchThePlainWay) {
         const float turn = (random.Next() % 1000) * 1.0f;
         SCOPED_TRACE(testing::Message()
                      << "layout " << layout << " s=" << scale << " turn " << turn);
-        const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn, 2);
-        ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn, 2));
-        ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn, 2));
+        const Shading shading = layout % 2 ? Shading::AtAccumulation : Shading::EveryPixel;
+        const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn, shading);
+        ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn, shading));
+        ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn, shading));
     }
 }
 

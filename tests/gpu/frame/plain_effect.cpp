@@ -56,7 +56,7 @@ fragment PS_ShadePlain %{
     }
 %}
 
-fragment PS_LightPlain %{
+fragment PS_LightShadedPlain %{
     in vec2 screen;
     void main() {
         // The shaded texels filtered at the pixel's place in the shading target.
@@ -65,7 +65,7 @@ fragment PS_LightPlain %{
     }
 %}
 
-fragment PS_LightDirect %{
+fragment PS_LightPlain %{
     in vec2 screen;
     void main() {
         // The sums filtered at the pixel's place in the accumulation textures.
@@ -91,9 +91,9 @@ const Replacement kReplacements[] = {
      "ZEnable = false; AlphaBlendEnable = false;"},
     {PlainTechnique::Shade, "BlobShade", "VS_ScreenPlain", "PS_ShadePlain",
      "ZEnable = false; AlphaBlendEnable = false;"},
-    {PlainTechnique::Light, "BlobLight", "VS_ScreenPlain", "PS_LightPlain", "ZEnable = false;"},
-    {PlainTechnique::LightDirect, "BlobLight", "VS_ScreenPlain", "PS_LightDirect",
+    {PlainTechnique::LightShaded, "BlobLightShaded", "VS_ScreenPlain", "PS_LightShadedPlain",
      "ZEnable = false;"},
+    {PlainTechnique::Light, "BlobLight", "VS_ScreenPlain", "PS_LightPlain", "ZEnable = false;"},
 };
 
 std::string TechniqueText(const Replacement& r) {

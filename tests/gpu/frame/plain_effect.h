@@ -6,16 +6,17 @@
 // - "BlobBlend": accumulation by copy and write-back (the sums so far read at the texel, plus
 //   the blob's footprint, no blending) over the whole quads;
 // - "BlobShade": every texel of the shading target shaded, no depth test;
-// - "BlobLight": five full-screen draws of the shaded target, each blended with its coverage;
-// - "BlobLightDirect" (as "BlobLight"): the surface shaded straight from the sums at every
-//   frame pixel, five blended full-screen draws: the lighting without the shading target.
+// - "BlobLightShaded": five full-screen draws of the shaded target, each blended with its
+//   coverage;
+// - "BlobLight": five full-screen draws shading every pixel straight from the sums, each
+//   blended with its coverage.
 
 #include <string>
 #include <vector>
 
 #include "scene_fixture.h"
 
-enum class PlainTechnique { Blend, Shade, Light, LightDirect };
+enum class PlainTechnique { Blend, Shade, LightShaded, Light };
 
 // The archive's effect source with the named techniques replaced; empty when the source
 // lacks one of them.
