@@ -80,6 +80,13 @@ void KeptBackground::Release() {
     ReleaseCopies();
 }
 
+void KeptBackground::Invalidate() {
+    valid_ = false;
+    for (Copy& copy : copies_) {
+        copy.picture = -1;
+    }
+}
+
 void KeptBackground::SetFadeBlending(FadeBlending blending) {
     blending_ = blending;
     Release();

@@ -50,6 +50,9 @@ class KeptBackground {
 
     // Releases the kept target and the picture copies (before their device goes).
     void Release();
+    // Keeps the memory but not what it shows: the next draw makes everything anew (the
+    // start-up's warm-up draws it again with the states that later frames leave behind).
+    void Invalidate();
 
     // For tests and benchmarks; a change drops what is kept.
     void SetFadeBlending(FadeBlending blending);
