@@ -77,7 +77,7 @@ class KeptBackground {
     FadeBlending blending_ = FadeBlending::Automatic;
     bool onProcessor_ = false;  // the choice for this target's device
 
-    // The two pictures of the cross-fade as drawn opaque over black, bytes B, G, R, A of the
+    // The two pictures of the cross-fade as drawn opaque over black, bytes R, G, B, A of the
     // target's size, and the band of finished rows on its way into the target.
     struct Copy {
         std::vector<uint8_t> pixels;

@@ -103,19 +103,19 @@ bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgb
     return true;
 }
 
-bool Device::ReadSurfaceBytes(Surface* surface, void* bgra, unsigned pitch) {
-    if (surface == nullptr || bgra == nullptr || surface->GetDeviceNoRef() != this ||
+bool Device::ReadSurfaceBytes(Surface* surface, void* rgba, unsigned pitch) {
+    if (surface == nullptr || rgba == nullptr || surface->GetDeviceNoRef() != this ||
         GlAccess::IsDepth(surface) || GlAccess::FormatOf(surface) != FMT_A8R8G8B8 ||
         pitch < GlAccess::Width(surface) * 4 || pitch % 4 != 0 || !Bind(this)) {
         return false;
     }
     return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface),
-                          GlAccess::Height(surface), GL_BGRA, GL_UNSIGNED_BYTE, 4, bgra, pitch);
+                          GlAccess::Height(surface), GL_RGBA, GL_UNSIGNED_BYTE, 4, rgba, pitch);
 }
 
-bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* bgra,
+bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
                               unsigned pitch) {
-    if (surface == nullptr || bgra == nullptr || surface->GetDeviceNoRef() != this) {
+    if (surface == nullptr || rgba == nullptr || surface->GetDeviceNoRef() != this) {
         return false;
     }
     const Attachment a = GlAccess::AttachmentOf(surface);
@@ -129,7 +129,7 @@ bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, con
     BindTextureForUpdate(state_, GL_TEXTURE_2D, a.texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
     glTexSubImage2D(GL_TEXTURE_2D, a.level, 0, static_cast<GLint>(top), static_cast<GLsizei>(w),
-                    static_cast<GLsizei>(rows), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+                    static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return glGetError() == GL_NO_ERROR;
 }

@@ -160,7 +160,7 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
     ASSERT_TRUE(device_->SetRenderTarget(0, surface));
     ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF102030, 1.0f, 0));
 
-    // Rows 2..4 from memory with a padded pitch: bytes B, G, R, A of pixel (x, y).
+    // Rows 2..4 from memory with a padded pitch: bytes R, G, B, A of pixel (x, y).
     constexpr unsigned kPitch = kW * 4 + 12;
     std::vector<uint8_t> rows(kPitch * 3, 0xEE);
     for (unsigned y = 0; y < 3; ++y) {
@@ -180,9 +180,9 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
         for (unsigned x = 0; x < kW; ++x) {
             const uint8_t* p = &read[y * kPitch + x * 4];
             const bool written = y >= 2 && y < 5;
-            EXPECT_EQ(p[0], written ? x * 10 : 0x30) << x << "," << y;
+            EXPECT_EQ(p[0], written ? x * 10 : 0x10) << x << "," << y;
             EXPECT_EQ(p[1], written ? y : 0x20) << x << "," << y;
-            EXPECT_EQ(p[2], written ? 200 : 0x10) << x << "," << y;
+            EXPECT_EQ(p[2], written ? 200 : 0x30) << x << "," << y;
             EXPECT_EQ(p[3], 255) << x << "," << y;
         }
         EXPECT_EQ(read[y * kPitch + kW * 4], 0xEE) << "the padding is left alone";
@@ -191,7 +191,7 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
     ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
     ASSERT_TRUE(device_->StretchRect(surface, nullptr, backBuffer, nullptr, TEXF_NONE));
     const auto pixels = BackBuffer();
-    EXPECT_EQ(Pixel(pixels, kW, 3, 2), 0xC8021EFFu);
+    EXPECT_EQ(Pixel(pixels, kW, 3, 2), 0x1E02C8FFu);
     EXPECT_EQ(Pixel(pixels, kW, 3, 1), 0x102030FFu);
 
     EXPECT_FALSE(device_->WriteSurfaceRows(surface, kH - 1, 2, rows.data(), kPitch));
