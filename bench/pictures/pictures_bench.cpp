@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "blobs/gfx/gfx.h"
+#include "blobs/picture_fade.h"
 #include "blobs/user_textures.h"
 
 namespace {
@@ -146,18 +147,23 @@ struct FrameCost {
 };
 
 // Cost of a frame that clears, draws the picture background with `pictures` pictures
-// (0: none) and presents.
+// (0: none) and presents: `frames` frames after 5 unmeasured ones, the cross-fade's levels
+// reaching the kept background as `blending` says, the fade starting at `fade`.
 FrameCost BackgroundFrameCost(gfx::Device* device, const gfx::Rect& client, int pictures,
-                              const std::vector<std::string>& paths) {
+                              const std::vector<std::string>& paths,
+                              FadeBlending blending = FadeBlending::Automatic, int frames = 60,
+                              float fade = 0.2f) {
     UserTextures& set = UserTextures::Instance();
     set.RemoveAll();
     set.SetDevice(device);
+    set.GetBackground().SetFadeBlending(blending);
     for (int i = 0; i < pictures; ++i) {
         set.AddTexture(paths[static_cast<size_t>(i) % paths.size()]);
     }
+    PictureFade() = PictureFadeState{0, 1, fade};
     std::vector<double> times;
     double cpuStart = 0;
-    for (int frame = 0; frame < 65; ++frame) {
+    for (int frame = 0; frame < frames + 5; ++frame) {
         if (frame == 5) {
             cpuStart = CpuSeconds();
         }
@@ -176,6 +182,7 @@ FrameCost BackgroundFrameCost(gfx::Device* device, const gfx::Rect& client, int 
     FrameCost cost;
     cost.cpuMs = 1000.0 * (CpuSeconds() - cpuStart) / static_cast<double>(times.size());
     set.RemoveAll();
+    set.GetBackground().SetFadeBlending(FadeBlending::Automatic);
     std::sort(times.begin(), times.end());
     cost.medianMs = times[times.size() / 2];
     return cost;
@@ -183,7 +190,12 @@ FrameCost BackgroundFrameCost(gfx::Device* device, const gfx::Rect& client, int 
 
 void ReportBackgroundFrames(gfx::Direct3D* direct3d, const std::vector<std::string>& paths) {
     std::printf(
-        "per-frame cost of the picture background (median wall time of 60 frames, headless):\n");
+        "per-frame cost of the picture background (median wall time and mean CPU time of 60 "
+        "frames, headless):\n"
+        "  cross-fade drawn: the renderer draws the two tinted quads at each new level;\n"
+        "  on the processor: the blend worked out over copies of the two pictures (what a\n"
+        "  software renderer uses); whole fade: 1005 frames from fade 0, the pair turning to a\n"
+        "  new picture at the end (its copy made then), on the processor\n");
     const int sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
     for (const auto& size : sizes) {
         const unsigned long window = gfx::CreateHeadlessWindow(size[0], size[1]);
@@ -195,12 +207,17 @@ void ReportBackgroundFrames(gfx::Direct3D* direct3d, const std::vector<std::stri
         const gfx::Rect client{0, 0, size[0], size[1]};
         const FrameCost none = BackgroundFrameCost(device, client, 0, paths);
         const FrameCost one = BackgroundFrameCost(device, client, 1, paths);
-        const FrameCost two = BackgroundFrameCost(device, client, 2, paths);
+        const FrameCost drawn = BackgroundFrameCost(device, client, 2, paths, FadeBlending::Draws);
+        const FrameCost blended =
+            BackgroundFrameCost(device, client, 2, paths, FadeBlending::Processor);
+        const FrameCost whole =
+            BackgroundFrameCost(device, client, 3, paths, FadeBlending::Processor, 1000, 0.0f);
         std::printf(
             "  %4d x %4d: clear+present %.2f ms (cpu %.2f), one picture %.2f ms (cpu %.2f), "
-            "cross-fade %.2f ms (cpu %.2f)\n",
-            size[0], size[1], none.medianMs, none.cpuMs, one.medianMs, one.cpuMs, two.medianMs,
-            two.cpuMs);
+            "cross-fade drawn %.2f ms (cpu %.2f), on the processor %.2f ms (cpu %.2f), whole "
+            "fade cpu %.2f\n",
+            size[0], size[1], none.medianMs, none.cpuMs, one.medianMs, one.cpuMs, drawn.medianMs,
+            drawn.cpuMs, blended.medianMs, blended.cpuMs, whole.cpuMs);
         gfx::SafeRelease(device);
         gfx::DestroyHeadlessWindow(window);
     }

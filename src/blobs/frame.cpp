@@ -61,9 +61,14 @@ void WarmUpFrame(const SceneView& view) {
     // The frame-rate overlay is left out: it would count frames that are not the animation's.
     SceneView warm = view;
     warm.fps = nullptr;
+    // The picture background is kept from frame to frame: the second frame draws it anew too,
+    // as later frames do when the fade's levels or pictures change, and keeps it for the first.
     for (int frame = 0; frame < 2; ++frame) {
         DrawFrame(warm, true);
         PictureFade() = fade;
+        if (frame == 0) {
+            UserTextures::Instance().GetBackground().Invalidate();
+        }
     }
 }
 

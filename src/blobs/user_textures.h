@@ -10,6 +10,7 @@
 #include "blobs/gfx/device.h"
 #include "blobs/gfx/texture.h"
 #include "blobs/gfx/types.h"
+#include "blobs/picture_background.h"
 #include "blobs/picture_fade.h"
 
 class UserTextures {
@@ -40,19 +41,10 @@ class UserTextures {
     UserTextures(const UserTextures&) = delete;
     UserTextures& operator=(const UserTextures&) = delete;
 
-    // The background as last drawn, kept in a render target of the frame's size: drawing the
-    // pictures costs software OpenGL far more than copying the finished background, and it
-    // changes only when the pictures or the fade levels do. Owned by the set, made on the
-    // first draw, released with the textures.
-    struct Background {
-        gfx::Texture* texture = nullptr;
-        gfx::Surface* surface = nullptr;
-        bool valid = false;  // holds the pictures of the key
-        // What the background shows: the pictures and their byte levels.
-        uint32_t count = 0, current = 0, next = 0, outLevel = 0, inLevel = 0;
-    };
-    Background& GetBackground() { return background_; }
-    void ReleaseBackground();
+    // The background as last drawn (see picture_background.h). Owned by the set, made on the
+    // first draw, released with the textures and when the device changes.
+    KeptBackground& GetBackground() { return background_; }
+    void ReleaseBackground() { background_.Release(); }
 
   private:
     UserTextures() = default;
@@ -60,7 +52,7 @@ class UserTextures {
 
     std::vector<gfx::Texture*> textures_;  // owned references
     gfx::Device* device_ = nullptr;
-    Background background_;
+    KeptBackground background_;
 };
 
 // Draws the pictures over the client area: nothing without pictures, one picture still and

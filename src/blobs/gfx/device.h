@@ -129,6 +129,16 @@ class Device : public Unknown {
     bool ReadBackBuffer(std::vector<uint8_t>* rgba, unsigned* width, unsigned* height);
     // Pixels of any colour surface as floats R, G, B, A, row 0 at the top.
     bool ReadSurface(Surface* surface, std::vector<float>* rgba);
+    // Pixels of an FMT_A8R8G8B8 colour surface (a render target or a texture level) as bytes
+    // R, G, B, A (as ReadBackBuffer), row 0 at the top, rows `pitch` bytes apart (at least 4 x
+    // width).
+    bool ReadSurfaceBytes(Surface* surface, void* rgba, unsigned pitch);
+    // Replaces rows `top` to `top + rows - 1` of an FMT_A8R8G8B8 texture level (a render
+    // target's too) with bytes R, G, B, A, rows `pitch` bytes apart. For pixels made on the
+    // processor. Both move the bytes in the order in which Mesa keeps 8-bit targets, so
+    // with a software renderer each costs about a memory copy.
+    bool WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
+                          unsigned pitch);
 
     struct State;
     State* InternalState() const { return state_; }

@@ -1,6 +1,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,17 @@ std::string WriteSolid(const std::string& path, Rgba c) {
     return WritePicture(path, 8, 8, [c](int, int) { return c; });
 }
 
+// The cross-fade's colour over black at `fade`: each quad adds its colour times itself and
+// keeps the destination scaled by one minus its level.
+std::array<double, 3> FadeColour(Rgba out, Rgba in, float fade) {
+    const double go = FadeOutLevel(fade) / 255.0, gi = FadeInLevel(fade) / 255.0;
+    auto channel = [&](int co, int ci) {
+        const double so = co / 255.0 * go, si = ci / 255.0 * gi;
+        return 255.0 * (si * si + so * so * (1.0 - gi));
+    };
+    return {channel(out.r, in.r), channel(out.g, in.g), channel(out.b, in.b)};
+}
+
 class PictureBackground : public gfx_test::HeadlessDevice {
   protected:
     void SetUp() override {
@@ -59,7 +71,22 @@ class PictureBackground : public gfx_test::HeadlessDevice {
         dir_ = mkdtemp(pattern);
         OpenDevice(kWidth, kHeight);
         ASSERT_NE(device_, nullptr);
-        // The states the display window sets on its device.
+        SetDisplayStates();
+        UserTextures::Instance().RemoveAll();
+        UserTextures::Instance().SetDevice(device_);
+        PictureFade() = PictureFadeState{};
+    }
+
+    void TearDown() override {
+        UserTextures::Instance().GetBackground().SetFadeBlending(FadeBlending::Automatic);
+        UserTextures::Instance().RemoveAll();
+        UserTextures::Instance().SetDevice(nullptr);
+        std::filesystem::remove_all(dir_);
+        HeadlessDevice::TearDown();  // also checks that every texture was released
+    }
+
+    // The states the display window sets on its device.
+    void SetDisplayStates() {
         device_->SetRenderState(gfx::RS_LIGHTING, 0);
         device_->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
         device_->SetRenderState(gfx::RS_ZENABLE, 0);
@@ -67,16 +94,6 @@ class PictureBackground : public gfx_test::HeadlessDevice {
              {gfx::SAMP_MINFILTER, gfx::SAMP_MAGFILTER, gfx::SAMP_MIPFILTER}) {
             device_->SetSamplerState(0, filter, gfx::TEXF_NONE);
         }
-        UserTextures::Instance().RemoveAll();
-        UserTextures::Instance().SetDevice(device_);
-        PictureFade() = PictureFadeState{};
-    }
-
-    void TearDown() override {
-        UserTextures::Instance().RemoveAll();
-        UserTextures::Instance().SetDevice(nullptr);
-        std::filesystem::remove_all(dir_);
-        HeadlessDevice::TearDown();  // also checks that every texture was released
     }
 
     std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -85,26 +102,26 @@ class PictureBackground : public gfx_test::HeadlessDevice {
     std::vector<uint8_t> DrawFrame() {
         device_->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
         device_->BeginScene();
-        DrawPictureBackground(device_, gfx::Rect{0, 0, kWidth, kHeight});
+        DrawPictureBackground(device_, gfx::Rect{0, 0, width_, height_});
         device_->EndScene();
         std::vector<uint8_t> pixels;
         unsigned width = 0, height = 0;
         EXPECT_TRUE(device_->ReadBackBuffer(&pixels, &width, &height));
-        EXPECT_EQ(width, unsigned(kWidth));
-        EXPECT_EQ(height, unsigned(kHeight));
+        EXPECT_EQ(width, unsigned(width_));
+        EXPECT_EQ(height, unsigned(height_));
         return pixels;
     }
 
-    static Rgba Pixel(const std::vector<uint8_t>& pixels, int x, int y) {
-        const uint8_t* p = &pixels[(y * kWidth + x) * 4];
+    Rgba Pixel(const std::vector<uint8_t>& pixels, int x, int y) const {
+        const uint8_t* p = &pixels[(y * width_ + x) * 4];
         return {p[0], p[1], p[2], p[3]};
     }
 
-    static void ExpectEveryPixel(const std::vector<uint8_t>& pixels, double r, double g, double b,
-                                 double tolerance) {
+    void ExpectEveryPixel(const std::vector<uint8_t>& pixels, double r, double g, double b,
+                          double tolerance) const {
         int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
                 const Rgba p = Pixel(pixels, x, y);
                 if (std::abs(p.r - r) > tolerance || std::abs(p.g - g) > tolerance ||
                     std::abs(p.b - b) > tolerance) {
@@ -119,6 +136,7 @@ class PictureBackground : public gfx_test::HeadlessDevice {
     }
 
     std::string dir_;
+    int width_ = kWidth, height_ = kHeight;  // of the device
 };
 
 }  // namespace
@@ -155,18 +173,6 @@ TEST_F(PictureBackground, TwoPicturesCrossFade) {
     ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("a.png"), a)));
     ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("b.png"), b)));
 
-    // Each quad adds its colour times itself and keeps the destination scaled by one
-    // minus its level.
-    auto expected = [](Rgba out, Rgba in, float fade) {
-        const double go = FadeOutLevel(fade) / 255.0, gi = FadeInLevel(fade) / 255.0;
-        auto channel = [&](int co, int ci) {
-            const double so = co / 255.0 * go, si = ci / 255.0 * gi;
-            return 255.0 * (si * si + so * so * (1.0 - gi));
-        };
-        return std::vector<double>{channel(out.r, in.r), channel(out.g, in.g),
-                                   channel(out.b, in.b)};
-    };
-
     struct Step {
         PictureFadeState before;
         Rgba out, in;
@@ -180,7 +186,7 @@ TEST_F(PictureBackground, TwoPicturesCrossFade) {
         PictureFade() = s.before;
         PictureFadeState after = s.before;
         AdvancePictureFade(after, 2);
-        const std::vector<double> e = expected(s.out, s.in, after.fade);
+        const std::array<double, 3> e = FadeColour(s.out, s.in, after.fade);
         ExpectEveryPixel(DrawFrame(), e[0], e[1], e[2], 3.0);
         EXPECT_EQ(PictureFade().fade, after.fade);
         EXPECT_EQ(PictureFade().currentPicture, after.currentPicture);
@@ -195,33 +201,125 @@ TEST_F(PictureBackground, TwoPicturesCrossFade) {
 }
 
 // The finished background is kept and copied while its levels stay; frame after frame the
-// picture is the same as drawing the quads anew, through unchanged and changed levels.
+// picture is the same as drawing the quads anew, through unchanged and changed levels. New
+// levels reach the kept copy either way: drawn by the renderer (hardware) or blended on the
+// processor (software renderers).
 TEST_F(PictureBackground, KeptBackgroundFollowsTheFadeFrameByFrame) {
     const Rgba a{240, 40, 90, 255}, b{30, 160, 250, 255};
     ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("a.png"), a)));
     ASSERT_TRUE(UserTextures::Instance().AddTexture(WriteSolid(Path("b.png"), b)));
+    for (FadeBlending blending : {FadeBlending::Draws, FadeBlending::Processor}) {
+        SCOPED_TRACE(blending == FadeBlending::Draws ? "drawn" : "on the processor");
+        UserTextures::Instance().GetBackground().SetFadeBlending(blending);
+        PictureFade() = PictureFadeState{0, 1, 0.3f};
+        std::vector<uint8_t> lastPixel;
+        uint32_t lastLevels = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(frame);
+            PictureFadeState after = PictureFade();
+            AdvancePictureFade(after, 2);
+            const auto pixels = DrawFrame();
+            const std::array<double, 3> e = FadeColour(a, b, after.fade);
+            ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
+            // The picture changes exactly when a level does: a kept background is never stale.
+            const uint32_t levels = FadeOutLevel(after.fade) << 8 | FadeInLevel(after.fade);
+            const std::vector<uint8_t> first(pixels.begin(), pixels.begin() + 3);
+            if (frame > 0) {
+                EXPECT_EQ(first != lastPixel, levels != lastLevels);
+            }
+            lastPixel = first;
+            lastLevels = levels;
+        }
+    }
+}
+
+// Blended on the processor, the background is the one the renderer draws with the two quads,
+// byte for byte and alpha included: through every level pair of a whole fade and the pair
+// turning to a new picture, wrapping round to the first, and with indices outside a set that
+// has shrunk (both then show the first picture). Noisy pictures of other sizes than the frame,
+// so that the stretch and many texel pairs show.
+TEST_F(PictureBackground, ProcessorBlendGivesTheBytesOfTheDrawnQuads) {
+    const int sizes[3][2] = {{40, 30}, {64, 48}, {23, 17}};
+    std::vector<std::string> paths;
+    uint32_t seed = 12345;
+    for (const auto& size : sizes) {
+        paths.push_back(
+            WritePicture(Path(("noise" + std::to_string(paths.size()) + ".png").c_str()), size[0],
+                         size[1], [&seed](int, int) {
+                             seed = seed * 1103515245u + 12345u;
+                             const uint32_t v = seed >> 4;
+                             return Rgba{int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255),
+                                         int(v >> 20 & 255)};
+                         }));
+    }
+    struct Case {
+        const char* what;
+        int pictures;
+        PictureFadeState start;
+        int frames;
+    } cases[] = {
+        {"a whole fade, then the pair turns to a new picture", 3, {0, 1, 0.0f}, 1010},
+        {"the pair wraps round to the first picture", 3, {2, 0, 0.995f}, 10},
+        {"indices outside a set that has shrunk", 2, {2, 0, 0.5f}, 3},
+    };
+    UserTextures& set = UserTextures::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set.RemoveAll();
+        for (int i = 0; i < c.pictures; ++i) {
+            ASSERT_TRUE(set.AddTexture(paths[static_cast<size_t>(i)]));
+        }
+        std::vector<std::vector<uint8_t>> drawn;
+        set.GetBackground().SetFadeBlending(FadeBlending::Draws);
+        PictureFade() = c.start;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            drawn.push_back(DrawFrame());
+        }
+        set.GetBackground().SetFadeBlending(FadeBlending::Processor);
+        PictureFade() = c.start;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            const std::vector<uint8_t> blended = DrawFrame();
+            size_t differing = 0;
+            for (size_t i = 0; i < blended.size(); ++i) {
+                differing += blended[i] != drawn[static_cast<size_t>(frame)][i] ? 1 : 0;
+            }
+            ASSERT_EQ(differing, 0u) << "frame " << frame << ", fade " << PictureFade().fade;
+        }
+    }
+}
+
+// A new device (the preview opened again, at another size) starts from nothing: what was kept
+// went with the old device, and the cross-fade goes on where it was on the new one.
+TEST_F(PictureBackground, CrossFadeGoesOnOnANewDevice) {
+    const Rgba a{250, 120, 10, 255}, b{0, 90, 240, 255};
+    const std::string pathA = WriteSolid(Path("a.png"), a), pathB = WriteSolid(Path("b.png"), b);
+    UserTextures& set = UserTextures::Instance();
+    ASSERT_TRUE(set.AddTexture(pathA));
+    ASSERT_TRUE(set.AddTexture(pathB));
     PictureFade() = PictureFadeState{0, 1, 0.3f};
-    std::vector<uint8_t> lastPixel;
-    uint32_t lastLevels = 0;
-    for (int frame = 0; frame < 12; ++frame) {
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFrame();
+    }
+    // The shell's order: the set is emptied, then the device goes (which checks that every
+    // graphics object of the old device was released).
+    set.RemoveAll();
+    HeadlessDevice::TearDown();
+    ASSERT_FALSE(HasFailure());
+
+    width_ = 80;
+    height_ = 40;
+    OpenDevice(width_, height_);
+    ASSERT_NE(device_, nullptr);
+    SetDisplayStates();
+    set.SetDevice(device_);
+    ASSERT_TRUE(set.AddTexture(pathA));
+    ASSERT_TRUE(set.AddTexture(pathB));
+    for (int frame = 0; frame < 6; ++frame) {
         SCOPED_TRACE(frame);
         PictureFadeState after = PictureFade();
         AdvancePictureFade(after, 2);
-        const double go = FadeOutLevel(after.fade) / 255.0, gi = FadeInLevel(after.fade) / 255.0;
-        auto channel = [&](int co, int ci) {
-            const double so = co / 255.0 * go, si = ci / 255.0 * gi;
-            return 255.0 * (si * si + so * so * (1.0 - gi));
-        };
-        const auto pixels = DrawFrame();
-        ExpectEveryPixel(pixels, channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), 3.0);
-        // The picture changes exactly when a level does: a kept background is never stale.
-        const uint32_t levels = FadeOutLevel(after.fade) << 8 | FadeInLevel(after.fade);
-        const std::vector<uint8_t> first(pixels.begin(), pixels.begin() + 3);
-        if (frame > 0) {
-            EXPECT_EQ(first != lastPixel, levels != lastLevels);
-        }
-        lastPixel = first;
-        lastLevels = levels;
+        const std::array<double, 3> e = FadeColour(a, b, after.fade);
+        ExpectEveryPixel(DrawFrame(), e[0], e[1], e[2], 3.0);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "headless_device.h"
 
@@ -136,6 +137,79 @@ TEST_F(DeviceTest, StretchRectCopiesBetweenSurfaces) {
     SafeRelease(depth);
     SafeRelease(backBuffer);
     SafeRelease(targetSurface);
+    SafeRelease(target);
+}
+
+// Rows written from memory land in a render target the right way up, where drawing and copies
+// see them; reading gives the bytes back in the same order. Bad calls are refused.
+TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
+    Texture* target = nullptr;
+    Texture* floats = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &target, nullptr));
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_R32F, POOL_DEFAULT,
+                                       &floats, nullptr));
+    Surface* surface = nullptr;
+    Surface* floatSurface = nullptr;
+    Surface* backBuffer = nullptr;
+    Surface* depth = nullptr;
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &surface));
+    ASSERT_TRUE(floats->GetSurfaceLevel(0, &floatSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    ASSERT_TRUE(device_->GetDepthStencilSurface(&depth));
+    ASSERT_TRUE(device_->SetRenderTarget(0, surface));
+    ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF102030, 1.0f, 0));
+
+    // Rows 2..4 from memory with a padded pitch: bytes R, G, B, A of pixel (x, y).
+    constexpr unsigned kPitch = kW * 4 + 12;
+    std::vector<uint8_t> rows(kPitch * 3, 0xEE);
+    for (unsigned y = 0; y < 3; ++y) {
+        for (unsigned x = 0; x < kW; ++x) {
+            uint8_t* p = &rows[y * kPitch + x * 4];
+            p[0] = static_cast<uint8_t>(x * 10);
+            p[1] = static_cast<uint8_t>(y + 2);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    }
+    ASSERT_TRUE(device_->WriteSurfaceRows(surface, 2, 3, rows.data(), kPitch));
+
+    std::vector<uint8_t> read(kPitch * kH, 0xEE);
+    ASSERT_TRUE(device_->ReadSurfaceBytes(surface, read.data(), kPitch));
+    for (unsigned y = 0; y < kH; ++y) {
+        for (unsigned x = 0; x < kW; ++x) {
+            const uint8_t* p = &read[y * kPitch + x * 4];
+            const bool written = y >= 2 && y < 5;
+            EXPECT_EQ(p[0], written ? x * 10 : 0x10) << x << "," << y;
+            EXPECT_EQ(p[1], written ? y : 0x20) << x << "," << y;
+            EXPECT_EQ(p[2], written ? 200 : 0x30) << x << "," << y;
+            EXPECT_EQ(p[3], 255) << x << "," << y;
+        }
+        EXPECT_EQ(read[y * kPitch + kW * 4], 0xEE) << "the padding is left alone";
+    }
+    // Copied onto the back buffer, row 2 is where it was written.
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    ASSERT_TRUE(device_->StretchRect(surface, nullptr, backBuffer, nullptr, TEXF_NONE));
+    const auto pixels = BackBuffer();
+    EXPECT_EQ(Pixel(pixels, kW, 3, 2), 0x1E02C8FFu);
+    EXPECT_EQ(Pixel(pixels, kW, 3, 1), 0x102030FFu);
+
+    EXPECT_FALSE(device_->WriteSurfaceRows(surface, kH - 1, 2, rows.data(), kPitch));
+    EXPECT_FALSE(device_->WriteSurfaceRows(surface, 0, 0, rows.data(), kPitch));
+    EXPECT_FALSE(device_->WriteSurfaceRows(surface, 0, 1, rows.data(), kW * 4 - 4));
+    EXPECT_FALSE(device_->WriteSurfaceRows(backBuffer, 0, 1, rows.data(), kPitch));
+    EXPECT_FALSE(device_->WriteSurfaceRows(floatSurface, 0, 1, rows.data(), kPitch));
+    EXPECT_FALSE(device_->WriteSurfaceRows(depth, 0, 1, rows.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceBytes(surface, read.data(), kW * 4 - 4));
+    EXPECT_FALSE(device_->ReadSurfaceBytes(floatSurface, read.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceBytes(depth, read.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceBytes(nullptr, read.data(), kPitch));
+
+    SafeRelease(depth);
+    SafeRelease(backBuffer);
+    SafeRelease(floatSurface);
+    SafeRelease(surface);
+    SafeRelease(floats);
     SafeRelease(target);
 }
 

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
 
+#include <unistd.h>
+
+#include "blobs/picture_fade.h"
+#include "blobs/user_textures.h"
 #include "headless_device.h"
 
 // The replacement pair below is matched; GCC cannot see that through inlining.
@@ -133,6 +141,47 @@ TEST_F(NoAllocationTest, FrameCallsDoNotAllocateAfterTheFirstFrame) {
     SafeRelease(a);
     SafeRelease(b);
     SafeRelease(effect);
+}
+
+// The picture background's cross-fade: new levels blended on the processor into the kept
+// copy, and the copy put on each frame, allocate nothing once the copies of the two pictures
+// are made.
+TEST_F(NoAllocationTest, CrossFadeFramesDoNotAllocateOnceThePicturesAreCopied) {
+    char pattern[] = "/tmp/no_allocation_XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    UserTextures& pictures = UserTextures::Instance();
+    pictures.RemoveAll();
+    pictures.SetDevice(device_);
+    pictures.GetBackground().SetFadeBlending(FadeBlending::Processor);
+    for (guint32 colour : {0x3060a0ffu, 0xf0c020ffu}) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 40, 30);
+        gdk_pixbuf_fill(pixbuf, colour);
+        const std::string path = dir + "/" + std::to_string(colour) + ".png";
+        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
+        g_object_unref(pixbuf);
+        ASSERT_TRUE(pictures.AddTexture(path));
+    }
+    PictureFade() = PictureFadeState{0, 1, 0.4f};
+    auto frame = [&] {
+        device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0, 1.0f, 0);
+        device_->BeginScene();
+        DrawPictureBackground(device_, Rect{0, 0, 64, 48});
+        device_->EndScene();
+        device_->Present(nullptr, nullptr, 0, nullptr);
+    };
+    for (int i = 0; i < 8; ++i) {
+        frame();
+    }
+    const long before = allocations.load();
+    for (int i = 0; i < 12; ++i) {  // three new levels or so
+        frame();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    pictures.GetBackground().SetFadeBlending(FadeBlending::Automatic);
+    pictures.RemoveAll();
+    pictures.SetDevice(nullptr);
+    PictureFade() = PictureFadeState{};
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+#include "blobs/picture_background.h"
+
+#include <algorithm>
+#include <new>
+
+#include "blobs/fade_blend.h"
+#include "blobs/gfx/presentation_path.h"
+#include "blobs/gfx/unknown.h"
+#include "blobs/quads.h"
+#include "blobs/user_textures.h"
+
+namespace {
+
+// Rows of the finished background go into the target in bands of about this many bytes: a
+// band stays in the processor's cache between being worked out and being copied.
+constexpr size_t kBandBytes = 256 * 1024;
+
+QuadRect ClientQuad(const gfx::Rect& clientRect) {
+    return QuadRect{0.0f, 0.0f, static_cast<float>(clientRect.right),
+                    static_cast<float>(clientRect.bottom)};
+}
+
+}  // namespace
+
+void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+                  const BackgroundKey& key) {
+    const QuadRect whole{0.0f, 0.0f, 1.0f, 1.0f};
+    const QuadRect client = ClientQuad(clientRect);
+    if (key.count == 1) {
+        device->SetTexture(0, pictures.GetTexture(0));
+        DrawTintedQuad(device, whole, client, 0xFFFFFFFFu);
+        return;
+    }
+    // Each quad adds its colour times itself and keeps the destination scaled by one minus
+    // its level: texture colour x vertex colour, alpha from the vertex colour.
+    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, 1);
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_DIFFUSE);
+    device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCCOLOR);
+    device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
+
+    const uint32_t out = key.outLevel;
+    device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(key.current)));
+    DrawTintedQuad(device, whole, client, gfx::ColorArgb(out, out, out, out));
+
+    const uint32_t in = key.inLevel;
+    device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(key.next)));
+    DrawTintedQuad(device, whole, client, gfx::ColorArgb(in, in, in, in));
+
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
+    device->SetRenderState(gfx::RS_ALPHABLENDENABLE, 0);
+}
+
+bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
+                          const UserTextures& pictures, const BackgroundKey& key) {
+    gfx::Surface* target = nullptr;
+    if (!device->GetRenderTarget(0, &target)) {
+        return false;
+    }
+    if (!MakeTarget(device, target)) {
+        gfx::SafeRelease(target);
+        return false;
+    }
+    if (!valid_ || !(key_ == key)) {
+        device->SetRenderTarget(0, surface_);
+        Redraw(device, clientRect, pictures, key);
+        device->SetRenderTarget(0, target);
+        key_ = key;
+        valid_ = true;
+    }
+    device->StretchRect(surface_, nullptr, target, nullptr, gfx::TEXF_NONE);
+    gfx::SafeRelease(target);
+    return true;
+}
+
+void KeptBackground::Release() {
+    gfx::SafeRelease(surface_);
+    gfx::SafeRelease(texture_);
+    width_ = height_ = 0;
+    valid_ = false;
+    ReleaseCopies();
+}
+
+void KeptBackground::Invalidate() {
+    valid_ = false;
+    for (Copy& copy : copies_) {
+        copy.picture = -1;
+    }
+}
+
+void KeptBackground::SetFadeBlending(FadeBlending blending) {
+    blending_ = blending;
+    Release();
+}
+
+bool KeptBackground::MakeTarget(gfx::Device* device, gfx::Surface* target) {
+    gfx::SurfaceDesc desc;
+    if (!target->GetDesc(&desc)) {
+        return false;
+    }
+    if (surface_ != nullptr && desc.width == width_ && desc.height == height_) {
+        return true;
+    }
+    Release();
+    if (!device->CreateTexture(desc.width, desc.height, 1, gfx::USAGE_RENDERTARGET,
+                               gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &texture_, nullptr)) {
+        return false;
+    }
+    if (!texture_->GetSurfaceLevel(0, &surface_)) {
+        gfx::SafeRelease(texture_);
+        return false;
+    }
+    width_ = desc.width;
+    height_ = desc.height;
+    onProcessor_ = blending_ == FadeBlending::Processor ||
+                   (blending_ == FadeBlending::Automatic &&
+                    gfx::IsSoftwareRenderer(device->GetPresentationInfo().renderer));
+    return true;
+}
+
+// Draws `key` into the kept target, which is the current render target 0.
+void KeptBackground::Redraw(gfx::Device* device, const gfx::Rect& clientRect,
+                            const UserTextures& pictures, const BackgroundKey& key) {
+    if (key.count >= 2 && onProcessor_) {
+        if (BlendOnProcessor(device, clientRect, pictures, key)) {
+            return;
+        }
+        // No room for the copies, or they cannot be read or written: draw from now on.
+        onProcessor_ = false;
+        ReleaseCopies();
+    }
+    // Drawn over black, as on the frame just cleared.
+    device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+    DrawPictures(device, clientRect, pictures, key);
+}
+
+bool KeptBackground::BlendOnProcessor(gfx::Device* device, const gfx::Rect& clientRect,
+                                      const UserTextures& pictures, const BackgroundKey& key) {
+    const int out = CopyOf(device, clientRect, pictures, key.current, key.next);
+    if (out < 0) {
+        return false;
+    }
+    const int in = CopyOf(device, clientRect, pictures, key.next, key.current);
+    if (in < 0) {
+        return false;
+    }
+    const size_t pitch = static_cast<size_t>(width_) * 4;
+    const size_t bandRows = std::max<size_t>(1, kBandBytes / pitch);
+    try {
+        band_.resize(bandRows * pitch);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t top = 0; top < height_; top += bandRows) {
+        const size_t rows = std::min<size_t>(bandRows, height_ - top);
+        BlendFadeBytes(copies_[out].pixels.data() + top * pitch,
+                       copies_[in].pixels.data() + top * pitch, band_.data(), rows * pitch,
+                       key.outLevel, key.inLevel);
+        if (!device->WriteSurfaceRows(surface_, static_cast<unsigned>(top),
+                                      static_cast<unsigned>(rows), band_.data(),
+                                      static_cast<unsigned>(pitch))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int KeptBackground::CopyOf(gfx::Device* device, const gfx::Rect& clientRect,
+                           const UserTextures& pictures, uint32_t picture, uint32_t partner) {
+    auto held = [this](uint32_t p) {
+        for (int i = 0; i < 2; ++i) {
+            if (copies_[i].picture == static_cast<int64_t>(p)) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    const int found = held(picture);
+    if (found >= 0) {
+        return found;
+    }
+    // The slot that the other picture of the pair does not need.
+    const int slot = held(partner) == 0 ? 1 : 0;
+    Copy& copy = copies_[slot];
+    copy.picture = -1;
+    try {
+        copy.pixels.resize(static_cast<size_t>(width_) * height_ * 4);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    // The picture opaque over black, alpha 255 where it lies: each byte is then what the
+    // tinted quads scale, alpha included.
+    device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_DIFFUSE);
+    device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(picture)));
+    DrawTintedQuad(device, QuadRect{0.0f, 0.0f, 1.0f, 1.0f}, ClientQuad(clientRect), 0xFFFFFFFFu);
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
+    if (!device->ReadSurfaceBytes(surface_, copy.pixels.data(), width_ * 4)) {
+        return -1;
+    }
+    copy.picture = picture;
+    return slot;
+}
+
+void KeptBackground::ReleaseCopies() {
+    for (Copy& copy : copies_) {
+        std::vector<uint8_t>().swap(copy.pixels);
+        copy.picture = -1;
+    }
+    std::vector<uint8_t>().swap(band_);
+}

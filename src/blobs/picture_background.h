@@ -1,0 +1,88 @@
+#pragma once
+
+// The picture background as last drawn, kept in a render target of the frame's size and
+// copied onto each frame: drawing the pictures costs a software renderer far more than
+// copying the finished background, and it changes only when the pictures or the fade's byte
+// levels do (about every fourth frame of a cross-fade, never with one picture).
+
+#include <cstdint>
+#include <vector>
+
+#include "blobs/gfx/device.h"
+#include "blobs/gfx/texture.h"
+#include "blobs/gfx/types.h"
+
+class UserTextures;
+
+// What the background shows: the pictures and their byte levels.
+struct BackgroundKey {
+    uint32_t count = 0, current = 0, next = 0, outLevel = 0, inLevel = 0;
+    bool operator==(const BackgroundKey&) const = default;
+};
+
+// Draws the pictures of `key` over the client area of the current render target, which
+// shows black: one picture opaque, or the two tinted quads of the cross-fade, blended.
+void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+                  const BackgroundKey& key);
+
+// How a new cross-fade level reaches the kept background.
+enum class FadeBlending {
+    Automatic,  // Processor with a software renderer, Draws with a hardware one
+    Draws,      // the renderer draws the two tinted, blended quads
+    // The same blend worked out on the processor over copies of the two pictures as drawn
+    // over the frame (made once per pair of pictures), and written into the kept target. A
+    // software renderer spends about 6 ns per pixel on each textured quad; this about 1.
+    Processor,
+};
+
+class KeptBackground {
+  public:
+    KeptBackground() = default;
+    ~KeptBackground() { Release(); }
+    KeptBackground(const KeptBackground&) = delete;
+    KeptBackground& operator=(const KeptBackground&) = delete;
+
+    // Puts the background of `key` on the current render target 0, drawing it anew into the
+    // kept copy first when that shows something else. False, with nothing drawn, when no copy
+    // can be kept (the caller then draws the pictures directly).
+    bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+              const BackgroundKey& key);
+
+    // Releases the kept target and the picture copies (before their device goes).
+    void Release();
+    // Keeps the memory but not what it shows: the next draw makes everything anew (the
+    // start-up's warm-up draws it again with the states that later frames leave behind).
+    void Invalidate();
+
+    // For tests and benchmarks; a change drops what is kept.
+    void SetFadeBlending(FadeBlending blending);
+
+  private:
+    bool MakeTarget(gfx::Device* device, gfx::Surface* target);
+    void Redraw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+                const BackgroundKey& key);
+    bool BlendOnProcessor(gfx::Device* device, const gfx::Rect& clientRect,
+                          const UserTextures& pictures, const BackgroundKey& key);
+    // Index into copies_ of the copy of `picture`, made if need be without dropping that of
+    // `partner` (the other picture of the pair); -1 when it cannot be made.
+    int CopyOf(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+               uint32_t picture, uint32_t partner);
+    void ReleaseCopies();
+
+    gfx::Texture* texture_ = nullptr;
+    gfx::Surface* surface_ = nullptr;
+    unsigned width_ = 0, height_ = 0;
+    bool valid_ = false;  // the target holds the pictures of key_
+    BackgroundKey key_;
+    FadeBlending blending_ = FadeBlending::Automatic;
+    bool onProcessor_ = false;  // the choice for this target's device
+
+    // The two pictures of the cross-fade as drawn opaque over black, bytes R, G, B, A of the
+    // target's size, and the band of finished rows on its way into the target.
+    struct Copy {
+        std::vector<uint8_t> pixels;
+        int64_t picture = -1;  // index in the set, -1: none
+    };
+    Copy copies_[2];
+    std::vector<uint8_t> band_;
+};

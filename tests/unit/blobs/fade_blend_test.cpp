@@ -1,0 +1,66 @@
+#include "blobs/fade_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Every pair of byte values, fading out x fading in, after an odd start so that the wide
+// lanes meet bytes at every offset and the run ends with a few left over.
+struct AllPairs {
+    std::vector<uint8_t> out, in;
+    AllPairs() {
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 256; ++b) {
+                out.push_back(static_cast<uint8_t>(a));
+                in.push_back(static_cast<uint8_t>(b));
+            }
+        }
+        out.insert(out.end(), {1, 2, 3, 250, 255});
+        in.insert(in.end(), {255, 0, 9, 250, 255});
+    }
+};
+
+const std::pair<uint32_t, uint32_t> kLevels[] = {{255, 0},   {0, 255}, {254, 0},  {128, 126},
+                                                 {127, 127}, {1, 253}, {77, 177}, {200, 54}};
+
+}  // namespace
+
+// The wide path and the one for the last few bytes give every byte the same value.
+TEST(BlendFadeBytes, EveryBytePairTheSameInWideLanesAndAlone) {
+    const AllPairs pairs;
+    const size_t count = pairs.out.size() - 3;
+    for (const auto& [outLevel, inLevel] : kLevels) {
+        SCOPED_TRACE(::testing::Message() << outLevel << "/" << inLevel);
+        std::vector<uint8_t> wide(count), alone(count);
+        BlendFadeBytes(pairs.out.data() + 3, pairs.in.data() + 3, wide.data(), count, outLevel,
+                       inLevel);
+        for (size_t i = 0; i < count; ++i) {
+            BlendFadeBytes(&pairs.out[i + 3], &pairs.in[i + 3], &alone[i], 1, outLevel, inLevel);
+        }
+        EXPECT_EQ(wide, alone);
+    }
+}
+
+// A picture at level 0 leaves no trace; at level 255, with the other at 0, black stays black
+// and white white.
+TEST(BlendFadeBytes, LevelsAtTheEndsOfTheFade) {
+    const AllPairs pairs;
+    const size_t count = pairs.out.size();
+    std::vector<uint8_t> result(count);
+    BlendFadeBytes(pairs.out.data(), pairs.in.data(), result.data(), count, 0, 255);
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(result[i], result[pairs.in[i]]) << "fading out at 0, byte " << i;
+    }
+    EXPECT_EQ(result[0], 0);
+    EXPECT_EQ(result[255], 255);
+    BlendFadeBytes(pairs.out.data(), pairs.in.data(), result.data(), count, 255, 0);
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(result[i], result[static_cast<size_t>(pairs.out[i]) * 256]) << "byte " << i;
+    }
+    EXPECT_EQ(result[0], 0);
+    EXPECT_EQ(result[255 * 256], 255);
+}
