@@ -25,6 +25,7 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/frame.h"
+#include "blobs/gfx/drawing_threads.h"
 #include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
 #include "build_config.h"
@@ -103,6 +104,8 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
         return result;
     }
 
+    // Drawing threads as the saver chooses them for this size (LP_NUM_THREADS overrides).
+    gfx::ChooseSoftwareDrawingThreads(static_cast<unsigned>(width), static_cast<unsigned>(height));
     gfx::Direct3D* direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     gfx::Device* device = nullptr;
     gfx::PresentParameters params;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "blobs/gfx/drawing_threads.h"
 #include "config/banner.h"
 #include "config/config_commands.h"
 #include "config/config_texts.h"
@@ -663,6 +664,14 @@ void GtkConfigDialog::OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelecti
 }  // namespace
 
 bool RunConfigDialog(unsigned long ownerWindow) {
+    // The preview covers the screen. A software renderer's drawing threads for that size are
+    // chosen now, before GTK starts threads of its own: choosing changes the environment.
+    if (Display* x = XOpenDisplay(nullptr)) {
+        const Screen* screen = DefaultScreenOfDisplay(x);
+        gfx::ChooseSoftwareDrawingThreads(static_cast<unsigned>(WidthOfScreen(screen)),
+                                          static_cast<unsigned>(HeightOfScreen(screen)));
+        XCloseDisplay(x);
+    }
     // The preview draws into an X window of the dialog's process: GDK must use X11.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {

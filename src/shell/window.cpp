@@ -4,6 +4,8 @@
 #include <string>
 
 #include "blobs/frame.h"
+#include "blobs/gfx/drawing_threads.h"
+#include "blobs/gfx/presentation_path.h"
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
 
@@ -17,8 +19,11 @@ constexpr unsigned kFontWeight = 700;
 constexpr gfx::Dword kDefaultCharset = 1;
 constexpr const char kFontFace[] = "Tahoma Полужирный";
 
-// One entry naming how frames reach the window, at what rate, and the renderer that chose it.
-void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo& info) {
+// One entry naming how frames reach the window, at what rate, with how many threads a
+// software renderer draws them (`drawingThreads` as ChooseSoftwareDrawingThreads set it; -1:
+// the user's choice), and the renderer that chose it.
+void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo& info,
+                     int drawingThreads) {
     const char* path = info.offScreen                                     ? "off screen"
                        : info.path == gfx::PresentationPath::SharedMemory ? "shared-memory image"
                                                                           : "EGL window surface";
@@ -32,7 +37,13 @@ void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo
     } else {
         std::snprintf(rate, sizeof rate, "swap interval 1");
     }
-    log.Write("Window::Create() - Presentation: %s, %s, renderer %s", path, rate,
+    char threads[48] = "";
+    if (gfx::IsSoftwareRenderer(info.renderer) && drawingThreads == 0) {
+        std::snprintf(threads, sizeof threads, ", drawn on the render thread");
+    } else if (gfx::IsSoftwareRenderer(info.renderer) && drawingThreads > 0) {
+        std::snprintf(threads, sizeof threads, ", %d drawing threads", drawingThreads);
+    }
+    log.Write("Window::Create() - Presentation: %s, %s%s, renderer %s", path, rate, threads,
               info.renderer.c_str());
 }
 
@@ -57,6 +68,10 @@ bool Window::Create(unsigned long newWindow) {
     log.Write("Window rect: [%d,%d-%d,%d]", clientRect.left, clientRect.top, clientRect.right,
               clientRect.bottom);
 
+    // Before the graphics driver starts: a software rasterizer reads it then.
+    const int drawingThreads = gfx::ChooseSoftwareDrawingThreads(
+        static_cast<unsigned>(clientRect.right - clientRect.left),
+        static_cast<unsigned>(clientRect.bottom - clientRect.top));
     direct3D = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     if (direct3D == nullptr) {
         return false;
@@ -89,7 +104,7 @@ bool Window::Create(unsigned long newWindow) {
         return false;
     }
     log.Write("Window::Create() - CreateDevice successfully");
-    LogPresentation(log, device->GetPresentationInfo());
+    LogPresentation(log, device->GetPresentationInfo(), drawingThreads);
 
     device->SetRenderState(gfx::RS_LIGHTING, 0);
     device->SetRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);

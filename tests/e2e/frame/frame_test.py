@@ -133,7 +133,8 @@ class FrameTest(unittest.TestCase):
             "Window::Create() - Direct3DCreate9() create successfully",
             "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
             "Window::Create() - CreateDevice successfully",
-            "Window::Create() - Presentation: shared-memory image, paced to 60.00 Hz, renderer",
+            "Window::Create() - Presentation: shared-memory image, paced to 60.00 Hz, drawn on the "
+            "render thread, renderer",
             "Window::Create() - D3DXCreateFont() successfully",
             equals,
             hyphens,

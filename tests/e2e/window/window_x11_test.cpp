@@ -67,7 +67,9 @@ TEST_F(WindowX11Test, CreateOnAnXWindowLogsAndShowsFramesUpright) {
     const gfx::Device::PresentationInfo info = window_.device->GetPresentationInfo();
     EXPECT_TRUE(gfx::IsSoftwareRenderer(info.renderer)) << info.renderer;
     EXPECT_EQ(log.Messages(),
-              CreateEntries(300, 200, "shared-memory image, paced to 60.00 Hz", info.renderer));
+              CreateEntries(300, 200,
+                            "shared-memory image, paced to 60.00 Hz, drawn on the render thread",
+                            info.renderer));
     // Red with a green band along the bottom reaches the window the same way up.
     gfx::Device* device = window_.device;
     ASSERT_TRUE(device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0xFFFF0000, 1.0f, 0));

@@ -1,0 +1,25 @@
+#pragma once
+
+// How many threads of its own Mesa's software rasterizer (llvmpipe) draws with. By default it
+// starts one per processor core; handing each frame's tiles to other threads and waiting for
+// them costs processor time of its own (a third more per frame at 1920 x 1080 on a 2-core
+// machine). A screen saver paced to the display needs a frame drawn within one refresh, not
+// sooner: a frame of up to kPixelsPerDrawingThread pixels is drawn on the render thread
+// alone, larger frames get a thread per such share (as many as there are cores at most).
+
+#include <cstdint>
+
+namespace gfx {
+
+inline constexpr uint64_t kPixelsPerDrawingThread = 1920 * 1200;
+
+// The value for LP_NUM_THREADS: 0 (the calling thread draws) or the number of threads.
+unsigned SoftwareDrawingThreads(uint64_t pixels, unsigned cores);
+
+// Sets LP_NUM_THREADS for frames of `width` x `height` before the graphics driver starts,
+// unless the user set it: their choice stands. Returns the value in force afterwards, or -1
+// when it is the user's (or none could be set). Call it while no other thread runs: it
+// changes the environment.
+int ChooseSoftwareDrawingThreads(unsigned width, unsigned height);
+
+}  // namespace gfx
