@@ -10,12 +10,12 @@
 // together through a neck. The surface reflects the scheme's cube map, which turns with the
 // scene.
 //
-// On large frames the lighting runs in two steps. "BlobShade" shades the surface at the
-// accumulation's resolution: its colour, and the distance of the texel to the edge in frame
-// pixels. "BlobLightShaded" draws over the frame: it filters those texels bilinearly, so the
-// colour (smooth, like the sums it comes from) is interpolated while the edge, anti-aliased
-// over one frame pixel, stays as sharp as at the frame's own resolution. Smaller frames are
-// lit straight from the sums at every pixel ("BlobLight").
+// On large frames the lighting runs in two steps. "BlobShade" shades the surface at half the
+// frame's resolution (the accumulation there is lower still): its colour, and the distance of
+// the texel to the edge in frame pixels. "BlobLightShaded" draws over the frame: it filters
+// those texels bilinearly, so the colour (smooth, like the sums it comes from) is interpolated
+// while the edge, anti-aliased over one frame pixel, stays as sharp as at the frame's own
+// resolution. Smaller frames are lit straight from the sums at every pixel ("BlobLight").
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
@@ -180,7 +180,7 @@ glsl %{
 
     // The pixels the lighting can change lie within a reach disc of some blob. Corner
     // `corner` (0..7, counted round; frame pixels) of the octagon round blob `k`'s disc grown
-    // by `margin` accumulation pixels, every corner at one point outside when it does not
+    // by `margin` frame pixels, every corner at one point outside when it does not
     // reach into the frame of `frameSize` pixels.
     vec2 LitCorner(int k, int corner, float margin, vec2 frameSize) {
         vec3 discs[5];
@@ -203,7 +203,7 @@ glsl %{
         // kThreshold, and the smoothing never spans more than kThreshold: large blobs, whose
         // sums change slowly, show nothing much below kThreshold.
         float least = kThreshold - 0.5 * min(slope, kThreshold);
-        float reach = discs[k].z * Reach(least, blobs) + margin / AccumulationScale();
+        float reach = discs[k].z * Reach(least, blobs) + margin;
         vec2 nearest = clamp(discs[k].xy, vec2(-0.5), frameSize - 0.5);
         if (distance(nearest, discs[k].xy) >= reach) {
             return vec2(-1.0);
@@ -218,6 +218,17 @@ glsl %{
     mat3 SceneRotation() {
         mat4 m = g_mWorldViewProjection;
         return mat3(normalize(m[0].xyz), normalize(m[1].xyz), normalize(m[3].xyz));
+    }
+
+    // How far, in frame pixels, beyond a blob's reach the frame's pixels lit from the shaded
+    // texels (`shadeScale` of them per frame pixel) may show coverage: a lit pixel filters a
+    // texel within one shading texel whose sums lift the edge distance above -1/2; those sums,
+    // unless the texels coincide with the accumulation's, mix accumulation texels within one
+    // of them, one of which lies within the reach. Half a texel more for rounding.
+    float LightMargin(float shadeScale) {
+        float mixing =
+            shadeScale > AccumulationScale() * 1.001 ? 1.0 / AccumulationScale() : 0.0;
+        return mixing + 1.5 / shadeScale;
     }
 
     // A shaded texel from the sums there (`wPerPixel`: their change per frame pixel): in
@@ -284,29 +295,34 @@ fragment PS_AccumulateColour %{
 
 vertex VS_Shade %{
     flat out mat3 rotation;
+    flat out float shadeScale;
     out vec2 sumsPosition;
     void main() {
-        // The octagons of the frame's draws, 1.5 accumulation pixels wider: the frame's pixels
-        // filter the shaded texels around them. The target is the accumulation's size.
+        // Shading texels per frame pixel, carried by the draws' vertices.
+        shadeScale = gfx_TexCoord3.y;
+        // The octagons of the frame's draws, 1.5 shading texels wider: the frame's pixels
+        // filter the shaded texels around them. The target is the shading target.
+        vec2 frame = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
+                               LightMargin(shadeScale) + 1.5 / shadeScale,
+                               gfx_Target.xy / shadeScale);
         vec4 position = gfx_Position;
-        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5), 3.0,
-                                gfx_Target.xy / AccumulationScale());
-        position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
+        position.xy = (frame + 0.5) * shadeScale - 0.5;
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        sumsPosition = (position.xy + 0.5) / vec2(textureSize(g_tSourceBlob, 0));
+        sumsPosition = (frame + 0.5) * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
         rotation = SceneRotation();
     }
 %}
 
 fragment PS_Shade %{
     flat in mat3 rotation;
+    flat in float shadeScale;
     in vec2 sumsPosition;
     void main() {
         vec4 sums = texture(g_tSourceBlob, sumsPosition);
-        // fwidth measures per accumulation pixel; the edge is smoothed per frame pixel.
-        float wPerPixel = fwidth(sums.w) * AccumulationScale();
+        // fwidth measures per shading texel; the edge is smoothed per frame pixel.
+        float wPerPixel = fwidth(sums.w) * shadeScale;
         gfx_Target0 =
             ShadedTexel(sums, texture(g_tColorBuffer, sumsPosition), wPerPixel, rotation);
     }
@@ -321,17 +337,31 @@ vertex VS_Light %{
         // TEXCOORD2), 1.5 accumulation pixels wider (the filtered texels spread that far):
         // only the pixels of their union are drawn.
         vec4 position = gfx_Position;
-        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5), 1.5,
-                                gfx_Target.xy);
+        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
+                                1.5 / AccumulationScale(), gfx_Target.xy);
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        // Where the pixel lies in the accumulation's textures (0..1 over their texels; the
-        // shaded target has their size): at the frame's resolution pixel i's centre is texel
-        // i's, at a lower one the texels around it are filtered.
+        // Where the pixel lies in the accumulation's textures (0..1 over their texels): at
+        // the frame's resolution pixel i's centre is texel i's, at a lower one the texels
+        // around it are filtered.
         sumsPosition = (position.xy + 0.5) * AccumulationScale() /
                        vec2(textureSize(g_tSourceBlob, 0));
         rotation = SceneRotation();
+    }
+%}
+
+vertex VS_LightShaded %{
+    out vec2 shadePosition;
+    void main() {
+        // As VS_Light, over the pixels that may show coverage from the shaded texels.
+        float shadeScale = gfx_TexCoord3.y;
+        vec4 position = gfx_Position;
+        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
+                                LightMargin(shadeScale), gfx_Target.xy);
+        position.z = 0.5;
+        gl_Position = gfx_PixelToClip(position);
+        shadePosition = (position.xy + 0.5) * shadeScale / vec2(textureSize(g_tShade, 0));
     }
 %}
 
@@ -351,10 +381,9 @@ fragment PS_Light %{
 %}
 
 fragment PS_LightShaded %{
-    flat in mat3 rotation;
-    in vec2 sumsPosition;
+    in vec2 shadePosition;
     void main() {
-        vec4 surface = LitPixel(sumsPosition);
+        vec4 surface = LitPixel(shadePosition);
         float clear = 1.0 - surface.a;
         surface.a = 1.0 - clear * clear * clear * clear * clear;
         gfx_Target0 = surface;
@@ -419,7 +448,7 @@ technique BlobLight {
 // Lights the surface from the texels "BlobShade" shaded.
 technique BlobLightShaded {
     pass Light {
-        vertex = VS_Light;
+        vertex = VS_LightShaded;
         fragment = PS_LightShaded;
         ZEnable = true;
         ZWriteEnable = true;

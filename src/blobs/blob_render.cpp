@@ -155,8 +155,8 @@ void BlobsEffect::RenderBlobs() {
         }
     }
 
-    if (shadeAtAccumulation) {
-        // The surface is shaded at the accumulation's size: into TexShade, with its own depth
+    if (shadeAtHalfResolution) {
+        // The surface is shaded at half the frame's size: into TexShade, with its own depth
         // buffer, cleared to "no surface" (black, far outside the edge).
         device->SetRenderTarget(0, shadeTarget);
         device->SetRenderTarget(1, nullptr);
@@ -173,7 +173,7 @@ void BlobsEffect::RenderBlobs() {
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
     device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
     device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
-    DrawLighting(shadeAtAccumulation ? "BlobLightShaded" : "BlobLight");
+    DrawLighting(shadeAtHalfResolution ? "BlobLightShaded" : "BlobLight");
 }
 
 void BlobsEffect::DrawLighting(const char* technique) {

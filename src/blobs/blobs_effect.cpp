@@ -35,8 +35,8 @@ struct SurfaceHolder {
 
 }  // namespace
 
-bool ShadesAtAccumulationResolution(int32_t width, int32_t height) {
-    return int64_t{width} * height >= kShadeAtAccumulationFromPixels;
+bool ShadesAtHalfResolution(int32_t width, int32_t height) {
+    return int64_t{width} * height >= kShadeAtHalfResolutionFromPixels;
 }
 
 float GaussianTexel(unsigned x, unsigned y) {
@@ -206,7 +206,11 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    const int32_t shrink = std::max(accumulationShrink, 1);
+    shadeAtHalfResolution = shading == Shading::HalfResolution ||
+                            (shading == Shading::BySize && ShadesAtHalfResolution(width, height));
+    const int32_t shrink = accumulationShrink > 0  ? accumulationShrink
+                           : shadeAtHalfResolution ? kLargeFrameAccumulationShrink
+                                                   : kAccumulationShrink;
     accumulationWidth = (width + shrink - 1) / shrink;
     accumulationHeight = (height + shrink - 1) / shrink;
     blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
@@ -254,15 +258,14 @@ bool BlobsEffect::InitBlobsData() {
             "GetSurfaceLevel (1) failed");
         return false;
     }
-    shadeAtAccumulation =
-        shading == Shading::AtAccumulation ||
-        (shading == Shading::BySize && ShadesAtAccumulationResolution(width, height));
-    if (shadeAtAccumulation &&
-        (!device->CreateTexture(accumulationWidth, accumulationHeight, 1, gfx::USAGE_RENDERTARGET,
+    shadeWidth = (width + kShadeShrink - 1) / kShadeShrink;
+    shadeHeight = (height + kShadeShrink - 1) / kShadeShrink;
+    if (shadeAtHalfResolution &&
+        (!device->CreateTexture(shadeWidth, shadeHeight, 1, gfx::USAGE_RENDERTARGET,
                                 gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &TexShade, nullptr) ||
          !TexShade->GetSurfaceLevel(0, &shadeTarget) ||
-         !device->CreateDepthStencilSurface(accumulationWidth, accumulationHeight, gfx::FMT_D16, 0,
-                                            0, true, &shadeDepth, nullptr))) {
+         !device->CreateDepthStencilSurface(shadeWidth, shadeHeight, gfx::FMT_D16, 0, 0, true,
+                                            &shadeDepth, nullptr))) {
         Log().WriteError(
             "BlobsEffect::InitBlobsData() - Initialize the render targets - shading target "
             "failed");
@@ -296,6 +299,7 @@ bool BlobsEffect::InitScreenQuad() {
             v.rhw = 1.0f;
             v.radius = static_cast<float>(draw);
             v.r = static_cast<float>(kStripCorners[i]);
+            v.g = 1.0f / static_cast<float>(kShadeShrink);
         }
     }
     return true;

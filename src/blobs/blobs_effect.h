@@ -31,18 +31,20 @@ inline constexpr int kBlobVertexCount = kBlobCount * 6;
 // The lighting draws' octagons: 8 corners as a strip of 6 triangles.
 inline constexpr int kLightShapeVertices = 8;
 // The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
-// 2 x 2 frame pixels. The summed field is smooth (gaussians), so the lighting, which filters
-// the sums bilinearly, shows the same surface; it costs a quarter of the accumulation's pixels.
+// 2 x 2 frame pixels, per 4 x 4 on large frames. The summed field is smooth (gaussians), so
+// the lighting, which filters the sums bilinearly, shows the same surface.
 inline constexpr int kAccumulationShrink = 2;
+inline constexpr int kLargeFrameAccumulationShrink = 4;
 
-// Where the surface is shaded. Large frames shade it at the accumulation's resolution, which
-// is smooth too, and light each frame pixel from the shaded texels around it, its edge smoothed
+// Where the surface is shaded. Large frames shade it at half their resolution, where it is
+// smooth too, and light each frame pixel from the shaded texels around it, its edge smoothed
 // per frame pixel: the same surface for a quarter of the shading. The blobs grow with the
 // frame, so only on a large frame are they enough texels across for the shading to keep its
 // detail; smaller frames, cheaper anyway, shade every pixel.
-enum class Shading { BySize, EveryPixel, AtAccumulation };
-inline constexpr int64_t kShadeAtAccumulationFromPixels = 1280 * 720;
-bool ShadesAtAccumulationResolution(int32_t width, int32_t height);
+enum class Shading { BySize, EveryPixel, HalfResolution };
+inline constexpr int kShadeShrink = 2;
+inline constexpr int64_t kShadeAtHalfResolutionFromPixels = 1280 * 720;
+bool ShadesAtHalfResolution(int32_t width, int32_t height);
 
 inline constexpr unsigned kGaussianSize = 64;
 
@@ -102,22 +104,24 @@ class BlobsEffect {
     gfx::VertexBuffer* blobVertexBuffer = nullptr;
     // Blob records, positions, velocities and speedDivisor.
     BlobSimulation simulation;
-    // Frame pixels per accumulation pixel in each direction (1: the frame's own size), set
-    // before InitEffect; TexGBuffer (and TexShade) is accumulationWidth x accumulationHeight,
-    // the client size divided by it and rounded up.
-    int32_t accumulationShrink = kAccumulationShrink;
-    // Set before InitEffect; InitBlobsData decides `shadeAtAccumulation` from it.
+    // Set before InitEffect; InitBlobsData decides `shadeAtHalfResolution` from it.
     Shading shading = Shading::BySize;
-    bool shadeAtAccumulation = false;
+    bool shadeAtHalfResolution = false;
+    // Frame pixels per accumulation pixel in each direction (1: the frame's own size; 0:
+    // kAccumulationShrink, or kLargeFrameAccumulationShrink when shading at half resolution),
+    // set before InitEffect. TexGBuffer is accumulationWidth x accumulationHeight, the client
+    // size divided by it and rounded up.
+    int32_t accumulationShrink = 0;
     int32_t accumulationWidth = 0, accumulationHeight = 0;
+    int32_t shadeWidth = 0, shadeHeight = 0;
     gfx::Texture* TexGBuffer[4] = {};
     gfx::Texture* TexScratch = nullptr;
     gfx::Texture* TexGaussian = nullptr;
     gfx::Format gaussianFormat = gfx::FMT_R16F;
     gfx::CubeTexture* TexEnvMap = nullptr;
-    // With `shadeAtAccumulation`: the shaded surface at the accumulation's size (colour and
-    // edge distance, 8 bits each), its level-0 surface and a depth buffer of its size; the
-    // frame's lighting filters it.
+    // With `shadeAtHalfResolution`: the shaded surface at half the client size, rounded up
+    // (colour and edge distance, 8 bits each), its level-0 surface and a depth buffer of its
+    // size; the frame's lighting filters it.
     gfx::Texture* TexShade = nullptr;
     gfx::Surface* shadeTarget = nullptr;
     gfx::Surface* shadeDepth = nullptr;
@@ -130,8 +134,9 @@ class BlobsEffect {
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
     // The five lighting draws' shapes: octagons as triangle strips, the draw's number in
-    // TEXCOORD2 and each vertex's corner (0..7, counted round) in TEXCOORD3's first value, so
-    // each draw's vertex shader can place it round its own blob's reach.
+    // TEXCOORD2, each vertex's corner (0..7, counted round) in TEXCOORD3's first value and the
+    // shading texels per frame pixel in its second, so each draw's vertex shader can place it
+    // round its own blob's reach.
     BlobVertex lightShapes[kBlobCount][kLightShapeVertices] = {};
     // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
     // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row;

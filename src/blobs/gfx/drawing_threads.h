@@ -4,16 +4,16 @@
 // starts one per processor core; handing each frame's tiles to other threads and waiting for
 // them costs processor time of its own (a third more per frame on a 2-core machine). A screen
 // saver paced to the display needs a frame drawn within one refresh, not sooner, with room to
-// spare so that frames keep the pace: a frame of up to kPixelsPerDrawingThread pixels (about
-// 55% of a 60 Hz period on one core of the 2-core test machine at 1280 x 720) is drawn on the
-// render thread alone, larger frames get a thread per such share (as many as there are cores
-// at most). 1920 x 1080 on one core took 94% of the period there and missed ticks.
+// spare so that frames keep the pace: a frame of up to kPixelsPerDrawingThread pixels is drawn
+// on the render thread alone (1920 x 1080 took 70 to 80% of a 60 Hz period on one core of the
+// 2-core test machine), larger frames get a thread per such share (as many as there are cores
+// at most).
 
 #include <cstdint>
 
 namespace gfx {
 
-inline constexpr uint64_t kPixelsPerDrawingThread = 1600 * 900;
+inline constexpr uint64_t kPixelsPerDrawingThread = 1920 * 1200;
 
 // The value for LP_NUM_THREADS: 0 (the calling thread draws) or the number of threads.
 unsigned SoftwareDrawingThreads(uint64_t pixels, unsigned cores);

@@ -92,8 +92,9 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             HeadlessScene scene;
             ASSERT_TRUE(scene.CreateDevice(200, 120));
             const int withDevice = gfx::LiveObjectCount();
-            // The shading of large frames, on a small frame.
-            scene.effect.shading = Shading::AtAccumulation;
+            // The shading of large frames, on a small frame, over half-size accumulation.
+            scene.effect.shading = Shading::HalfResolution;
+            scene.effect.accumulationShrink = 2;
             ASSERT_TRUE(scene.Build());
             BlobsEffect& e = scene.effect;
             EXPECT_TRUE(e.ready);
@@ -180,8 +181,8 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
     }
 }
 
-// Frames of 1280 x 720 pixels and more are shaded at the accumulation's resolution (half
-// their size, rounded up); smaller ones at every pixel, without a shading target.
+// Frames of 1280 x 720 pixels and more are shaded at half their size and accumulated at a
+// quarter (rounded up); smaller ones are shaded at every pixel, without a shading target.
 TEST_F(EffectBuild, ShadingFollowsTheFrameSize) {
     const struct {
         int width, height;
@@ -191,7 +192,7 @@ TEST_F(EffectBuild, ShadingFollowsTheFrameSize) {
         {1281, 721, true}, {1920, 1080, true}, {3840, 2160, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShadesAtAccumulationResolution(c.width, c.height), c.atAccumulation)
+        EXPECT_EQ(ShadesAtHalfResolution(c.width, c.height), c.atAccumulation)
             << c.width << "x" << c.height;
     }
     for (const auto& c : {cases[1], cases[4]}) {
@@ -199,7 +200,7 @@ TEST_F(EffectBuild, ShadingFollowsTheFrameSize) {
         HeadlessScene scene;
         ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
         ASSERT_TRUE(scene.Build());
-        EXPECT_EQ(scene.effect.shadeAtAccumulation, c.atAccumulation);
+        EXPECT_EQ(scene.effect.shadeAtHalfResolution, c.atAccumulation);
         if (!c.atAccumulation) {
             EXPECT_EQ(scene.effect.TexShade, nullptr);
             EXPECT_EQ(scene.effect.shadeDepth, nullptr);
@@ -208,9 +209,11 @@ TEST_F(EffectBuild, ShadingFollowsTheFrameSize) {
         gfx::SurfaceDesc accumulation, shade;
         ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
         ASSERT_TRUE(scene.effect.shadeTarget->GetDesc(&shade));
-        EXPECT_EQ(shade.width, accumulation.width);
-        EXPECT_EQ(shade.height, accumulation.height);
         EXPECT_EQ(shade.width, (static_cast<unsigned>(c.width) + 1) / 2);
+        EXPECT_EQ(shade.height, (static_cast<unsigned>(c.height) + 1) / 2);
+        EXPECT_EQ(accumulation.width, (static_cast<unsigned>(c.width) + 3) / 4);
+        EXPECT_EQ(accumulation.height, (static_cast<unsigned>(c.height) + 3) / 4);
+        EXPECT_EQ(scene.effect.blobQuads.m[3][3], 0.25f);
     }
 }
 

@@ -46,7 +46,7 @@ Drawn DrawScene(bool plainBlend, bool plainLight, int width, int height, float s
     if (plainBlend) {
         plain.push_back(PlainTechnique::Blend);
     }
-    if (plainLight && shading == Shading::AtAccumulation) {
+    if (plainLight && shading == Shading::HalfResolution) {
         plain.push_back(PlainTechnique::Shade);
         plain.push_back(PlainTechnique::LightShaded);
     } else if (plainLight) {
@@ -118,11 +118,11 @@ TEST(Lighting, ShortcutsMatchThePlainWay) {
         {640, 360, 0.3f, {{0.6f, -0.4f}, {0.75f, -0.3f}}},
         {400, 300, 0.04f, spread},
     };
-    for (Shading shading : {Shading::EveryPixel, Shading::AtAccumulation}) {
+    for (Shading shading : {Shading::EveryPixel, Shading::HalfResolution}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " s=" << c.scale
                                             << " shaded at the accumulation's resolution "
-                                            << (shading == Shading::AtAccumulation));
+                                            << (shading == Shading::HalfResolution));
             const Drawn fast =
                 DrawScene(false, false, c.width, c.height, c.scale, c.places, 0.0f, shading);
             ExpectSameSums(
@@ -148,7 +148,7 @@ TEST(Lighting, RandomLayoutsMatchThePlainWay) {
         const float turn = (random.Next() % 1000) * 1.0f;
         SCOPED_TRACE(testing::Message()
                      << "layout " << layout << " s=" << scale << " turn " << turn);
-        const Shading shading = layout % 2 ? Shading::AtAccumulation : Shading::EveryPixel;
+        const Shading shading = layout % 2 ? Shading::HalfResolution : Shading::EveryPixel;
         const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn, shading);
         ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn, shading));
         ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn, shading));

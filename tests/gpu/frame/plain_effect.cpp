@@ -35,7 +35,9 @@ fragment PS_AccumulatePlain %{
 
 vertex VS_ScreenPlain %{
     out vec2 screen;
+    flat out float shadeScale;
     void main() {
+        shadeScale = gfx_TexCoord3.y;
         // The lighting draws' octagons (corner number in TEXCOORD3) grown over the whole of
         // whatever target is bound.
         float angle = (gfx_TexCoord3.x + 0.5) * 0.7853982;
@@ -48,25 +50,30 @@ vertex VS_ScreenPlain %{
 
 fragment PS_ShadePlain %{
     in vec2 screen;
+    flat in float shadeScale;
     void main() {
-        vec4 sums = texture(g_tSourceBlob, screen);
-        float wPerPixel = fwidth(sums.w) * AccumulationScale();
-        gfx_Target0 = ShadedTexel(sums, texture(g_tColorBuffer, screen), wPerPixel,
-                                  SceneRotation());
+        // The sums at the frame position of the shading texel's centre.
+        vec2 frame = screen * gfx_Target.xy / shadeScale;
+        vec2 at = frame * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
+        vec4 sums = texture(g_tSourceBlob, at);
+        float wPerPixel = fwidth(sums.w) * shadeScale;
+        gfx_Target0 = ShadedTexel(sums, texture(g_tColorBuffer, at), wPerPixel, SceneRotation());
     }
 %}
 
 fragment PS_LightShadedPlain %{
     in vec2 screen;
+    flat in float shadeScale;
     void main() {
         // The shaded texels filtered at the pixel's place in the shading target.
-        vec2 at = screen * gfx_Target.xy * AccumulationScale() / vec2(textureSize(g_tShade, 0));
+        vec2 at = screen * gfx_Target.xy * shadeScale / vec2(textureSize(g_tShade, 0));
         gfx_Target0 = LitPixel(at);
     }
 %}
 
 fragment PS_LightPlain %{
     in vec2 screen;
+    flat in float shadeScale;
     void main() {
         // The sums filtered at the pixel's place in the accumulation textures.
         vec2 at = screen * gfx_Target.xy * AccumulationScale() /

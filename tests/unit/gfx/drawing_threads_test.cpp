@@ -16,8 +16,8 @@ TEST(DrawingThreads, ByFrameSizeAndCores) {
         unsigned cores, threads;
     };
     const Case cases[] = {
-        {320 * 240, 8, 0},   {1280 * 720, 2, 0},  {1600 * 900, 16, 0}, {1600 * 901, 16, 2},
-        {1920 * 1080, 2, 2}, {2560 * 1440, 8, 3}, {3840 * 2160, 8, 6}, {3840 * 2160, 2, 2},
+        {320 * 240, 8, 0},   {1920 * 1080, 2, 0}, {1920 * 1200, 16, 0}, {1920 * 1201, 16, 2},
+        {2560 * 1440, 8, 2}, {3840 * 2160, 8, 4}, {3840 * 2160, 2, 2},  {7680 * 4320, 64, 15},
         {3840 * 2160, 0, 1},  // no core count known: one thread
     };
 
@@ -29,7 +29,7 @@ TEST(DrawingThreads, ByFrameSizeAndCores) {
 
 TEST(DrawingThreads, SetsTheVariableUnlessTheUserDid) {
     unsetenv("LP_NUM_THREADS");
-    EXPECT_EQ(gfx::ChooseSoftwareDrawingThreads(1280, 720), 0);
+    EXPECT_EQ(gfx::ChooseSoftwareDrawingThreads(1920, 1080), 0);
     EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
     // A later, larger frame may change what this process set.
     const int large = gfx::ChooseSoftwareDrawingThreads(7680, 4320);
@@ -37,7 +37,7 @@ TEST(DrawingThreads, SetsTheVariableUnlessTheUserDid) {
     EXPECT_EQ(std::getenv("LP_NUM_THREADS"), std::to_string(large));
     // The user's value stands.
     setenv("LP_NUM_THREADS", "3", 1);
-    EXPECT_EQ(gfx::ChooseSoftwareDrawingThreads(1280, 720), -1);
+    EXPECT_EQ(gfx::ChooseSoftwareDrawingThreads(1920, 1080), -1);
     EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "3");
     unsetenv("LP_NUM_THREADS");
 }
