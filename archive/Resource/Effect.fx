@@ -21,15 +21,15 @@
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
 // collapses the quad, so no pixel is shaded. Both lighting steps are drawn five times, each
 // draw's vertex shader placing an octagon round one blob's reach (outside it the lighting
-// leaves the frame as it is); their depth states let only the first draw that covers a pixel through (it writes a
-// depth the later ones fail). The frame's draw raises its alpha to what five blended draws of
-// alpha a leave: 1 - (1 - a)^5.
+// leaves the frame as it is); their depth states let only the first draw that covers a pixel
+// through (it writes a depth the later ones fail). The frame's draw raises its alpha to what
+// five blended draws of alpha a leave: 1 - (1 - a)^5.
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
 texture2d   g_tNormalBuffer { filter = point; address = clamp; }
 texture2d   g_tColorBuffer  { filter = linear; address = clamp; }
 texturecube g_tEnvMap       { filter = linear; address = clamp; }
-// The shaded surface at the accumulation's resolution: colour, and the encoded edge distance.
+// The shaded surface at half the frame's resolution: colour, and the encoded edge distance.
 texture2d   g_tShade        { filter = linear; address = clamp; }
 matrix      g_mWorldViewProjection;
 // The blobs' quads in pixels, three floats per blob (centre x, centre y, half-size), packed
@@ -242,6 +242,13 @@ glsl %{
         return vec4(min(surface.rgb, vec3(1.0)) * e, e);
     }
 
+    // One draw stands for the frame's five identical blended draws: they leave the background
+    // weighted by (1 - a)^5.
+    vec4 FiveDraws(vec4 surface) {
+        float clear = 1.0 - surface.a;
+        return vec4(surface.rgb, 1.0 - clear * clear * clear * clear * clear);
+    }
+
     // Colour and coverage of a frame pixel from the shaded texels around it.
     vec4 LitPixel(vec2 shadePosition) {
         vec4 shaded = texture(g_tShade, shadePosition);
@@ -365,28 +372,20 @@ vertex VS_LightShaded %{
     }
 %}
 
-// One draw stands for the frame's five identical blended draws: they leave the background
-// weighted by (1 - a)^5.
 fragment PS_Light %{
     flat in mat3 rotation;
     in vec2 sumsPosition;
     void main() {
         vec4 sums = texture(g_tSourceBlob, sumsPosition);
-        vec4 surface = ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition), fwidth(sums.w),
-                                    rotation);
-        float clear = 1.0 - surface.a;
-        surface.a = 1.0 - clear * clear * clear * clear * clear;
-        gfx_Target0 = surface;
+        gfx_Target0 = FiveDraws(ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition),
+                                             fwidth(sums.w), rotation));
     }
 %}
 
 fragment PS_LightShaded %{
     in vec2 shadePosition;
     void main() {
-        vec4 surface = LitPixel(shadePosition);
-        float clear = 1.0 - surface.a;
-        surface.a = 1.0 - clear * clear * clear * clear * clear;
-        gfx_Target0 = surface;
+        gfx_Target0 = FiveDraws(LitPixel(shadePosition));
     }
 %}
 

@@ -38,9 +38,11 @@ void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo
         std::snprintf(rate, sizeof rate, "swap interval 1");
     }
     char threads[48] = "";
-    if (gfx::IsSoftwareRenderer(info.renderer) && drawingThreads == 0) {
+    if (!gfx::IsSoftwareRenderer(info.renderer)) {
+        // A hardware driver draws as it does.
+    } else if (drawingThreads == 0) {
         std::snprintf(threads, sizeof threads, ", drawn on the render thread");
-    } else if (gfx::IsSoftwareRenderer(info.renderer) && drawingThreads > 0) {
+    } else if (drawingThreads > 0) {
         std::snprintf(threads, sizeof threads, ", %d drawing threads", drawingThreads);
     }
     log.Write("Window::Create() - Presentation: %s, %s%s, renderer %s", path, rate, threads,

@@ -153,14 +153,10 @@ TEST(AccumulationResolution, LowerResolutionKeepsTheLook) {
 TEST(AccumulationResolution, RandomLayoutsKeepTheLook) {
     BlobRandom random(20261217);
     for (int layout = 0; layout < 8; ++layout) {
-        Places places;
-        for (int b = 0; b < kBlobCount; ++b) {
-            const float x = (random.Next() % 3601) / 1000.0f - 1.8f;
-            const float y = (random.Next() % 3601) / 1000.0f - 1.8f;
-            places.emplace_back(x, y);
-        }
-        const float scale = 0.3f + (random.Next() % 71) / 100.0f;
-        const float turn = (random.Next() % 1000) * 1.0f;
+        const RandomLayout l = NextRandomLayout(random);
+        const Places& places = l.places;
+        const float scale = l.scale;
+        const float turn = l.turn;
         const std::string small = "layout_" + std::to_string(layout);
         ExpectSameLook(Case{small.c_str(), 640, 360, scale, places, turn});
         // Measured: mean 1.5 to 3.4, far 0.3 to 1.2%.

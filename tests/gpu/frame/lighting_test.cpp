@@ -138,14 +138,10 @@ TEST(Lighting, ShortcutsMatchThePlainWay) {
 TEST(Lighting, RandomLayoutsMatchThePlainWay) {
     BlobRandom random(20261216);
     for (int layout = 0; layout < 16; ++layout) {
-        Places places;
-        for (int b = 0; b < kBlobCount; ++b) {
-            const float x = (random.Next() % 3601) / 1000.0f - 1.8f;
-            const float y = (random.Next() % 3601) / 1000.0f - 1.8f;
-            places.emplace_back(x, y);
-        }
-        const float scale = 0.3f + (random.Next() % 71) / 100.0f;
-        const float turn = (random.Next() % 1000) * 1.0f;
+        const RandomLayout l = NextRandomLayout(random);
+        const Places& places = l.places;
+        const float scale = l.scale;
+        const float turn = l.turn;
         SCOPED_TRACE(testing::Message()
                      << "layout " << layout << " s=" << scale << " turn " << turn);
         const Shading shading = layout % 2 ? Shading::HalfResolution : Shading::EveryPixel;

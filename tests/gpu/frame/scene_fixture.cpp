@@ -163,3 +163,15 @@ std::string HeadlessScene::ArchiveEffectSource() {
     const uint8_t* bytes = reader.ReadEntry("Resource/Effect.fx", size);
     return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
 }
+
+RandomLayout NextRandomLayout(BlobRandom& random) {
+    RandomLayout layout;
+    for (int b = 0; b < kBlobCount; ++b) {
+        const float x = (random.Next() % 3601) / 1000.0f - 1.8f;
+        const float y = (random.Next() % 3601) / 1000.0f - 1.8f;
+        layout.places.emplace_back(x, y);
+    }
+    layout.scale = 0.3f + (random.Next() % 71) / 100.0f;
+    layout.turn = (random.Next() % 1000) * 1.0f;
+    return layout;
+}

@@ -62,6 +62,15 @@ class HeadlessScene {
     std::vector<uint8_t> pixels;
 };
 
+// A layout as the simulation makes them: five blobs anywhere on the plane (often touching),
+// a blob scale of 0.3 to 1 and a turn of the scene, drawn from `random`.
+struct RandomLayout {
+    std::vector<std::pair<float, float>> places;
+    float scale = 1.0f;
+    float turn = 0.0f;
+};
+RandomLayout NextRandomLayout(BlobRandom& random);
+
 // Opens the product's archive and points the log at a file of the test's own (once).
 void PrepareProcess();
 std::string TestLogPath();
