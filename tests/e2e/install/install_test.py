@@ -170,7 +170,10 @@ class DebianPackageTest(unittest.TestCase):
                                 capture_output=True, text=True).stdout
         self.assertIn("libc6", fields)       # computed from the binary
         self.assertIn("xscreensaver", fields)
-        subprocess.run(["apt-get", "install", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", deb],
+        # --reinstall: a package of the same version left by an earlier run is replaced by the
+        # one just built, not kept.
+        subprocess.run(["apt-get", "install", "--reinstall", "-y", "-q", "-o",
+                        "DPkg::Lock::Timeout=300", deb],
                        check=True, capture_output=True, timeout=600,
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         print("\npackage %s: %d bytes, cpack %.1f s, apt-get install %.1f s" %
