@@ -1,4 +1,4 @@
-#include "blobs/gfx/dds.h"
+#include "gfx/dds.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blobs/gfx/types.h"
+#include "gfx/types.h"
 
 namespace gfx::dds {
 

@@ -1,14 +1,13 @@
 // Device creation and teardown, the handover of its context between threads, and queries.
 
-#include "blobs/gfx/device.h"
+#include "gfx/device.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
-#include "blobs/gfx/direct3d.h"
-#include "blobs/gfx/gl_internal.h"
-#include "blobs/gfx/shm_present.h"
+#include "gfx/direct3d.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 
@@ -48,11 +47,9 @@ namespace {
 
 struct ThreadBinding {
     Device* device = nullptr;
-    EGLDisplay display = EGL_NO_DISPLAY;
     ~ThreadBinding() {
         if (device) {
-            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            eglReleaseThread();
+            ReleaseThreadContext();
         }
     }
 };
@@ -69,12 +66,10 @@ bool Bind(Device* device) {
     if (threadBinding.device == device) {
         return true;
     }
-    Device::State* s = device->InternalState();
-    if (!eglMakeCurrent(s->egl, s->windowSurface, s->windowSurface, s->context)) {
+    if (!device->InternalState()->surface->MakeCurrent()) {
         return false;
     }
     threadBinding.device = device;
-    threadBinding.display = s->egl;
     return true;
 }
 
@@ -169,13 +164,9 @@ void DestroyGl(Device::State* s) {
 }
 
 void DestroyContext(Device::State* s) {
-    EGLDisplay egl = s->egl;
-    eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    threadBinding = ThreadBinding{};
-    eglDestroyContext(egl, s->context);
-    if (s->windowSurface != EGL_NO_SURFACE) {
-        eglDestroySurface(egl, s->windowSurface);
-    }
+    s->surface->ReleaseCurrent();
+    threadBinding.device = nullptr;
+    s->surface.reset();
 }
 
 bool InitGl(Device::State* s) {
@@ -234,7 +225,6 @@ bool InitGl(Device::State* s) {
 Device* MakeDevice(Direct3D* direct3d, Device::State* state) {
     auto* device = new Device(direct3d, state);
     threadBinding.device = device;
-    threadBinding.display = state->egl;
     if (!InitGl(state)) {
         device->Release();
         return nullptr;
@@ -272,13 +262,9 @@ Device::~Device() {
         DestroyGl(s);
         DestroyContext(s);
     } else {
-        // Still current on another thread: EGL frees it when that thread lets go.
-        eglDestroyContext(s->egl, s->context);
-        if (s->windowSurface != EGL_NO_SURFACE) {
-            eglDestroySurface(s->egl, s->windowSurface);
-        }
+        // Still current on another thread: the platform frees it when that thread lets go.
+        s->surface.reset();
     }
-    delete s->presenter;
     delete s;
     direct3d_->Release();
 }
@@ -292,8 +278,8 @@ void Device::ReleaseCurrent() {
         return;
     }
     glFlush();
-    eglMakeCurrent(state_->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    threadBinding = ThreadBinding{};
+    state_->surface->ReleaseCurrent();
+    threadBinding.device = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "blobs/gfx/maths.h"
-#include "blobs/gfx/presentation_path.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
-#include "blobs/gfx/vertex_buffer.h"
+#include "gfx/maths.h"
+#include "gfx/presentation_path.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
+#include "gfx/vertex_buffer.h"
 
 namespace gfx {
 
@@ -89,8 +89,8 @@ class Device : public Unknown {
     // A software renderer has no retrace to wait for, so Present sleeps until the next tick
     // of the monitor's refresh clock (RandR; 60 Hz where none is known) before it shows the
     // frame. Headless: finishes the frame at once. False when the window is gone.
-    bool Present(const Rect* sourceRect, const Rect* destRect, unsigned long overrideWindow,
-                 const void* dirtyRegion);
+    bool Present(const Rect* sourceRect, const Rect* destRect,
+                 platform::NativeWindow overrideWindow, const void* dirtyRegion);
 
     // How Present shows the frames.
     struct PresentationInfo {

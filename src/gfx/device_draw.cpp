@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 

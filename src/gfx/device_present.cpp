@@ -1,59 +1,28 @@
 // Presentation: showing the back buffer in the window.
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
-#include "blobs/gfx/shm_present.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 
 using namespace device_internal;
 
-namespace {
-
-// Sleeps until the tick on which the frame is to be shown.
-void WaitForTick(Device::State* s) {
-    if (s->schedule) {
-        SleepUntil(s->schedule->Next(SteadyNow()));
-    }
-}
-
-}  // namespace
-
-bool Device::Present(const Rect*, const Rect*, unsigned long, const void*) {
+bool Device::Present(const Rect*, const Rect*, platform::NativeWindow, const void*) {
     if (!Bind(this)) {
         return false;
     }
     State* s = state_;
-    if (s->presenter) {
-        // Row 0 of the back buffer is the top, as in the shared image.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s->presentFbo);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glReadPixels(0, 0, static_cast<GLsizei>(s->width), static_cast<GLsizei>(s->height), GL_BGRA,
-                     GL_UNSIGNED_BYTE, s->presenter->Pixels());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        WaitForTick(s);
-        return s->presenter->Show();
-    }
-    if (s->windowSurface == EGL_NO_SURFACE) {
-        // Off screen: the frame is complete when every draw has finished.
-        glFinish();
-        return true;
-    }
-    if (s->schedule) {
-        glFinish();
-        WaitForTick(s);
-    }
-    return eglSwapBuffers(s->egl, s->windowSurface) == EGL_TRUE;
+    return s->surface->Present(s->windowFramebuffer ? 0 : s->presentFbo, s->width, s->height);
 }
 
 Device::PresentationInfo Device::GetPresentationInfo() const {
-    const State* s = state_;
+    const SurfaceInfo surface = state_->surface->Info();
     PresentationInfo info;
-    info.offScreen = s->presenter == nullptr && s->windowSurface == EGL_NO_SURFACE;
-    info.path = s->presenter ? PresentationPath::SharedMemory : PresentationPath::WindowSurface;
-    info.paced = s->schedule.has_value();
-    info.refreshRate = s->schedule ? s->schedule->RefreshRate() : s->monitorRefreshRate;
-    info.renderer = s->renderer;
+    info.offScreen = surface.offScreen;
+    info.path = surface.path;
+    info.paced = surface.paced;
+    info.refreshRate = surface.refreshRate;
+    info.renderer = state_->renderer;
     return info;
 }
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
-#include "blobs/gfx/shader_prelude.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
+#include "gfx/shader_prelude.h"
 
 namespace gfx {
 

@@ -3,8 +3,8 @@
 // The entry object of the graphics layer: it opens the display connection (its own X
 // connection, or the headless EGL platform), answers capability questions and makes devices.
 
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
 
 namespace gfx {
 
@@ -26,7 +26,7 @@ class Direct3D : public Unknown {
     // Makes a device drawing into `focusWindow` (an X window id, or a headless window of
     // CreateHeadlessWindow on the headless backend). The device's context is left current on
     // the calling thread. On failure *device is null.
-    bool CreateDevice(unsigned adapter, DevType type, unsigned long focusWindow,
+    bool CreateDevice(unsigned adapter, DevType type, platform::NativeWindow focusWindow,
                       Dword behaviorFlags, PresentParameters* params, Device** device);
 
     struct Platform;  // internal: the display connection

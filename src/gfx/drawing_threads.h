@@ -8,6 +8,11 @@
 // on the render thread alone (1920 x 1080 took 70 to 80% of a 60 Hz period on one core of the
 // 2-core test machine), larger frames get a thread per such share (as many as there are cores
 // at most).
+//
+// Implemented by the platform (platform_os): Linux sets LP_NUM_THREADS for Mesa. Where no
+// setting of the process reaches the driver (Windows: no llvmpipe, and under Wine the
+// variable only counts in the environment Wine started with), ChooseSoftwareDrawingThreads
+// returns -1 and SoftwareDrawingThreads computes the same shares as here.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "blobs/gfx/effect.h"
+#include "gfx/effect.h"
 
 #include <cctype>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/effect_source.h"
-#include "blobs/gfx/gl_internal.h"
-#include "blobs/gfx/shader_prelude.h"
+#include "gfx/device.h"
+#include "gfx/effect_source.h"
+#include "gfx/gl_internal.h"
+#include "gfx/shader_prelude.h"
 
 namespace gfx {
 

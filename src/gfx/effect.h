@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <string>
 
-#include "blobs/gfx/maths.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/maths.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
 
 namespace gfx {
 

@@ -1,4 +1,4 @@
-#include "blobs/gfx/effect_source.h"
+#include "gfx/effect_source.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blobs/gfx/types.h"
+#include "gfx/types.h"
 
 namespace gfx::effect_source {
 

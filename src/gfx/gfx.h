@@ -2,13 +2,13 @@
 
 // The whole graphics layer: device, resources, effects, loaders and maths.
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/direct3d.h"
-#include "blobs/gfx/effect.h"
-#include "blobs/gfx/loaders.h"
-#include "blobs/gfx/maths.h"
-#include "blobs/gfx/platform.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
-#include "blobs/gfx/vertex_buffer.h"
+#include "gfx/device.h"
+#include "gfx/direct3d.h"
+#include "gfx/effect.h"
+#include "gfx/loaders.h"
+#include "gfx/maths.h"
+#include "gfx/platform.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
+#include "gfx/vertex_buffer.h"

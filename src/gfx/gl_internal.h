@@ -2,27 +2,22 @@
 
 // Internal to the graphics layer: the GL side of devices and resources. Not for callers.
 
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/direct3d.h"
-#include "blobs/gfx/platform.h"
-#include "blobs/gfx/present_schedule.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/vertex_buffer.h"
-
-typedef struct _XDisplay Display;
+#include "gfx/device.h"
+#include "gfx/direct3d.h"
+#include "gfx/gl_api.h"
+#include "gfx/platform.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
+#include "gfx/vertex_buffer.h"
+#include "gfx/window_surface.h"
+#include "platform/native_window.h"
 
 namespace gfx {
-
-class ShmPresenter;
 
 // How a texel format lives in GL.
 struct GlFormat {
@@ -41,13 +36,7 @@ void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct Direct3D::Platform {
     Backend backend = Backend::Headless;
-    Display* xdisplay = nullptr;  // own connection (X11 backend)
-    // Off-screen drawing (headless, and X11 windows shown through shared memory). Shared by
-    // the process and never ended: that would unload the driver.
-    EGLDisplay surfaceless = EGL_NO_DISPLAY;
-    bool surfacelessNoConfig = false;  // EGL_KHR_no_config_context
-    // X11 window surfaces, opened on the first device that needs one.
-    EGLDisplay x11 = EGL_NO_DISPLAY;
+    std::unique_ptr<DisplayConnection> display;  // the platform's display connection
 };
 
 constexpr unsigned kMaxRenderTargets = 4;
@@ -84,10 +73,9 @@ struct ProgramInfo {
 
 struct Device::State {
     Direct3D::Platform* platform = nullptr;
-    EGLDisplay egl = EGL_NO_DISPLAY;  // the display the context belongs to
-    EGLContext context = EGL_NO_CONTEXT;
-    EGLSurface windowSurface = EGL_NO_SURFACE;
-    unsigned long window = 0;
+    // The context and the presentation in the window, from the platform.
+    std::unique_ptr<WindowSurface> surface;
+    platform::NativeWindow window = 0;
     unsigned width = 0, height = 0;  // back buffer
     GLint maxTextureSize = 0;
 
@@ -99,17 +87,11 @@ struct Device::State {
     // A window's depth buffer cannot be attached to render targets; with them, the automatic
     // depth surface stands for this renderbuffer of the same size.
     GLuint autoDepthShadow = 0;
-    // X11 without a window surface: shows the off-screen back buffer at Present.
-    ShmPresenter* presenter = nullptr;
-    // Where there is no retrace to wait for (a software renderer in a window), Present waits
-    // for the next tick of this schedule.
-    std::optional<PresentSchedule> schedule;
-    double monitorRefreshRate = 0.0;  // RandR's rate of the window's monitor; 0: unknown
-    std::string renderer;             // GL_RENDERER
-    bool flipped = false;             // drawing into the window's framebuffer
-    bool depthBound = true;           // the current set has a depth buffer
-    Surface* backBuffer = nullptr;    // owned reference
-    Surface* autoDepth = nullptr;     // owned reference
+    std::string renderer;           // GL_RENDERER
+    bool flipped = false;           // drawing into the window's framebuffer
+    bool depthBound = true;         // the current set has a depth buffer
+    Surface* backBuffer = nullptr;  // owned reference
+    Surface* autoDepth = nullptr;   // owned reference
 
     // What the callers set.
     Dword renderStates[kRenderStateCount] = {};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "blobs/gfx/gl_internal.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 namespace device_internal {

@@ -1,4 +1,4 @@
-#include "blobs/gfx/loaders.h"
+#include "gfx/loaders.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pango.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "blobs/gfx/dds.h"
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
+#include "gfx/dds.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
 #include "platform/regular_file.h"
 
 namespace gfx {

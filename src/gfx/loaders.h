@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
 
 namespace gfx {
 

@@ -1,4 +1,4 @@
-#include "blobs/gfx/maths.h"
+#include "gfx/maths.h"
 
 #include <cmath>
 

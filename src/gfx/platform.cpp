@@ -1,12 +1,10 @@
-#include "blobs/gfx/platform.h"
-
-#include <X11/Xlib.h>
+#include "gfx/platform.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
 
-#include "blobs/gfx/x11_util.h"
+#include "gfx/window_surface.h"
 
 namespace gfx {
 namespace {
@@ -18,31 +16,10 @@ CapLimits limits;
 
 // Headless windows: their ids only have to be unique and non-zero within the process.
 std::mutex windowsMutex;
-std::map<unsigned long, Rect> headlessWindows;
-unsigned long nextHeadlessWindow = 0x10000001;
-
-std::atomic<int> trappedErrors{0};
-int TrapHandler(Display*, XErrorEvent*) {
-    trappedErrors.fetch_add(1);
-    return 0;
-}
+std::map<platform::NativeWindow, Rect> headlessWindows;
+platform::NativeWindow nextHeadlessWindow = 0x10000001;
 
 }  // namespace
-
-XErrorTrap::XErrorTrap() : previous_(XSetErrorHandler(TrapHandler)) {
-    trappedErrors.store(0);
-}
-
-XErrorTrap::~XErrorTrap() {
-    XSetErrorHandler(previous_);
-}
-
-bool XErrorTrap::Failed(Display* display) {
-    if (display) {
-        XSync(display, False);
-    }
-    return trappedErrors.load() != 0;
-}
 
 void SetBackend(Backend value) {
     backend.store(value);
@@ -52,22 +29,22 @@ Backend GetBackend() {
     return backend.load();
 }
 
-unsigned long CreateHeadlessWindow(int width, int height) {
+platform::NativeWindow CreateHeadlessWindow(int width, int height) {
     if (width <= 0 || height <= 0) {
         return 0;
     }
     std::lock_guard<std::mutex> lock(windowsMutex);
-    const unsigned long id = nextHeadlessWindow++;
+    const platform::NativeWindow id = nextHeadlessWindow++;
     headlessWindows[id] = Rect{0, 0, width, height};
     return id;
 }
 
-void DestroyHeadlessWindow(unsigned long window) {
+void DestroyHeadlessWindow(platform::NativeWindow window) {
     std::lock_guard<std::mutex> lock(windowsMutex);
     headlessWindows.erase(window);
 }
 
-bool GetWindowClientRect(unsigned long window, Rect* rect) {
+bool GetWindowClientRect(platform::NativeWindow window, Rect* rect) {
     if (window == 0 || rect == nullptr) {
         return false;
     }
@@ -80,23 +57,7 @@ bool GetWindowClientRect(unsigned long window, Rect* rect) {
         *rect = found->second;
         return true;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return false;
-    }
-    XWindowAttributes attributes{};
-    bool ok;
-    {
-        XErrorTrap trap;
-        ok = XGetWindowAttributes(display, window, &attributes) != 0;
-        ok = !trap.Failed(display) && ok;
-    }
-    XCloseDisplay(display);
-    if (!ok) {
-        return false;
-    }
-    *rect = Rect{0, 0, attributes.width, attributes.height};
-    return true;
+    return NativeWindowClientRect(window, rect);
 }
 
 void SetCapLimits(const CapLimits& value) {

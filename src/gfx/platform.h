@@ -3,13 +3,15 @@
 // Process-wide choices of the graphics layer: where devices draw, and limits a test puts on
 // what devices report they can do.
 
-#include "blobs/gfx/types.h"
+#include "gfx/types.h"
+#include "platform/native_window.h"
 
 namespace gfx {
 
 enum class Backend {
-    X11,       // X11 windows through EGL on $DISPLAY (the program)
-    Headless,  // EGL surfaceless with off-screen back buffers (tests, benchmarks)
+    X11,       // the platform's windows (the program): X11 windows through EGL on $DISPLAY on
+               // Linux, Win32 windows through WGL on Windows
+    Headless,  // contexts without a window, off-screen back buffers (tests, benchmarks)
 };
 
 // Chooses the backend of Direct3D objects made afterwards. Default: X11.
@@ -18,13 +20,13 @@ Backend GetBackend();
 
 // Headless stand-ins for windows: an id that the headless backend's GetWindowClientRect and
 // CreateDevice accept, with a client area of the given size. 0 when the size is not positive.
-unsigned long CreateHeadlessWindow(int width, int height);
+platform::NativeWindow CreateHeadlessWindow(int width, int height);
 // The id stops naming a window (a test's way to make a window vanish).
-void DestroyHeadlessWindow(unsigned long window);
+void DestroyHeadlessWindow(platform::NativeWindow window);
 
 // Client rectangle (left and top 0) of `window` on the current backend. False when the id is
-// 0 or names no window. On X11 it opens a connection of its own for the question.
-bool GetWindowClientRect(unsigned long window, Rect* rect);
+// 0 or names no window. For native windows it asks the platform (NativeWindowClientRect).
+bool GetWindowClientRect(platform::NativeWindow window, Rect* rect);
 
 // Limits on the capabilities devices report. A negative maxSimultaneousRTs leaves the
 // device's own value.
@@ -32,7 +34,7 @@ struct CapLimits {
     int maxSimultaneousRTs = -1;
     bool noVertexProcessing = false;
     bool noR16FRenderTarget = false;
-    // X11: present through the EGL window surface instead of a shared-memory image.
+    // Linux X11: present through the EGL window surface instead of a shared-memory image.
     bool noSharedMemoryPresent = false;
 };
 void SetCapLimits(const CapLimits& limits);

@@ -1,8 +1,8 @@
-#include "blobs/gfx/present_schedule.h"
+#include "gfx/present_schedule.h"
 
-#include <cerrno>
+#include <chrono>
 #include <cmath>
-#include <ctime>
+#include <thread>
 
 namespace gfx {
 
@@ -39,17 +39,18 @@ int64_t PresentSchedule::Next(int64_t now) {
 }
 
 int64_t SteadyNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
+// std::this_thread::sleep_until rather than clock_nanosleep: the standard library sleeps on the
+// steady clock on every platform (winpthreads accepts only CLOCK_REALTIME there) and resumes
+// after signals until the deadline has passed.
 void SleepUntil(int64_t deadline) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(deadline / 1000000000);
-    ts.tv_nsec = static_cast<long>(deadline % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(deadline))));
 }
 
 }  // namespace gfx

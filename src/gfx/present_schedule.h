@@ -36,9 +36,9 @@ class PresentSchedule {
     int64_t index_ = 0;  // tick of the last frame
 };
 
-// Sleeps until `deadline` on the steady clock (CLOCK_MONOTONIC, nanoseconds).
+// Sleeps until `deadline` on the steady clock (nanoseconds of SteadyNow).
 void SleepUntil(int64_t deadline);
-// The steady clock (CLOCK_MONOTONIC) in nanoseconds.
+// The steady clock (std::chrono::steady_clock: CLOCK_MONOTONIC on Linux) in nanoseconds.
 int64_t SteadyNow();
 
 }  // namespace gfx

@@ -1,4 +1,4 @@
-#include "blobs/gfx/presentation_path.h"
+#include "gfx/presentation_path.h"
 
 #include <array>
 #include <cctype>

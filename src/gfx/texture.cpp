@@ -1,9 +1,9 @@
-#include "blobs/gfx/texture.h"
+#include "gfx/texture.h"
 
 #include <algorithm>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
 
 namespace gfx {
 

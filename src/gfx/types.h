@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/native_window.h"
+
 namespace gfx {
 
 using Dword = uint32_t;
@@ -255,7 +257,7 @@ struct PresentParameters {
     Dword MultiSampleType = 0;
     Dword MultiSampleQuality = 0;
     Dword SwapEffect = 0;
-    unsigned long hDeviceWindow = 0;
+    platform::NativeWindow hDeviceWindow = 0;
     bool Windowed = true;
     bool EnableAutoDepthStencil = false;
     Format AutoDepthStencilFormat = FMT_UNKNOWN;

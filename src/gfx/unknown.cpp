@@ -1,4 +1,4 @@
-#include "blobs/gfx/unknown.h"
+#include "gfx/unknown.h"
 
 namespace gfx {
 namespace {

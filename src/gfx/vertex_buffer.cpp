@@ -1,7 +1,7 @@
-#include "blobs/gfx/vertex_buffer.h"
+#include "gfx/vertex_buffer.h"
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/gl_internal.h"
+#include "gfx/device.h"
+#include "gfx/gl_internal.h"
 
 namespace gfx {
 

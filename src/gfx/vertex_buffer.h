@@ -4,8 +4,8 @@
 // the whole old content is dropped and the caller writes it anew, without waiting for draws
 // that still read the old content.
 
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
 
 namespace gfx {
 

@@ -85,7 +85,7 @@ struct Host {
     int startY = 0;
     Cursor blankCursor = 0;
     const ScreenSaverEntry* entry = nullptr;
-    unsigned long configurationOwner = 0;
+    NativeWindow configurationOwner = 0;
 };
 
 Host g_host;
@@ -389,7 +389,7 @@ std::string InvokedName() {
 
 }  // namespace
 
-long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
+long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
                         long lParam) {
     if (g_host.display == nullptr || window != g_host.window) {
         return 0;
@@ -429,7 +429,7 @@ long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned lon
     return 0;
 }
 
-unsigned long ConfigurationOwnerWindow() {
+NativeWindow ConfigurationOwnerWindow() {
     return g_host.configurationOwner;
 }
 

@@ -1,4 +1,4 @@
-#include "blobs/gfx/drawing_threads.h"
+#include "gfx/drawing_threads.h"
 
 #include <unistd.h>
 

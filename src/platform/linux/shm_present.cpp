@@ -1,4 +1,4 @@
-#include "blobs/gfx/shm_present.h"
+#include "platform/linux/shm_present.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -39,7 +39,7 @@ bool ThirtyTwoBitsPerPixel(xcb_connection_t* c, uint8_t depth) {
 
 }  // namespace
 
-ShmPresenter* ShmPresenter::Create(unsigned long window, unsigned width, unsigned height) {
+ShmPresenter* ShmPresenter::Create(platform::NativeWindow window, unsigned width, unsigned height) {
     if (window == 0 || width == 0 || height == 0) {
         return nullptr;
     }

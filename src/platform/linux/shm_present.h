@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "platform/native_window.h"
+
 typedef struct xcb_connection_t xcb_connection_t;
 
 namespace gfx {
@@ -16,7 +18,7 @@ class ShmPresenter {
   public:
     // Null when the server has no MIT-SHM (a remote display), the window is gone, or its
     // visual is not 32-bit true colour with blue in the low byte.
-    static ShmPresenter* Create(unsigned long window, unsigned width, unsigned height);
+    static ShmPresenter* Create(platform::NativeWindow window, unsigned width, unsigned height);
     ~ShmPresenter();
     ShmPresenter(const ShmPresenter&) = delete;
     ShmPresenter& operator=(const ShmPresenter&) = delete;
@@ -32,7 +34,7 @@ class ShmPresenter {
     ShmPresenter() = default;
 
     xcb_connection_t* connection_ = nullptr;
-    unsigned long window_ = 0;
+    platform::NativeWindow window_ = 0;
     unsigned width_ = 0, height_ = 0;
     unsigned char depth_ = 0;
     unsigned segment_ = 0;  // xcb_shm_seg_t, 0 when not attached

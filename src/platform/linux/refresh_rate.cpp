@@ -1,11 +1,11 @@
-#include "blobs/gfx/refresh_rate.h"
+#include "platform/linux/refresh_rate.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 
-#include "blobs/gfx/x11_util.h"
+#include "platform/linux/x11_util.h"
 
 namespace gfx {
 
@@ -27,7 +27,7 @@ double ModeRate(const XRRModeInfo& mode) {
 
 }  // namespace
 
-double MonitorRefreshRate(Display* display, unsigned long window) {
+double MonitorRefreshRate(Display* display, platform::NativeWindow window) {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (display == nullptr || window == 0 || !XRRQueryExtension(display, &eventBase, &errorBase) ||
         !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 2)) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+// A platform service (implemented in platform_os; POSIX calls on Linux).
+//
 // Replaces the content of the file at `path` with `bytes`, so that a reader sees either the
 // old or the new content and never a mix.
 //
