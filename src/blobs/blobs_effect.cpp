@@ -281,13 +281,14 @@ bool BlobsEffect::InitScreenQuad() {
     const float h = static_cast<float>(height);
     const float texelU = 1.0f / w;
     const float texelV = 1.0f / h;
-    // Triangle-strip order: top left, top right, bottom left, bottom right.
+    // Triangle-strip order: top left, top right, bottom left, bottom right. The quad's edges
+    // are the frame's edges, so each pixel's centre samples its own texel.
     const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int i = 0; i < 4; ++i) {
         const float u = corners[i][0];
         const float v = corners[i][1];
-        screenQuad[i] = BlobVertex{u * w - 0.5f, v * h - 0.5f, 1.0f, 1.0f, u,    v,
-                                   u + texelU,   v + texelV,   0.0f, 0.0f, 0.0f, 0.0f};
+        screenQuad[i] = BlobVertex{u * w,      v * h,      1.0f, 1.0f, u,    v,
+                                   u + texelU, v + texelV, 0.0f, 0.0f, 0.0f, 0.0f};
     }
     // Corners of a convex octagon in triangle-strip order, zigzagging from corner 0 to 4.
     constexpr int kStripCorners[kLightShapeVertices] = {0, 1, 7, 2, 6, 3, 5, 4};

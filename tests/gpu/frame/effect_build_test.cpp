@@ -223,7 +223,7 @@ TEST_F(EffectBuild, ScreenQuad) {
     ASSERT_TRUE(scene.CreateDevice(320, 200));
     ASSERT_TRUE(scene.Build());
     const float expected[4][4] = {
-        {-0.5f, -0.5f, 0, 0}, {319.5f, -0.5f, 1, 0}, {-0.5f, 199.5f, 0, 1}, {319.5f, 199.5f, 1, 1}};
+        {0.0f, 0.0f, 0, 0}, {320.0f, 0.0f, 1, 0}, {0.0f, 200.0f, 0, 1}, {320.0f, 200.0f, 1, 1}};
     for (int i = 0; i < 4; ++i) {
         const BlobVertex& v = scene.effect.screenQuad[i];
         EXPECT_EQ(v.x, expected[i][0]);
