@@ -33,10 +33,33 @@ struct SurfaceHolder {
     ~SurfaceHolder() { gfx::SafeRelease(surface); }
 };
 
+bool IsLargeFrame(int32_t width, int32_t height) {
+    return int64_t{width} * height >= kShadeAtHalfResolutionFromPixels;
+}
+
 }  // namespace
 
-bool ShadesAtHalfResolution(int32_t width, int32_t height) {
-    return int64_t{width} * height >= kShadeAtHalfResolutionFromPixels;
+float BlobHalfSizeOnScreen(int32_t height, float blobScale) {
+    // The camera's projection shows a unit-radius blob at the centre 0.2687 heights across
+    // half its quad.
+    constexpr float kHalfSizePerHeight = 0.2687f;
+    return kHalfSizePerHeight * static_cast<float>(height) * blobScale;
+}
+
+int32_t AccumulationShrinkFor(int32_t width, int32_t height, float blobScale) {
+    const float halfSize = BlobHalfSizeOnScreen(height, blobScale);
+    int32_t shrink =
+        IsLargeFrame(width, height) ? kLargeFrameAccumulationShrink : kAccumulationShrink;
+    while (shrink > 1 &&
+           halfSize / static_cast<float>(shrink) < kLeastAccumulationPixelsPerHalfSize) {
+        shrink /= 2;
+    }
+    return shrink;
+}
+
+bool ShadesAtHalfResolution(int32_t width, int32_t height, float blobScale) {
+    return IsLargeFrame(width, height) &&
+           BlobHalfSizeOnScreen(height, blobScale) > kShadeEveryPixelUpToHalfSize;
 }
 
 float GaussianTexel(unsigned x, unsigned y) {
@@ -206,11 +229,11 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    shadeAtHalfResolution = shading == Shading::HalfResolution ||
-                            (shading == Shading::BySize && ShadesAtHalfResolution(width, height));
-    const int32_t shrink = accumulationShrink > 0  ? accumulationShrink
-                           : shadeAtHalfResolution ? kLargeFrameAccumulationShrink
-                                                   : kAccumulationShrink;
+    shadeAtHalfResolution =
+        shading == Shading::HalfResolution ||
+        (shading == Shading::BySize && ShadesAtHalfResolution(width, height, blobScale));
+    const int32_t shrink = accumulationShrink > 0 ? accumulationShrink
+                                                  : AccumulationShrinkFor(width, height, blobScale);
     accumulationWidth = (width + shrink - 1) / shrink;
     accumulationHeight = (height + shrink - 1) / shrink;
     blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
