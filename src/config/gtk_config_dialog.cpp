@@ -42,18 +42,28 @@ void SetAccessibleDescription(GtkWidget* widget, const std::string& description)
     }
 }
 
-// The widget inside a combo box that takes the keyboard focus (its toggle button).
-GtkWidget* ComboFocusTarget(GtkWidget* combo) {
-    GtkWidget* target = nullptr;
+// The widget inside a combo box that takes the keyboard focus: its toggle button, an internal
+// child somewhere below it.
+GtkWidget* ComboFocusTarget(GtkWidget* widget) {
+    if (GTK_IS_TOGGLE_BUTTON(widget)) {
+        return widget;
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    struct Search {
+        GtkWidget* found = nullptr;
+    } search;
     gtk_container_forall(
-        GTK_CONTAINER(combo),
-        +[](GtkWidget* child, gpointer found) {
-            if (GTK_IS_TOGGLE_BUTTON(child)) {
-                *static_cast<GtkWidget**>(found) = child;
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer data) {
+            auto* s = static_cast<Search*>(data);
+            if (s->found == nullptr) {
+                s->found = ComboFocusTarget(child);
             }
         },
-        &target);
-    return target;
+        &search);
+    return search.found;
 }
 
 // The first folder the file chooser shows: the user's pictures folder (as `xdg-user-dir
