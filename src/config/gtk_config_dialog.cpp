@@ -3,10 +3,14 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blobs/gfx/drawing_threads.h"
@@ -807,18 +811,47 @@ void GtkConfigDialog::OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelecti
 
 }  // namespace
 
+namespace {
+
+// Tries `open` until it succeeds, for a few seconds: an X server that is busy (at its limit of
+// clients, its queue of new connections full) refuses a connection for a moment while its
+// other clients go on. Without a display to wait for, one try.
+template <typename Open>
+bool OpenPatiently(Open open) {
+    const char* display = std::getenv("DISPLAY");
+    const bool worthWaiting = display != nullptr && display[0] != '\0';
+    auto wait = std::chrono::milliseconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!open()) {
+        if (!worthWaiting || std::chrono::steady_clock::now() + wait > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(wait);
+        wait = std::min(wait * 2, std::chrono::milliseconds(500));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool RunConfigDialog(unsigned long ownerWindow) {
     // The preview covers the screen. A software renderer's drawing threads for that size are
     // chosen now, before GTK starts threads of its own: choosing changes the environment.
-    if (Display* x = XOpenDisplay(nullptr)) {
+    OpenPatiently([] {
+        Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr) {
+            return false;
+        }
         const Screen* screen = DefaultScreenOfDisplay(x);
         gfx::ChooseSoftwareDrawingThreads(static_cast<unsigned>(WidthOfScreen(screen)),
                                           static_cast<unsigned>(HeightOfScreen(screen)));
         XCloseDisplay(x);
-    }
-    // The preview draws into an X window of the dialog's process: GDK must use X11.
+        return true;
+    });
+    // The preview draws into an X window of the dialog's process: GDK must use X11. A failed
+    // start of GTK leaves it initialised without a display; the next call opens the display.
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!OpenPatiently([] { return gtk_init_check(nullptr, nullptr) != FALSE; })) {
         return false;
     }
     // GTK took the user's locale for its own texts; numbers stay as the rest of the program

@@ -283,6 +283,33 @@ class OpeningTest(DialogTestCase):
                 self.keys("Escape")
                 self.assert_ends_with(0)
 
+    def test_a_display_that_refuses_for_a_moment_still_gets_the_dialog(self):
+        # The X server takes no connections when the dialog starts (here: it comes a second
+        # later); the dialog waits for it rather than ending with "cannot open the X display".
+        number = 400 + os.getpid() % 500
+        while os.path.exists("/tmp/.X%d-lock" % number):
+            number += 1
+        env = dict(self.xd.env, DISPLAY=":%d" % number)
+        self.proc = subprocess.Popen([self.saver, "/c"], env=env, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+        self.assertIsNone(self.proc.poll(), "the dialog gave up at once")
+        server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "640x480x24",
+                                   "-nolisten", "tcp", "-noreset"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            found = self.xd.wait_for(lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLES[0]], env=env,
+                capture_output=True, text=True).stdout.split(), timeout=ENDS)
+            self.assertTrue(found, "the dialog did not show")
+            subprocess.run(["xdotool", "key", "--window", found[0], "Escape"], env=env)
+            self.assertEqual(wait_exit(self.proc, ENDS), 0)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            server.terminate()
+            server.wait()
+
     def open_dialog_without_args(self):
         self.proc = self.xd.start([self.saver], stderr=subprocess.DEVNULL)
         windows = self.xd.wait_for(lambda: self.find_windows(TITLES[0]), timeout=ENDS)
