@@ -17,13 +17,6 @@ SettingsStore& SaverSettings() {
 void StartPreviewRendering(unsigned long window, const PreviewSettings& settings) {
     renderWindow = window;
     Window& saverWindow = Window::Instance();
-    // The pictures the scene loads are the window's.
-    if (saverWindow.settings.Pictures.All() != settings.pictures) {
-        saverWindow.settings.Pictures.RemoveAll();
-        for (const std::string& path : settings.pictures) {
-            saverWindow.settings.Pictures.Add(path);
-        }
-    }
     useErrorScreen = false;
     if (!saverWindow.Create(window)) {
         useErrorScreen = true;
@@ -36,7 +29,8 @@ void StartPreviewRendering(unsigned long window, const PreviewSettings& settings
 
     if (!useErrorScreen) {
         ResetScene();
-        LoadUserTextures();
+        // The listed pictures; the store keeps those beyond the list for OK.
+        LoadUserTextures(settings.pictures);
         if (!saverWindow.InitScene()) {
             useErrorScreen = true;
         }

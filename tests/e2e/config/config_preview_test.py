@@ -121,7 +121,8 @@ class PreviewTest(DialogTestCase):
         time.sleep(0.5)
         self.keys("Escape")
         self.assert_preview_ended()
-        self.keys("Return")  # OK
+        self.focus_control("ok")
+        self.keys("space")
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), original)
 
