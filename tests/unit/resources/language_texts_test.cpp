@@ -198,14 +198,14 @@ TEST(InitResources, OpensTheArchiveBesideTheProgramAndFillsTheTable) {
     TextStorage& table = TextStorage::Instance();
     EXPECT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
-    EXPECT_EQ(table.Count(), 54u);
+    EXPECT_EQ(table.Count(), kLanguageFileTexts);
     EXPECT_EQ(table.GetText(1), "Annulla");
 
     InitResources();
     EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
-    EXPECT_EQ(table.Count(), 108u);
+    EXPECT_EQ(table.Count(), 2 * kLanguageFileTexts);
     EXPECT_EQ(table.GetText(1), "Annulla");
-    EXPECT_EQ(table.GetText(55), "Annulla");
+    EXPECT_EQ(table.GetText(kLanguageFileTexts + 1), "Annulla");
     EXPECT_FALSE(reader.HoldsEntry());
     std::filesystem::remove(beside);
 }
