@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "blobs/gfx/drawing_threads.h"
 #include "config/banner.h"
 #include "config/config_commands.h"
 #include "config/config_texts.h"
@@ -21,6 +20,7 @@
 #include "config/gtk_preview_window.h"
 #include "config/picture_files.h"
 #include "config/preview_rendering.h"
+#include "gfx/drawing_threads.h"
 #include "resources/archive_picture.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
@@ -98,7 +98,7 @@ enum ListColumn { kDisplayColumn, kPathColumn, kTooltipColumn, kColumnCount };
 // Add, Remove, Remove All; frame with scheme, speed and size; Preview, OK, Cancel.
 class GtkConfigDialog final : public ConfigControls {
   public:
-    explicit GtkConfigDialog(unsigned long ownerWindow);
+    explicit GtkConfigDialog(platform::NativeWindow ownerWindow);
     ~GtkConfigDialog() override;
 
     void Run();
@@ -138,7 +138,7 @@ class GtkConfigDialog final : public ConfigControls {
     GtkWidget* BuildListMenu();
     GtkWidget* Button(uint32_t text, void (*onClick)(GtkButton*, gpointer));
     GtkWidget* Slider(gulong* handler, void (*onChange)(GtkRange*, gpointer));
-    void SetTransientFor(unsigned long ownerWindow);
+    void SetTransientFor(platform::NativeWindow ownerWindow);
     void Close();
     void StartPreview();
     // Shows a message over the dialog once the current event is handled (a drop's handler
@@ -177,7 +177,8 @@ class GtkConfigDialog final : public ConfigControls {
     guint messageSource_ = 0;
 };
 
-GtkConfigDialog::GtkConfigDialog(unsigned long ownerWindow) : commands_(*this, SaverSettings()) {
+GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
+    : commands_(*this, SaverSettings()) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), Text(texts::kTitle).c_str());
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
@@ -232,7 +233,7 @@ void GtkConfigDialog::Close() {
     gtk_main_quit();
 }
 
-void GtkConfigDialog::SetTransientFor(unsigned long ownerWindow) {
+void GtkConfigDialog::SetTransientFor(platform::NativeWindow ownerWindow) {
     if (ownerWindow == 0) {
         return;
     }
@@ -834,7 +835,7 @@ bool OpenPatiently(Open open) {
 
 }  // namespace
 
-bool RunConfigDialog(unsigned long ownerWindow) {
+bool RunConfigDialog(platform::NativeWindow ownerWindow) {
     // The preview covers the screen. A software renderer's drawing threads for that size are
     // chosen now, before GTK starts threads of its own: choosing changes the environment.
     OpenPatiently([] {
