@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
@@ -169,6 +170,11 @@ bool BlobsEffect::InitBlobsGaussianTexture() {
         uint32_t size = 0;
         const uint8_t* bytes = reader.ReadEntry(entryName, size);
         if (bytes == nullptr || size == 0) {
+            // The scheme names no cube map: the reason is logged, the verdict stays.
+            const std::string message =
+                std::string("BlobsEffect::InitBlobsGaussianTexture() - the cube map ") + entryName +
+                " was not found";
+            Log().WriteError(message.c_str());
             return false;
         }
         const bool loaded = gfx::CreateCubeTextureFromFileInMemory(device, bytes, size, &TexEnvMap);

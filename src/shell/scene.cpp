@@ -20,8 +20,12 @@ void ResetScene() {
 }
 
 void LoadUserTextures() {
+    LoadUserTextures(Window::Instance().settings.Pictures.All());
+}
+
+void LoadUserTextures(const std::vector<std::string>& pictures) {
     UserTextures& textures = UserTextures::Instance();
-    for (const std::string& path : Window::Instance().settings.Pictures.All()) {
+    for (const std::string& path : pictures) {
         textures.AddTexture(path);  // a failed picture is left out
     }
 }

@@ -250,8 +250,9 @@ TEST_F(EffectBuild, ScreenQuad) {
     }
 }
 
-// A scheme without a cube map in the archive stops the build after the gaussian texture:
-// nothing more is logged, the effect is not ready, and a release leaves nothing behind.
+// A scheme without a cube map in the archive stops the build after the gaussian texture: one
+// more line names the missing cube map, the effect is not ready, and a release leaves nothing
+// behind.
 TEST_F(EffectBuild, SchemeWithoutCubeMapFails) {
     const int baseline = gfx::LiveObjectCount();
     {
@@ -261,6 +262,10 @@ TEST_F(EffectBuild, SchemeWithoutCubeMapFails) {
         EXPECT_FALSE(scene.effect.ready);
         std::vector<std::string> expected = SuccessfulBuildLog(1, 2);
         expected.resize(7);  // up to "successfully create to the gaussian texture"
+        expected.push_back(
+            "ERROR BlobsEffect::InitBlobsGaussianTexture() - the cube map Resource/Blobs_7.blb "
+            "was not "
+            "found");
         EXPECT_EQ(LogMessages(), expected);
 
         // Frames go on without blobs: only the clear and the logo.
