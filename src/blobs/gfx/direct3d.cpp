@@ -148,6 +148,35 @@ std::string SurfacelessRenderer(EGLDisplay display, bool noConfig) {
     return renderer;
 }
 
+// The EGL surface of an X window. The window may belong to another client that destroys it at
+// any moment, and the driver does not survive making a surface for a window that is gone (it
+// writes through the null reply of its own window query). So the server is grabbed from the
+// check that the window exists until the surface is made: no other client can destroy it in
+// between. The driver talks to the server on `xdisplay`'s own connection, which the grab does
+// not hold up.
+EGLSurface CreateWindowSurface(Display* xdisplay, EGLDisplay egl, EGLConfig config,
+                               unsigned long window) {
+    EGLSurface surface = EGL_NO_SURFACE;
+    XGrabServer(xdisplay);
+    {
+        XErrorTrap trap;
+        XWindowAttributes attributes{};
+        const bool exists =
+            XGetWindowAttributes(xdisplay, window, &attributes) != 0 && !trap.Failed(xdisplay);
+        if (exists) {
+            EGLNativeWindowType native = window;
+            surface = eglCreateWindowSurface(egl, config, native, nullptr);
+            if (trap.Failed(xdisplay) && surface != EGL_NO_SURFACE) {
+                eglDestroySurface(egl, surface);
+                surface = EGL_NO_SURFACE;
+            }
+        }
+    }
+    XUngrabServer(xdisplay);
+    XFlush(xdisplay);
+    return surface;
+}
+
 }  // namespace
 
 Direct3D::Direct3D(Platform* platform) : platform_(platform) {}
@@ -302,7 +331,12 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
             ChoosePresentationPath(
                 SurfacelessRenderer(platform_->surfaceless, platform_->surfacelessNoConfig)) ==
                 PresentationPath::SharedMemory) {
-            state->presenter = ShmPresenter::Create(window, width, height);
+            bool windowGone = false;
+            state->presenter = ShmPresenter::Create(window, width, height, &windowGone);
+            if (windowGone) {
+                delete state;  // its owner ended it: nothing can be shown in it any more
+                return false;
+            }
         }
         state->monitorRefreshRate = MonitorRefreshRate(platform_->xdisplay, window);
         if (state->presenter == nullptr) {
@@ -320,13 +354,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, unsigned long focusW
                 delete state;
                 return false;
             }
-            XErrorTrap trap;
-            EGLNativeWindowType native = window;
-            state->windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
-            if (trap.Failed(platform_->xdisplay) && state->windowSurface != EGL_NO_SURFACE) {
-                eglDestroySurface(egl, state->windowSurface);
-                state->windowSurface = EGL_NO_SURFACE;
-            }
+            state->windowSurface = CreateWindowSurface(platform_->xdisplay, egl, config, window);
             if (state->windowSurface == EGL_NO_SURFACE) {
                 delete state;
                 return false;
