@@ -309,6 +309,11 @@ int StartDirect(::Window target) {
     }
     g_host.window = target;
     g_host.watched = target;
+    // The window shows whatever was drawn in it last (another saver's frame, the desktop):
+    // black from the start, so a set-up whose animation and error screen both fail (a damaged
+    // archive) still blanks it, as the other modes' own windows are.
+    DefScreenSaverProc(target, SaverMessage::EraseBackground, 0, 0);
+    XSync(d, False);
     Send(SaverMessage::Create);
     return kExitOk;
 }
