@@ -27,7 +27,9 @@ namespace {
 
 struct SizeLimit {
     unsigned maxWidth, maxHeight;
+    uint64_t costBudget = 0;  // DecodeCost allowed; 0: no bound
     unsigned ownWidth = 0, ownHeight = 0;
+    bool tooCostly = false;  // refused: decoding would cost more than the budget
 };
 
 bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
@@ -53,8 +55,13 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
                                    static_cast<double>(limit->maxHeight) / height});
     const unsigned wantWidth = std::max(1, static_cast<int>(width * scale));
     const unsigned wantHeight = std::max(1, static_cast<int>(height * scale));
-    if (!DecodeSizeAcceptable(FormatIs(loader, "jpeg"), static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), wantWidth, wantHeight)) {
+    const bool jpeg = FormatIs(loader, "jpeg");
+    limit->tooCostly = limit->costBudget != 0 &&
+                       DecodeCost(jpeg, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  wantWidth, wantHeight) > limit->costBudget;
+    if (limit->tooCostly ||
+        !DecodeSizeAcceptable(jpeg, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              wantWidth, wantHeight)) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
@@ -289,8 +296,8 @@ bool IsDefaultSize(unsigned value) {
 // The loaders' shared path: decode within the limits, scale to a requested size, upload.
 template <typename DecodeFn>
 bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWidth,
-                 unsigned maxHeight, Format format, ImageInfo* info, Texture** texture,
-                 DecodeFn decode) {
+                 unsigned maxHeight, uint64_t costBudget, Format format, ImageInfo* info,
+                 Texture** texture, DecodeFn decode) {
     if (texture == nullptr) {
         return false;
     }
@@ -302,12 +309,17 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
     Caps caps;
     device->GetDeviceCaps(&caps);
     SizeLimit limit{std::min(maxWidth, caps.MaxTextureWidth),
-                    std::min(maxHeight, caps.MaxTextureHeight)};
+                    std::min(maxHeight, caps.MaxTextureHeight), costBudget};
     if (limit.maxWidth == 0 || limit.maxHeight == 0) {
         return false;
     }
     GdkPixbuf* pixbuf = decode(&limit);
     if (pixbuf == nullptr) {
+        if (limit.tooCostly && info) {
+            *info = ImageInfo{};
+            info->Width = limit.ownWidth;
+            info->Height = limit.ownHeight;
+        }
         return false;
     }
     if (!IsDefaultSize(width) || !IsDefaultSize(height)) {
@@ -340,7 +352,7 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
 bool CreateTextureFromFileEx(Device* device, const std::string& path, unsigned width,
                              unsigned height, unsigned, Dword, Format format, Pool, Dword, Dword,
                              Color, ImageInfo* info, Texture** texture) {
-    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, format, info, texture,
+    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, 0, format, info, texture,
                        [&](SizeLimit* limit) { return DecodeFile(path, limit); });
 }
 
@@ -353,18 +365,32 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
             *texture = nullptr;
         return false;
     }
-    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, format, info, texture,
+    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, 0, format, info, texture,
                        [&](SizeLimit* limit) { return DecodeMemory(data, length, limit); });
 }
 
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
-                                 unsigned maxHeight, ImageInfo* info, Texture** texture) {
-    return LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
-                       [&](SizeLimit* limit) { return DecodeFile(path, limit); });
+                                 unsigned maxHeight, ImageInfo* info, Texture** texture,
+                                 bool* tooCostly) {
+    bool refused = false;
+    const bool loaded =
+        LoadPicture(device, 0, 0, maxWidth, maxHeight, DecodeBudget(maxWidth, maxHeight),
+                    FMT_UNKNOWN, info, texture, [&](SizeLimit* limit) {
+                        GdkPixbuf* pixbuf = DecodeFile(path, limit);
+                        refused = limit->tooCostly;
+                        return pixbuf;
+                    });
+    if (tooCostly) {
+        *tooCostly = refused;
+    }
+    return loaded;
 }
 
-bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                          unsigned wantHeight) {
+namespace {
+
+// The pixels the decoder produces for a picture wanted at no more than the given size.
+uint64_t DecodedPixels(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                       unsigned wantHeight) {
     uint64_t decodedWidth = width, decodedHeight = height;
     if (jpeg) {
         // The JPEG reader decodes at 1/2, 1/4 or 1/8 scale, the smallest that still covers the
@@ -377,7 +403,27 @@ bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned w
         decodedWidth = (width + denominator - 1) / denominator;
         decodedHeight = (height + denominator - 1) / denominator;
     }
-    return decodedWidth * decodedHeight <= kMaxDecodedPixels;
+    return decodedWidth * decodedHeight;
+}
+
+}  // namespace
+
+bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                          unsigned wantHeight) {
+    return DecodedPixels(jpeg, width, height, wantWidth, wantHeight) <= kMaxDecodedPixels;
+}
+
+uint64_t DecodeCost(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                    unsigned wantHeight) {
+    const uint64_t decoded = DecodedPixels(jpeg, width, height, wantWidth, wantHeight);
+    // A JPEG reads every coefficient of every 8 x 8 block whatever the scale it decodes at:
+    // about as much work per block as producing 16 pixels.
+    return jpeg ? decoded + uint64_t{width} * height / 4 : decoded;
+}
+
+uint64_t DecodeBudget(unsigned shownWidth, unsigned shownHeight) {
+    return std::max(kMinDecodeBudget,
+                    kDecodeBudgetPerShownPixel * uint64_t{shownWidth} * shownHeight);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,19 @@ class XClient:
         self.x11.XCloseDisplay(self.display)
 
 
+def jpeg_claiming(width, height):
+    """A grey 64 x 64 baseline JPEG of a few hundred bytes whose header claims another size
+    (one component, Huffman tables of one one-bit code each: every 8 x 8 block is two zero
+    bits)."""
+    j = bytes([0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00]) + bytes([1] * 64)
+    j += bytes([0xFF, 0xC0, 0x00, 0x0B, 8, height >> 8, height & 0xFF, width >> 8, width & 0xFF,
+                1, 1, 0x11, 0])
+    for table in (0x00, 0x10):
+        j += bytes([0xFF, 0xC4, 0x00, 0x14, table, 1] + [0] * 15 + [0])
+    j += bytes([0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0])
+    return j + bytes(64 * 64 // 64 * 2 // 8) + bytes([0xFF, 0xD9])
+
+
 def connected_to_x(pid):
     """True once the process holds a socket (its X connection: it opens no other)."""
     try:
@@ -200,6 +213,29 @@ class HostileStartTest(unittest.TestCase):
             self.assertIsNone(self.xd.window_covering_root())
         finally:
             taker.close()
+
+    def test_pictures_that_would_cost_too_much_to_decode_are_skipped_and_logged(self):
+        saver, log = self.saver_copy("saver")
+        pictures = []
+        for i in range(5):
+            pictures.append(os.path.join(self.tmp.name, "claims-65000-%d.jpg" % i))
+            with open(pictures[-1], "wb") as f:
+                f.write(jpeg_claiming(65000, 65000))
+        with open(saver + ".settings", "w") as f:
+            f.write("#Picture Info _ begin\n%s\n#Picture Info _ end\n"
+                    "BlobsSpeed 60\nBlobsSize 90\nShowImages 1\nSelectCubeMap 0\n"
+                    % "\n".join(pictures))
+        proc = self.xd.start([saver, "/s"], stderr=subprocess.PIPE)
+        done = "BlobsEffect::InitEffect() - Effect initialization complete"
+        self.assertTrue(self.xd.wait_for(lambda: self.log_has(log, done), timeout=60))
+        with open(log, "rb") as f:
+            text = f.read().decode()
+        for path in pictures:
+            self.assertIn("UserTextures::AddTexture() - skipped a picture of 65000x65000, too "
+                          "costly to decode for %dx%d: %s\r\n" % (SIZE + (path,)), text)
+        self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS)
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
 
 
 if __name__ == "__main__":

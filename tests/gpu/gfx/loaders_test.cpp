@@ -250,6 +250,67 @@ TEST_F(LoadersTest, DeclaredSizeIsCheckedBeforeDecoding) {
     std::remove(photo.c_str());
 }
 
+// A JPEG of a few bytes whose header claims 65000 x 65000: decoded at 1/8 scale it would take
+// many seconds for pixels nobody sees. It is refused before decoding, and said so; a photo of
+// everyday size, wanted at the same screen size, still loads.
+TEST_F(LoadersTest, PictureThatCostsMoreThanTheScreenDeservesIsRefusedBeforeDecoding) {
+    std::vector<uint8_t> claiming = FlatJpeg(64, 64);
+    const size_t frame = 7 + 64 + 5;  // the frame header's height, then its width
+    for (size_t at : {frame, frame + 2}) {
+        claiming[at] = 65000 >> 8;
+        claiming[at + 1] = 65000 & 0xFF;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+        unsigned ownWidth;
+    };
+    const Case cases[] = {
+        {"JPEG claiming 65000 x 65000", claiming, false, 65000},
+        {"JPEG of 6000 x 4000", FlatJpeg(6000, 4000), true, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteTemp(c.bytes, ".jpg");
+        Texture* texture = nullptr;
+        ImageInfo info;
+        bool tooCostly = !c.loads;
+        EXPECT_EQ(CreateTextureFromFileAtMost(device_, path, 640, 480, &info, &texture, &tooCostly),
+                  c.loads);
+        EXPECT_EQ(tooCostly, !c.loads);
+        EXPECT_EQ(info.Width, c.ownWidth);
+        SafeRelease(texture);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(DecodeCost, CountsJpegBlocksAtEveryScaleAndTheBudgetFollowsTheScreen) {
+    struct Case {
+        bool jpeg;
+        unsigned width, height, shownWidth, shownHeight;
+        bool withinBudget;
+    };
+    const Case cases[] = {
+        {true, 65000, 65000, 640, 480, false},  // the header's claim: 1/8 scale still costs
+        {true, 65000, 65000, 3840, 2160, false},
+        {true, 6000, 4000, 640, 480, true},      // a 24-megapixel photo
+        {true, 12000, 8000, 1280, 720, true},    // 96 megapixels
+        {true, 17000, 12000, 1280, 720, false},  // 204 megapixels on a small screen...
+        {true, 17000, 12000, 1920, 1080, true},  // ...fit a larger one
+        {false, 3840, 2160, 640, 480, true},     // a 4K screenshot
+        {false, 8000, 8000, 1280, 720, false},
+        {false, 8000, 8000, 1920, 1080, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeCost(c.jpeg, c.width, c.height, c.shownWidth, c.shownHeight) <=
+                      DecodeBudget(c.shownWidth, c.shownHeight),
+                  c.withinBudget)
+            << c.jpeg << " " << c.width << "x" << c.height << " on " << c.shownWidth << "x"
+            << c.shownHeight;
+    }
+}
+
 TEST(DecodeSizeAcceptable, BoundsThePixelsDecoded) {
     struct Case {
         bool jpeg;
