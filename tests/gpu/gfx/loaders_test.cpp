@@ -132,8 +132,9 @@ TEST_F(LoadersTest, BrokenPicturesFailWithoutATexture) {
     EXPECT_EQ(LiveObjectCount(), live);
 }
 
-// A JPEG cut anywhere before its end marker is refused like a PNG cut short, instead of loading
-// with grey rows; bytes after the end marker do not matter.
+// A JPEG cut anywhere before its end marker, or cut short with an end marker appended, is
+// refused like a PNG cut short, instead of loading with grey rows; bytes after the end marker
+// do not matter.
 TEST_F(LoadersTest, PicturesCutShortAreRefused) {
     const auto jpeg = EncodePicture(64, 64, "jpeg");
     const auto png = EncodePicture(64, 64, "png", true);
@@ -145,11 +146,20 @@ TEST_F(LoadersTest, PicturesCutShortAreRefused) {
     };
     std::vector<uint8_t> trailing = jpeg;
     trailing.insert(trailing.end(), {0, 1, 2, 0xFF, 0xD8, 9});
+    // Cut halfway through the coded data that follows the start-of-scan header.
+    size_t scan = 2;
+    while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA)) {
+        ++scan;
+    }
+    ASSERT_LT(scan + 16, jpeg.size());
+    std::vector<uint8_t> cutAndEnded(jpeg.begin(), jpeg.begin() + (scan + jpeg.size()) / 2);
+    cutAndEnded.insert(cutAndEnded.end(), {0xFF, 0xD9});
     const Case cases[] = {
         {"whole JPEG", jpeg, true},
         {"JPEG with bytes after its end", trailing, true},
         {"JPEG cut in half", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, false},
         {"JPEG without its end marker", {jpeg.begin(), jpeg.end() - 2}, false},
+        {"JPEG cut short with an end marker appended", cutAndEnded, false},
         {"PNG cut in half", {png.begin(), png.begin() + png.size() / 2}, false},
         {"PNG without its end chunk", {png.begin(), png.end() - 12}, false},
     };
