@@ -3,37 +3,24 @@
 import os
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
-from xvfb_run import XvfbDisplay, product_copy, wait_exit
+from saver_case import SaverCase
+from xvfb_run import product_copy, wait_exit
 
 SIZE = (640, 480)
 # Long enough for a loaded machine; the saver is expected to be far quicker.
 ENDS = 15
 
 
-class HostTest(unittest.TestCase):
+class HostTest(SaverCase):
+    SIZE = SIZE
+
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
+        super().setUp()
         self.saver = product_copy(self.tmp.name)
         self.log = os.path.join(self.tmp.name, "log_output.txt")
-        self.xd = XvfbDisplay(size=SIZE)
-        self.xd.start_server()
-        # A machine the hardware check passes: no display adapters, no registry entries.
-        empty = os.path.join(self.tmp.name, "empty")
-        os.mkdir(empty)
-        self.xd.env.update(BLOBS_SYSFS_ROOT=empty,
-                           BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
-        self.xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
-
-    def tearDown(self):
-        self.xd.stop()
-        for proc in self.xd.started:
-            if proc.stderr:
-                proc.stderr.close()
-        self.tmp.cleanup()
 
     def start(self, *args, **kwargs):
         return self.xd.start([self.saver] + list(args), stderr=subprocess.PIPE, **kwargs)

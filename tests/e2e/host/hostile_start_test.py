@@ -4,11 +4,11 @@ several full-screen starts at the same moment."""
 import ctypes
 import os
 import subprocess
-import tempfile
 import time
 import unittest
 
-from xvfb_run import XvfbDisplay, product_copy, wait_exit
+from saver_case import SaverCase
+from xvfb_run import product_copy, wait_exit
 
 SIZE = (640, 480)
 # Long enough for a loaded machine; the saver is expected to be far quicker.
@@ -89,24 +89,8 @@ def connected_to_x(pid):
         return False
 
 
-class HostileStartTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.xd = XvfbDisplay(size=SIZE)
-        self.xd.start_server()
-        # A machine the hardware check passes: no display adapters, no registry entries.
-        empty = os.path.join(self.tmp.name, "empty")
-        os.mkdir(empty)
-        self.xd.env.update(BLOBS_SYSFS_ROOT=empty,
-                           BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
-        self.xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
-
-    def tearDown(self):
-        self.xd.stop()
-        for proc in self.xd.started:
-            if proc.stderr:
-                proc.stderr.close()
-        self.tmp.cleanup()
+class HostileStartTest(SaverCase):
+    SIZE = SIZE
 
     def saver_copy(self, name):
         """A copy of the product of its own (its own log), and the path of that log."""
