@@ -9,6 +9,8 @@
 namespace gfx {
 namespace {
 
+constexpr long kMaxJpegMemory = 256L << 20;  // bytes
+
 // Errors end the decode through a long jump; warnings (corrupt or missing coded data, which
 // libjpeg fills with grey) are counted.
 struct ErrorManager {
@@ -151,6 +153,9 @@ GdkPixbuf* DecodeJpeg(const ByteSource& next, const SizeChoice& choose) {
     errors.pub.emit_message = OnMessage;
     errors.pub.output_message = Silent;
     jpeg_create_decompress(&info);
+    // A progressive JPEG keeps every coefficient of the whole picture whatever the scale it is
+    // decoded at; more than this is refused (libjpeg then has no backing store and fails).
+    info.mem->max_memory_to_use = kMaxJpegMemory;
     Source source{};
     source.next = &next;
     source.pub.init_source = InitSource;
