@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "blobs/gfx/loaders.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/loaders.h"
+#include "gfx/unknown.h"
 #include "platform/logger.h"
 
 UserTextures& UserTextures::Instance() {
