@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libx11-dev libxcb1-dev libxcb-shm0-dev libxrandr-dev libegl-dev libgl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
-  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libgtk-3-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libjpeg-dev libgtk-3-dev
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core

@@ -14,6 +14,7 @@
 #include "gfx/dds.h"
 #include "gfx/device.h"
 #include "gfx/gl_internal.h"
+#include "gfx/jpeg_decode.h"
 #include "platform/regular_file.h"
 
 namespace gfx {
@@ -27,7 +28,9 @@ namespace {
 
 struct SizeLimit {
     unsigned maxWidth, maxHeight;
+    uint64_t costBudget = 0;  // DecodeCost allowed; 0: no bound
     unsigned ownWidth = 0, ownHeight = 0;
+    bool tooCostly = false;  // refused: decoding would cost more than the budget
 };
 
 bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
@@ -38,27 +41,36 @@ bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
     return is;
 }
 
-// Told the picture's size before decoding: records it and asks for a smaller decode when it
-// exceeds the limit (JPEG then decodes at a reduced scale directly). A picture whose decode
-// would take more memory than any picture deserves is refused here, before the decoder asks
-// for that memory: a zero size makes the loader fail.
-void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    auto* limit = static_cast<SizeLimit*>(data);
+// Told the picture's size before decoding: records it and chooses the size to decode it at
+// (at most the limit; a JPEG then decodes at a reduced scale directly). A picture whose decode
+// would take more memory than any picture deserves, or more work than the size it is shown at
+// deserves, is refused here (false), before the decoder asks for that memory or does that work.
+bool ChooseSize(SizeLimit* limit, bool jpeg, int width, int height, unsigned* wantWidth,
+                unsigned* wantHeight) {
     limit->ownWidth = static_cast<unsigned>(std::max(width, 0));
     limit->ownHeight = static_cast<unsigned>(std::max(height, 0));
     if (width <= 0 || height <= 0) {
-        return;
+        return false;
     }
     const double scale = std::min({1.0, static_cast<double>(limit->maxWidth) / width,
                                    static_cast<double>(limit->maxHeight) / height});
-    const unsigned wantWidth = std::max(1, static_cast<int>(width * scale));
-    const unsigned wantHeight = std::max(1, static_cast<int>(height * scale));
-    if (!DecodeSizeAcceptable(FormatIs(loader, "jpeg"), static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), wantWidth, wantHeight)) {
+    *wantWidth = std::max(1u, static_cast<unsigned>(width * scale));
+    *wantHeight = std::max(1u, static_cast<unsigned>(height * scale));
+    limit->tooCostly =
+        limit->costBudget != 0 && DecodeCost(jpeg, limit->ownWidth, limit->ownHeight, *wantWidth,
+                                             *wantHeight) > limit->costBudget;
+    return !limit->tooCostly &&
+           DecodeSizeAcceptable(jpeg, limit->ownWidth, limit->ownHeight, *wantWidth, *wantHeight);
+}
+
+// gdk-pixbuf's moment to choose the size (a zero size makes the loader fail).
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    unsigned wantWidth = 0, wantHeight = 0;
+    if (!ChooseSize(static_cast<SizeLimit*>(data), FormatIs(loader, "jpeg"), width, height,
+                    &wantWidth, &wantHeight)) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
-        return;
-    }
-    if (scale < 1.0) {
+    } else if (wantWidth != static_cast<unsigned>(width) ||
+               wantHeight != static_cast<unsigned>(height)) {
         gdk_pixbuf_loader_set_size(loader, static_cast<int>(wantWidth),
                                    static_cast<int>(wantHeight));
     }
@@ -93,111 +105,45 @@ class PngEndWatch {
     bool seen_ = false;
 };
 
-// Follows a JPEG's marker structure to its end-of-image marker. gdk-pixbuf's JPEG reader
-// hands out a picture cut short with its missing rows grey; without the end marker the file is
-// damaged and the decode fails instead. Segments are skipped by their lengths (so the end
-// marker of an embedded thumbnail does not count), and entropy-coded data is scanned for the
-// next marker; bytes after the end marker do not matter.
-class JpegEndWatch {
-  public:
-    void Feed(const guchar* data, size_t length) {
-        for (size_t i = 0; i < length && state_ != State::Ended; ++i) {
-            Step(data[i]);
-        }
-    }
-    bool Seen() const { return state_ == State::Ended; }
-
-  private:
-    enum class State { Prefix, Code, LengthHigh, LengthLow, Skip, Entropy, EntropyPrefix, Ended };
-
-    void Step(guchar byte) {
-        switch (state_) {
-            case State::Prefix:  // bytes between segments other than 0xFF are passed over
-                if (byte == 0xFF) {
-                    state_ = State::Code;
-                }
-                break;
-            case State::Code:
-                Marker(byte);
-                break;
-            case State::LengthHigh:
-                left_ = static_cast<size_t>(byte) << 8;
-                state_ = State::LengthLow;
-                break;
-            case State::LengthLow:
-                left_ |= byte;
-                left_ = left_ >= 2 ? left_ - 2 : 0;
-                state_ = left_ > 0 ? State::Skip : AfterSegment();
-                break;
-            case State::Skip:
-                if (--left_ == 0) {
-                    state_ = AfterSegment();
-                }
-                break;
-            case State::Entropy:
-                if (byte == 0xFF) {
-                    state_ = State::EntropyPrefix;
-                }
-                break;
-            case State::EntropyPrefix:
-                if (byte == 0x00 || (byte >= 0xD0 && byte <= 0xD7)) {
-                    state_ = State::Entropy;  // a stuffed 0xFF or a restart marker
-                } else if (byte != 0xFF) {
-                    Marker(byte);
-                }
-                break;
-            case State::Ended:
-                break;
-        }
-    }
-
-    void Marker(guchar code) {
-        if (code == 0xD9) {
-            state_ = State::Ended;
-        } else if (code == 0xFF) {
-            state_ = State::Code;  // fill byte
-        } else if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            state_ = State::Prefix;  // markers without a length
-        } else {
-            scan_ = code == 0xDA;  // the start-of-scan header is followed by coded data
-            state_ = State::LengthHigh;
-        }
-    }
-
-    State AfterSegment() const { return scan_ ? State::Entropy : State::Prefix; }
-
-    State state_ = State::Prefix;
-    size_t left_ = 0;
-    bool scan_ = false;
-};
-
-// Feeds bytes to a loader; `next` returns the next chunk (empty at the end, false on a read
-// error).
+// Feeds bytes to a decoder; `next` returns the next chunk (empty at the end, false on a read
+// error). JPEGs go to libjpeg directly (jpeg_decode.h), everything else to gdk-pixbuf.
 template <typename Next>
 GdkPixbuf* Decode(SizeLimit* limit, Next next) {
+    const guchar* chunk = nullptr;
+    size_t chunkLength = 0;
+    if (!next(&chunk, &chunkLength)) {
+        return nullptr;
+    }
+    if (LooksLikeJpeg(chunk, chunkLength)) {
+        bool first = true;  // the chunk already read comes first
+        return DecodeJpeg(
+            [&](const guchar** bytes, size_t* length) {
+                if (first) {
+                    first = false;
+                    *bytes = chunk;
+                    *length = chunkLength;
+                    return true;
+                }
+                return next(bytes, length);
+            },
+            [&](unsigned width, unsigned height, unsigned* wantWidth, unsigned* wantHeight) {
+                return width <= INT32_MAX && height <= INT32_MAX &&
+                       ChooseSize(limit, true, static_cast<int>(width), static_cast<int>(height),
+                                  wantWidth, wantHeight);
+            });
+    }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), limit);
     PngEndWatch pngEnd;
-    JpegEndWatch jpegEnd;
     bool ok = true;
-    const guchar* chunk = nullptr;
-    size_t chunkLength = 0;
-    while (ok) {
-        if (!next(&chunk, &chunkLength)) {
-            ok = false;
-            break;
-        }
-        if (chunkLength == 0) {
-            break;
-        }
+    while (ok && chunkLength != 0) {
         pngEnd.Feed(chunk, chunkLength);
-        jpegEnd.Feed(chunk, chunkLength);
-        ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE;
+        ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE &&
+             next(&chunk, &chunkLength);
     }
     // Closing reports a picture that ended early (for the formats whose readers notice).
     ok = gdk_pixbuf_loader_close(loader, nullptr) == TRUE && ok;
     ok = ok && (!FormatIs(loader, "png") || pngEnd.Seen());
-    ok = ok && (!FormatIs(loader, "jpeg") || jpegEnd.Seen());
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
         g_object_ref(pixbuf);
@@ -289,8 +235,8 @@ bool IsDefaultSize(unsigned value) {
 // The loaders' shared path: decode within the limits, scale to a requested size, upload.
 template <typename DecodeFn>
 bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWidth,
-                 unsigned maxHeight, Format format, ImageInfo* info, Texture** texture,
-                 DecodeFn decode) {
+                 unsigned maxHeight, uint64_t costBudget, Format format, ImageInfo* info,
+                 Texture** texture, DecodeFn decode) {
     if (texture == nullptr) {
         return false;
     }
@@ -302,12 +248,17 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
     Caps caps;
     device->GetDeviceCaps(&caps);
     SizeLimit limit{std::min(maxWidth, caps.MaxTextureWidth),
-                    std::min(maxHeight, caps.MaxTextureHeight)};
+                    std::min(maxHeight, caps.MaxTextureHeight), costBudget};
     if (limit.maxWidth == 0 || limit.maxHeight == 0) {
         return false;
     }
     GdkPixbuf* pixbuf = decode(&limit);
     if (pixbuf == nullptr) {
+        if (limit.tooCostly && info) {
+            *info = ImageInfo{};
+            info->Width = limit.ownWidth;
+            info->Height = limit.ownHeight;
+        }
         return false;
     }
     if (!IsDefaultSize(width) || !IsDefaultSize(height)) {
@@ -340,7 +291,7 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
 bool CreateTextureFromFileEx(Device* device, const std::string& path, unsigned width,
                              unsigned height, unsigned, Dword, Format format, Pool, Dword, Dword,
                              Color, ImageInfo* info, Texture** texture) {
-    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, format, info, texture,
+    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, 0, format, info, texture,
                        [&](SizeLimit* limit) { return DecodeFile(path, limit); });
 }
 
@@ -353,31 +304,61 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
             *texture = nullptr;
         return false;
     }
-    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, format, info, texture,
+    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, 0, format, info, texture,
                        [&](SizeLimit* limit) { return DecodeMemory(data, length, limit); });
 }
 
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
-                                 unsigned maxHeight, ImageInfo* info, Texture** texture) {
-    return LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
-                       [&](SizeLimit* limit) { return DecodeFile(path, limit); });
+                                 unsigned maxHeight, ImageInfo* info, Texture** texture,
+                                 bool* tooCostly) {
+    bool refused = false;
+    const bool loaded =
+        LoadPicture(device, 0, 0, maxWidth, maxHeight, DecodeBudget(maxWidth, maxHeight),
+                    FMT_UNKNOWN, info, texture, [&](SizeLimit* limit) {
+                        GdkPixbuf* pixbuf = DecodeFile(path, limit);
+                        refused = limit->tooCostly;
+                        return pixbuf;
+                    });
+    if (tooCostly) {
+        *tooCostly = refused;
+    }
+    return loaded;
 }
 
-bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                          unsigned wantHeight) {
+namespace {
+
+// The pixels the decoder produces for a picture wanted at no more than the given size.
+uint64_t DecodedPixels(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                       unsigned wantHeight) {
     uint64_t decodedWidth = width, decodedHeight = height;
     if (jpeg) {
         // The JPEG reader decodes at 1/2, 1/4 or 1/8 scale, the smallest that still covers the
         // wanted size; the rest of the way is scaled afterwards.
-        unsigned denominator = 1;
-        while (denominator < 8 && width / (denominator * 2) >= wantWidth &&
-               height / (denominator * 2) >= wantHeight) {
-            denominator *= 2;
-        }
+        const unsigned denominator = JpegScaleDenominator(width, height, wantWidth, wantHeight);
         decodedWidth = (width + denominator - 1) / denominator;
         decodedHeight = (height + denominator - 1) / denominator;
     }
-    return decodedWidth * decodedHeight <= kMaxDecodedPixels;
+    return decodedWidth * decodedHeight;
+}
+
+}  // namespace
+
+bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                          unsigned wantHeight) {
+    return DecodedPixels(jpeg, width, height, wantWidth, wantHeight) <= kMaxDecodedPixels;
+}
+
+uint64_t DecodeCost(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                    unsigned wantHeight) {
+    const uint64_t decoded = DecodedPixels(jpeg, width, height, wantWidth, wantHeight);
+    // A JPEG reads every coefficient of every 8 x 8 block whatever the scale it decodes at:
+    // about as much work per block as producing 16 pixels.
+    return jpeg ? decoded + uint64_t{width} * height / 4 : decoded;
+}
+
+uint64_t DecodeBudget(unsigned shownWidth, unsigned shownHeight) {
+    return std::max(kMinDecodeBudget,
+                    kDecodeBudgetPerShownPixel * uint64_t{shownWidth} * shownHeight);
 }
 
 // ---------------------------------------------------------------------------------------------

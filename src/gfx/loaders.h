@@ -36,9 +36,12 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
 
 // As above, but decodes at no more than `maxWidth` x `maxHeight`, keeping the proportions
 // (large JPEGs are decoded at a reduced scale directly, so a big photo costs little time and
-// memory). `info` still receives the picture's own size.
+// memory). `info` still receives the picture's own size. A picture whose decoding would cost
+// more than that size deserves (DecodeCost over DecodeBudget of the size) is refused before
+// it is decoded; then `tooCostly` (may be null) is set and `info` has its own size.
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
-                                 unsigned maxHeight, ImageInfo* info, Texture** texture);
+                                 unsigned maxHeight, ImageInfo* info, Texture** texture,
+                                 bool* tooCostly = nullptr);
 
 // Pictures are refused when decoding them would take more than this many pixels (a quarter of
 // a gigabyte at four bytes a pixel): a header may declare any size, and the decoder would ask
@@ -50,6 +53,20 @@ inline constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
 // decodes within kMaxDecodedPixels (`jpeg`: the decoder can reduce the scale by up to 8).
 bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
                           unsigned wantHeight);
+
+// The work of decoding a picture of `width` x `height` wanted at no more than `wantWidth` x
+// `wantHeight`, in pixel-equivalents: the pixels decoded, and for a JPEG also the 8 x 8 blocks
+// read, which cost as much at any scale. A header may claim any size of a file of a few
+// bytes, and a JPEG of 65000 x 65000 at 1/8 scale takes many seconds.
+uint64_t DecodeCost(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                    unsigned wantHeight);
+
+// The decoding work a picture shown at `shownWidth` x `shownHeight` may take: a multiple of the
+// pixels shown, and never less than a floor that any everyday photo or screenshot fits in
+// (about a third of a second of decoding).
+inline constexpr uint64_t kDecodeBudgetPerShownPixel = 32;
+inline constexpr uint64_t kMinDecodeBudget = uint64_t{32} << 20;
+uint64_t DecodeBudget(unsigned shownWidth, unsigned shownHeight);
 
 // Makes a cube texture from a DDS cube-map image in memory (all six faces; 8-bit BGRA/BGRX/
 // RGBA, A16B16G16R16F or A32B32G32R32F texels; with or without mip levels). False on a

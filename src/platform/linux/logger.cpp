@@ -6,6 +6,8 @@
 #include <ctime>
 #include <memory>
 
+#include <unistd.h>
+
 #include "platform/user_files.h"
 
 namespace WorkSpace {
@@ -29,8 +31,10 @@ std::unique_ptr<Logger>& InstanceSlot() {
 }  // namespace
 
 Logger::Logger(std::string path) : path_(std::move(path)) {
-    if (!path_.empty()) {
-        std::remove(path_.c_str());
+    if (!path_.empty() && std::remove(path_.c_str()) != 0 && errno != ENOENT) {
+        // Not deletable (a folder without write access): emptied instead, so it holds this
+        // run's entries only. If it cannot be written either, OpenFile says so.
+        staleFile_ = truncate(path_.c_str(), 0) != 0;
     }
     OpenFile();
 }
@@ -46,11 +50,13 @@ bool Logger::OpenFile() {
             // Said once; the later entries do not try again, so nothing is lost silently.
             unwritable_ = true;
             const int error = errno;
+            // A file that stays from an earlier run would pass for this run's: say so.
             std::fprintf(stderr,
                          "%s: cannot write the log file '%s' (%s); log entries go to "
-                         "standard error only\n",
+                         "standard error only%s\n",
                          program_invocation_short_name, path_.c_str(),
-                         path_.empty() ? "no folder for it" : std::strerror(error));
+                         path_.empty() ? "no folder for it" : std::strerror(error),
+                         staleFile_ ? "; the file there is from an earlier run" : "");
         }
     }
     return file_ != nullptr;
