@@ -19,6 +19,7 @@
 #include "resources/languages.h"
 #include "resources/resources.h"
 #include "settings/settings_path.h"
+#include "settings/xscreensaver_file.h"
 
 namespace config {
 namespace {
@@ -138,6 +139,9 @@ GtkConfigDialog::GtkConfigDialog(unsigned long ownerWindow) : commands_(*this, S
     gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
     g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDrop), this);
 
+    if (RunsInstalled()) {
+        commands_.UseXScreenSaverFile(XScreenSaverFilePath());
+    }
     commands_.Initialise(settingsPath_);
     gtk_widget_realize(window_);
     SetTransientFor(ownerWindow);
