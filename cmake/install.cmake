@@ -85,6 +85,8 @@ MATE's screen saver; its settings dialog is in the desktop's settings menu.
 Draws with OpenGL 3.3 through EGL.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# With CPACK_SET_DESTDIR the package installs with this prefix (under its staging folder).
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Absolute install destinations (XScreenSaver's description folder) land in the package.
 set(CPACK_SET_DESTDIR ON)

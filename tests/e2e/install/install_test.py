@@ -177,6 +177,7 @@ XSCREENSAVER_FILE = (
     "  GL: \"Qoravex Blobs\"\tqoravex-blobs %s\t\t    \\n\\\n"
     "- GL: \t\t\t\tgltext -root\t\t\t\t    \\n\n\n"
     "pointerHysteresis:\t10\n")
+# (speed, size, show images, scheme)
 SETTINGS_VALUES = (b"#Picture Info _ begin\r\n#Picture Info _ end\r\n"
                    b"BlobsSpeed %d\r\nBlobsSize %d\r\nShowImages %d\r\nSelectCubeMap %d\r\n")
 # The dialog's controls in keyboard order, from the list, which has the focus at the start.
@@ -253,7 +254,7 @@ class OnePlaceForTheSettingsTest(InstalledCase):
             ([("speed", "Home", *["Right"] * 59), ("size", "Home", *["Right"] * 89)],
              (60, 90, 0, 0), "--root --page-defaults --scheme solar --no-images"),
         ]
-        self.write_files("--root --speed 30 --fps", (30, 50, 1, 0))
+        self.write_files("--root --speed 30 --fps", (30, 50, 0, 1))
         for keys, values, expected in cases:
             with self.subTest(expected=expected):
                 self.dialog(*keys)

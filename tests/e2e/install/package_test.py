@@ -66,8 +66,9 @@ class CleanSystemTest(unittest.TestCase):
             prepared = time.monotonic()
             shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
             for step in (["apt-get", "-q", "update"],
+                         # A throw-away root: no fsync after every file.
                          ["apt-get", "install", "-y", "-q", "--no-install-recommends",
-                          "/tmp/qoravex-blobs.deb"]):
+                          "-o", "DPkg::Options::=--force-unsafe-io", "/tmp/qoravex-blobs.deb"]):
                 result = root.run(step, capture_output=True, text=True, timeout=900)
                 self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
             installed = time.monotonic()
@@ -82,7 +83,8 @@ class CleanSystemTest(unittest.TestCase):
                     drawn = xd.wait_for(lambda: saver.poll() is not None or
                                         coloured_pixels(xd.capture()[2], 640) > 100,
                                         timeout=ENDS, interval=0.5)
-                    self.assertIsNone(saver.poll(), "the saver ended: %s" % saver.stdout.read())
+                    if saver.poll() is not None:
+                        self.fail("the saver ended: %s" % saver.stdout.read().decode(errors="replace"))
                     self.assertTrue(drawn, "the saver drew nothing on the screen")
                     # Drawn by the animation: the effect was built.
                     log = root.path("/root/.local/state/qoravex-blobs/log_output.txt")
