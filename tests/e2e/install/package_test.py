@@ -91,6 +91,9 @@ class CleanSystemTest(unittest.TestCase):
                     with open(log, "rb") as f:
                         text = f.read()
                     self.assertIn(b"Effect initialization complete\r\n", text)
+                    presentation = [l for l in text.decode(errors="replace").splitlines()
+                                    if "Presentation:" in l]
+                    print("\nclean root: " + " ".join(presentation))
                     self.assertNotIn(b"[ ERROR ]", text)
                     saver.send_signal(signal.SIGTERM)
                     # chroot passes its child's end by the signal on as exit code 128 + 15.
