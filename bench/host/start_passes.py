@@ -50,10 +50,17 @@ def main():
                 xd.env.update(BLOBS_SYSFS_ROOT=empty,
                               BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
                 xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
+                if os.path.exists(log_path):
+                    os.remove(log_path)  # the verdict read below is this start's
                 proc = xd.start([saver, "--root"] + extra, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-                xd.wait_for(lambda: "RenderThreadProc()" in read_log(log_path), timeout=20,
-                            interval=0.1)
+                # The verdict, or (a build that logs no pass) 2 s after the effect was built,
+                # when the test is over either way.
+                xd.wait_for(lambda: "RenderThreadProc()" in read_log(log_path) or
+                            "initialization complete" in read_log(log_path), timeout=20,
+                            interval=0.05)
+                xd.wait_for(lambda: "RenderThreadProc()" in read_log(log_path), timeout=2,
+                            interval=0.05)
                 time.sleep(0.2)
                 proc.send_signal(signal.SIGTERM)
                 if wait_exit(proc, 60) is None:
