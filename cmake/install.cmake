@@ -56,9 +56,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/qoravex-blobs RE
 # package installs with another prefix than the build's): the saver for screen-saver managers,
 # and the configuration dialog for the desktop's settings menus.
 install(CODE "
+  set(saver \"\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver/${BLOBS_INSTALL_NAME}\")
+  set(program \"\${CMAKE_INSTALL_PREFIX}/bin/${BLOBS_INSTALL_NAME}\")
   foreach(entry_name screensavers/qoravex-blobs qoravex-blobs-settings)
-    set(saver \"\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver/${BLOBS_INSTALL_NAME}\")
-    set(program \"\${CMAKE_INSTALL_PREFIX}/bin/${BLOBS_INSTALL_NAME}\")
     set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/\${entry_name}.desktop\")
     get_filename_component(source \"\${entry_name}\" NAME)
     file(READ \"${res}/\${source}.desktop.in\" entry)
