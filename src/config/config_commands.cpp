@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "config/picture_drops.h"
+#include "platform/file_replace.h"
 #include "platform/regular_file.h"
-#include "settings/file_replace.h"
 #include "settings/settings_file.h"
 #include "settings/xscreensaver_file.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/file_replace.h"
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
-#include "settings/file_replace.h"
 
 namespace {
 
