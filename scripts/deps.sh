@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
   fonts-ipafont-gothic
-  file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl
+  file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 

@@ -4,7 +4,10 @@
 
 #include "config/picture_drops.h"
 #include "config/picture_files.h"
+#include "platform/file_replace.h"
+#include "platform/regular_file.h"
 #include "settings/settings_file.h"
+#include "settings/xscreensaver_file.h"
 
 namespace config {
 
@@ -29,6 +32,12 @@ void ConfigCommands::Initialise(const std::string& settingsPath) {
     }
     if (store_.Values.All().empty()) {
         store_.Values.ResetToDefaults();
+    }
+    // What XScreenSaver runs the saver with is what the dialog shows.
+    if (const std::optional<std::string> text = ReadXScreenSaverFile()) {
+        if (auto arguments = FindSaverEntryArguments(*text, kXScreenSaverProgram)) {
+            ApplySaverEntryArguments(*arguments, store_);
+        }
     }
     controls_.ListClear();
     for (const std::string& path : store_.Pictures.All()) {
@@ -138,11 +147,36 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         return false;
     }
     std::error_code error;
-    if (WriteSettingsFile(store_, settingsPath, error)) {
+    if (!WriteSettingsFile(store_, settingsPath, error)) {
+        controls_.ShowSaveError(settingsPath, error.message());
+        return false;
+    }
+    // Read afresh: XScreenSaver's settings tool may have saved its file meanwhile.
+    const std::optional<std::string> text = ReadXScreenSaverFile();
+    const auto arguments =
+        text ? FindSaverEntryArguments(*text, kXScreenSaverProgram) : std::nullopt;
+    if (!arguments) {
+        return true;  // XScreenSaver does not run the saver: nothing to keep in step
+    }
+    const std::optional<std::string> updated = ReplaceSaverEntryArguments(
+        *text, kXScreenSaverProgram, SaverEntryArgumentsFor(*arguments, store_));
+    if (*updated == *text || ReplaceFileContent(xscreensaverPath_, *updated, error)) {
         return true;
     }
-    controls_.ShowSaveError(settingsPath, error.message());
+    controls_.ShowSaveError(xscreensaverPath_, error.message());
     return false;
+}
+
+std::optional<std::string> ConfigCommands::ReadXScreenSaverFile() const {
+    if (xscreensaverPath_.empty()) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (platform::ReadRegularFile(xscreensaverPath_, kMaxSettingsFileBytes, &bytes) !=
+        platform::FileReadResult::Ok) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 PreviewSettings ConfigCommands::ReadPreviewSettings() {

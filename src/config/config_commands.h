@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,17 @@ class ConfigCommands {
     ConfigCommands(ConfigControls& controls, SettingsStore& store)
         : controls_(controls), store_(store) {}
 
+    // Keeps the saver's entry in XScreenSaver's file at `path` in step with the dialog:
+    // Initialise then shows the values that entry makes the saver use, and OK writes the
+    // dialog's values into it as well. Only for the installed saver, the one XScreenSaver runs.
+    void UseXScreenSaverFile(std::string path) { xscreensaverPath_ = std::move(path); }
+
     // Fills the controls: reads the settings file at `settingsPath` when the store holds no
-    // pictures, lists the pictures, sets the sliders, Show images and the scheme. The sliders
-    // then report their positions, so a value outside 1..100 becomes the shown one. A file
-    // that exists but could not be read whole is never overwritten: the user is told now, and
-    // OK refuses to save.
+    // pictures, takes the values of XScreenSaver's entry over them (UseXScreenSaverFile),
+    // lists the pictures, sets the sliders, Show images and the scheme. The sliders then
+    // report their positions, so a value outside 1..100 becomes the shown one. A file
+    // that exists but could not be read whole is never overwritten: the user is told now,
+    // and OK refuses to save.
     void Initialise(const std::string& settingsPath);
 
     // Adds `path` as the last list item while the list holds fewer than 21 items, and puts it
@@ -61,8 +68,9 @@ class ConfigCommands {
     void SpeedChanged();
     void SizeChanged();
 
-    // OK: stores the scheme and writes the settings file. True when written (the dialog may
-    // close); otherwise the user was told and the dialog stays.
+    // OK: stores the scheme and writes the settings file, then the values into XScreenSaver's
+    // entry when there is one. True when written (the dialog may close); otherwise the user
+    // was told and the dialog stays.
     bool OkCommand(const std::string& settingsPath);
 
     // Preview: the runtime values from the controls (the store's values are not used) and the
@@ -76,12 +84,15 @@ class ConfigCommands {
     void SetShowImages(bool checked);
     // Lists `paths` in order as far as the list takes them; tells the user of the rest.
     void AppendAll(const std::vector<std::string>& paths);
+    // XScreenSaver's file, when used and no larger than a settings file may be.
+    std::optional<std::string> ReadXScreenSaverFile() const;
 
     ConfigControls& controls_;
     SettingsStore& store_;
     std::string addFolder_;
     // Why the settings file could not be read whole; empty when it was, or was missing.
     std::string notWholeReason_;
+    std::string xscreensaverPath_;
 };
 
 // The folder the next Add starts in after choosing `paths`: the folder of the first path

@@ -25,6 +25,7 @@
 #include "resources/languages.h"
 #include "resources/resources.h"
 #include "settings/settings_path.h"
+#include "settings/xscreensaver_file.h"
 
 namespace config {
 namespace {
@@ -200,6 +201,9 @@ GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
     gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
     g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDrop), this);
 
+    if (RunsInstalled()) {
+        commands_.UseXScreenSaverFile(XScreenSaverFilePath());
+    }
     commands_.Initialise(settingsPath_);
     UpdateAccessibleTexts();
     gtk_widget_realize(window_);

@@ -141,6 +141,51 @@ TEST_F(ConfigCommandsTest, FailedSaveTellsTheUserAndKeepsTheFile) {
     EXPECT_EQ(store.Values.Get(kBlobsSpeed), 50) << "the choices are kept";
 }
 
+// With XScreenSaver's file: the dialog opens on the values its entry makes the saver use, and
+// OK writes its own into the entry. A bad entry shows the settings file's values and is
+// mended by OK; an entry that cannot be written is reported, the settings file still saved.
+TEST_F(ConfigCommandsTest, XScreenSaverEntryIsShownAndKeptInStep) {
+    const std::string xscreensaver = dir.File(".xscreensaver");
+    const auto entry = [](const std::string& arguments) {
+        return "mode: one\nprograms: \\\n  maze -root \\n\\\n  GL: \"Qoravex Blobs\" "
+               "qoravex-blobs " +
+               arguments + " \\n\n";
+    };
+    commands.UseXScreenSaverFile(xscreensaver);
+    const std::string values =
+        "BlobsSpeed 30\r\nBlobsSize 40\r\nShowImages 0\r\nSelectCubeMap 1\r\n";
+
+    WriteBytes(xscreensaver, entry("--root --page-defaults --size 7 --scheme rgb"));
+    Open(SettingsText({}, values));
+    EXPECT_EQ(controls.speed, 60);  // the page's default: the option is left out
+    EXPECT_EQ(controls.size, 7);
+    EXPECT_EQ(controls.scheme, 2);
+    controls.speed = 99;
+    commands.SpeedChanged();
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(xscreensaver),
+              entry("--root --page-defaults --speed 99 --size 7 --scheme rgb --no-images"));
+    EXPECT_EQ(ReadBytes(path), SettingsText({},
+                                            "BlobsSpeed 99\r\nBlobsSize 7\r\nShowImages 0\r\n"
+                                            "SelectCubeMap 2\r\n"));
+
+    WriteBytes(xscreensaver, entry("--root --speed 500"));
+    store = SettingsStore();
+    Open(SettingsText({}, values));
+    EXPECT_EQ(controls.speed, 30);
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(xscreensaver),
+              entry("--root --page-defaults --speed 30 --size 40 --scheme earth --no-images"));
+
+    chmod(xscreensaver.c_str(), 0444);
+    controls.size = 41;
+    commands.SizeChanged();
+    EXPECT_FALSE(commands.OkCommand(path));
+    ASSERT_EQ(controls.errors.size(), 1u);
+    EXPECT_EQ(controls.errors[0], xscreensaver + ": " + std::strerror(EACCES));
+    EXPECT_NE(ReadBytes(path).find("BlobsSize 41\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigCommandsTest, AddStartsInTheFolderOfTheLastMultipleSelection) {
     Open("");
     struct Step {
