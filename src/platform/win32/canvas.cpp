@@ -10,6 +10,7 @@
 #include <string>
 
 #include "draw2d/canvas.h"
+#include "draw2d/picture_completeness.h"
 #include "platform/win32/font_fallback.h"
 #include "platform/win32/gdiplus_session.h"
 #include "platform/win32/wide_string.h"
@@ -151,8 +152,9 @@ Bitmap Bitmap::Adopt(void* surface, int width, int height) {
 Bitmap Bitmap::FromBytes(const void* data, size_t size) {
     Bitmap bitmap;
     bitmap.last_result_ = Result::UnknownImageFormat;
+    // A picture cut short is refused here, whatever the decoder would make of it.
     if (!platform::win32::GdiplusSession::Start() || data == nullptr || size == 0 ||
-        size > UINT32_MAX)
+        size > UINT32_MAX || !draw2d::PictureLooksComplete(data, size))
         return bitmap;
     IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
     if (stream == nullptr) {

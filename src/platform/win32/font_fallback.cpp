@@ -117,7 +117,7 @@ FontFallback::Substitute::Substitute(Gdiplus::GpFont* font, const std::wstring& 
     gp::GdipDeleteFontFamily(family);
     if (Covers(own, text))
         return;
-    REAL size = 0;
+    Gdiplus::REAL size = 0;
     Gdiplus::Unit unit = Gdiplus::UnitPoint;
     INT style = Gdiplus::FontStyleRegular;
     gp::GdipGetFontSize(font, &size);
