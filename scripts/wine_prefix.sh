@@ -7,6 +7,8 @@
 #                               kept in DIR/display)
 #   wine_prefix.sh run DIR CMD  runs CMD (for instance wine64 prog.exe) in that prefix, on that
 #                               display, with no installer dialogs and no Wine debug output
+#   wine_prefix.sh wine DIR PROG [ARG]...
+#                               runs the Windows program PROG under 64-bit Wine the same way
 #   wine_prefix.sh env DIR      prints the environment of `run` as shell assignments
 #   wine_prefix.sh stop DIR     ends the prefix's Wine processes and its Xvfb, removes DIR
 set -euo pipefail
@@ -15,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,14p' "$0" >&2
   exit 2
 fi
 
@@ -88,6 +90,12 @@ case "$cmd" in
     set_env
     exec "$@"
     ;;
+  wine)
+    dir=$(cd "$dir" && pwd)
+    shift 2
+    set_env
+    exec "$WINE64" "$@"
+    ;;
   env)
     dir=$(cd "$dir" && pwd)
     set_env
@@ -106,7 +114,7 @@ case "$cmd" in
     rm -rf "$dir"
     ;;
   *)
-    sed -n '2,12p' "$0" >&2
+    sed -n '2,14p' "$0" >&2
     exit 2
     ;;
 esac
