@@ -127,7 +127,83 @@ bool BmpComplete(const uint8_t* p, size_t n) {
     return offset <= n && stride * absHeight <= n - offset;
 }
 
+// The frame header (SOF0 to SOF15 but DHT, JPG and DAC) of a JPEG: height, then width.
+bool JpegSize(const uint8_t* p, size_t n, unsigned& width, unsigned& height) {
+    size_t at = 2;
+    while (n - at >= 4 && p[at] == 0xFF) {
+        const uint8_t marker = p[at + 1];
+        const size_t length = (size_t{p[at + 2]} << 8) | p[at + 3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            if (length < 7 || n - at < 9)
+                return false;
+            height = (unsigned{p[at + 5]} << 8) | p[at + 6];
+            width = (unsigned{p[at + 7]} << 8) | p[at + 8];
+            return true;
+        }
+        if (length < 2 || marker == 0xDA)
+            return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// ImageWidth (256) and ImageLength (257) of a TIFF's first directory.
+bool TiffSize(const uint8_t* p, size_t n, unsigned& width, unsigned& height) {
+    const bool little = p[0] == 'I';
+    auto get16 = [&](size_t at) {
+        return little ? unsigned(p[at] | (p[at + 1] << 8)) : unsigned((p[at] << 8) | p[at + 1]);
+    };
+    auto get32 = [&](size_t at) { return little ? Little32(p + at) : Big32(p + at); };
+    const uint32_t directory = get32(4);
+    if (directory > n || n - directory < 2)
+        return false;
+    const unsigned entries = get16(directory);
+    bool haveWidth = false, haveHeight = false;
+    for (unsigned i = 0; i < entries; ++i) {
+        const size_t at = directory + 2 + size_t{i} * 12;
+        if (n - at < 12)
+            return false;
+        const unsigned tag = get16(at), type = get16(at + 2);
+        const uint32_t value = type == 3 ? get16(at + 8) : get32(at + 8);
+        if (tag == 256)
+            width = value, haveWidth = true;
+        if (tag == 257)
+            height = value, haveHeight = true;
+    }
+    return haveWidth && haveHeight;
+}
+
 }  // namespace
+
+bool PictureDeclaredSize(const void* data, size_t size, unsigned& width, unsigned& height) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (p == nullptr)
+        return false;
+    if (size >= 24 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0 &&
+        std::memcmp(p + 12, "IHDR", 4) == 0) {
+        width = Big32(p + 16);
+        height = Big32(p + 20);
+        return true;
+    }
+    if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
+        return JpegSize(p, size, width, height);
+    if (size >= 10 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0)) {
+        width = p[6] | (p[7] << 8);
+        height = p[8] | (p[9] << 8);
+        return true;
+    }
+    if (size >= 8 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0))
+        return TiffSize(p, size, width, height);
+    if (size >= 26 && p[0] == 'B' && p[1] == 'M' && Little32(p + 14) >= 40) {
+        const int32_t w = static_cast<int32_t>(Little32(p + 18));
+        const int32_t h = static_cast<int32_t>(Little32(p + 22));
+        width = w < 0 ? 0u : static_cast<unsigned>(w);
+        height = h < 0 ? static_cast<unsigned>(-static_cast<int64_t>(h)) : static_cast<unsigned>(h);
+        return true;
+    }
+    return false;
+}
 
 bool PictureLooksComplete(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);

@@ -12,4 +12,9 @@ namespace draw2d {
 
 bool PictureLooksComplete(const void* data, size_t size);
 
+// The size a PNG, JPEG, GIF, TIFF or BMP declares in its header, read before any decoder runs, so
+// that a picture declaring more pixels than anyone may decode is refused before a decoder
+// asks for the memory. False for other formats and for headers that cannot be read.
+bool PictureDeclaredSize(const void* data, size_t size, unsigned& width, unsigned& height);
+
 }  // namespace draw2d

@@ -29,8 +29,6 @@ class MinizipSource : public resources::RawEntrySource {
 
 }  // namespace
 
-ZipReader::ZipReader() = default;
-
 ZipReader::~ZipReader() {
     if (isOpen) {
         unzCloseCurrentFile(archive);
@@ -41,11 +39,6 @@ ZipReader::~ZipReader() {
     }
     password.clear();
     archivePath.clear();
-}
-
-ZipReader& ZipReader::Instance() {
-    static ZipReader reader;
-    return reader;
 }
 
 bool ZipReader::Open(const std::string& path, const std::string& pass) {
@@ -130,11 +123,6 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
 
     entryBuffer = std::move(buffer);
     return entryBuffer.get();
-}
-
-void ZipReader::FreeEntry() {
-    std::lock_guard lock(unitMutex);
-    entryBuffer.reset();
 }
 
 }  // namespace WorkSpace

@@ -32,8 +32,6 @@ class ArchiveSource : public resources::RawEntrySource {
 
 }  // namespace
 
-ZipReader::ZipReader() = default;
-
 ZipReader::~ZipReader() {
     if (isOpen) {
         delete ArchiveOf(archive);  // also closes the file
@@ -43,11 +41,6 @@ ZipReader::~ZipReader() {
     }
     password.clear();
     archivePath.clear();
-}
-
-ZipReader& ZipReader::Instance() {
-    static ZipReader reader;
-    return reader;
 }
 
 bool ZipReader::Open(const std::string& path, const std::string& pass) {
@@ -108,11 +101,6 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
 
     entryBuffer = std::move(buffer);
     return entryBuffer.get();
-}
-
-void ZipReader::FreeEntry() {
-    std::lock_guard lock(unitMutex);
-    entryBuffer.reset();
 }
 
 }  // namespace WorkSpace

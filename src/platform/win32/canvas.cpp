@@ -11,6 +11,7 @@
 
 #include "draw2d/canvas.h"
 #include "draw2d/picture_completeness.h"
+#include "draw2d/picture_decoder.h"
 #include "platform/win32/font_fallback.h"
 #include "platform/win32/gdiplus_session.h"
 #include "platform/win32/wide_string.h"
@@ -152,9 +153,13 @@ Bitmap Bitmap::Adopt(void* surface, int width, int height) {
 Bitmap Bitmap::FromBytes(const void* data, size_t size) {
     Bitmap bitmap;
     bitmap.last_result_ = Result::UnknownImageFormat;
-    // A picture cut short is refused here, whatever the decoder would make of it.
+    // A picture cut short is refused here, whatever the decoder would make of it, and so is
+    // one declaring more pixels than may be decoded.
+    unsigned declaredWidth = 0, declaredHeight = 0;
     if (!platform::win32::GdiplusSession::Start() || data == nullptr || size == 0 ||
-        size > UINT32_MAX || !draw2d::PictureLooksComplete(data, size))
+        size > UINT32_MAX || !draw2d::PictureLooksComplete(data, size) ||
+        (draw2d::PictureDeclaredSize(data, size, declaredWidth, declaredHeight) &&
+         uint64_t{declaredWidth} * declaredHeight > draw2d::kMaxDecodedPixels))
         return bitmap;
     IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
     if (stream == nullptr) {

@@ -101,6 +101,12 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
     if (data == nullptr || size == 0 || size > UINT32_MAX || !PictureLooksComplete(data, size) ||
         !platform::win32::GdiplusSession::Start())
         return false;
+    // Refused before GDI+ asks for the memory (and before Wine's decoders, which overrun their
+    // buffers on such sizes, ever see it).
+    unsigned declaredWidth = 0, declaredHeight = 0;
+    if (PictureDeclaredSize(data, size, declaredWidth, declaredHeight) &&
+        uint64_t{declaredWidth} * declaredHeight > kMaxDecodedPixels)
+        return false;
     IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
     if (stream == nullptr)
         return false;

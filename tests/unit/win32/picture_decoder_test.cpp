@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "draw2d/canvas.h"
@@ -83,6 +85,44 @@ TEST(DecodePicture, CutFilesAreRefused) {
     canvas::Bitmap failed = canvas::Bitmap::FromBytes(garbage.data(), garbage.size());
     EXPECT_EQ(failed.Width(), 0u);
     EXPECT_EQ(failed.LastResult(), canvas::Result::UnknownImageFormat);
+}
+
+// Headers may declare any size: one of 60000 x 60000 pixels is refused before a decoder asks
+// for 14 GB, through the file decoder and the canvas alike.
+TEST(DecodePicture, PicturesDeclaringHugeSizesAreRefused) {
+    std::string png = ReadAll(Fixture("q.png"));
+    ASSERT_EQ(png.substr(12, 4), "IHDR");
+    for (size_t at : {16, 20}) {  // width, height: 60000, big-endian
+        png[at] = 0, png[at + 1] = 0, png[at + 2] = '\xEA', png[at + 3] = '\x60';
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+
+    std::string jpeg = ReadAll(Fixture("q.jpg"));
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (size_t at : {sof + 5, sof + 7})  // height, width: 65000
+        jpeg[at] = '\xFD', jpeg[at + 1] = '\xE8';
+
+    // The TIFF's first directory: its width (256) and length (257) entries made 60000.
+    std::string tiff = ReadAll(Fixture("q.tif"));
+    ASSERT_EQ(tiff.substr(0, 2), "II");
+    const size_t directory = static_cast<uint8_t>(tiff[4]) | (static_cast<uint8_t>(tiff[5]) << 8);
+    const unsigned entries = static_cast<uint8_t>(tiff[directory]);
+    for (unsigned i = 0; i < entries; ++i) {
+        const size_t at = directory + 2 + i * 12;
+        const unsigned tag =
+            static_cast<uint8_t>(tiff[at]) | (static_cast<uint8_t>(tiff[at + 1]) << 8);
+        if (tag == 256 || tag == 257)
+            tiff[at + 8] = '\x60', tiff[at + 9] = '\xEA';
+    }
+
+    for (const std::string* bytes : {&png, &jpeg, &tiff}) {
+        draw2d::DecodedPicture p;
+        EXPECT_FALSE(draw2d::DecodePicture(bytes->data(), bytes->size(), 100, 100, p));
+        EXPECT_FALSE(canvas::Bitmap::FromBytes(bytes->data(), bytes->size()).IsOk());
+    }
 }
 
 // A 1600 x 1200 photo bounded by the target size keeps its proportions and its content.

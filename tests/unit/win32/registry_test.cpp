@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "hwcheck/check_hardware.h"
 #include "platform/display_devices.h"
 #include "platform/machine_registry.h"
 #include "scratch.h"
@@ -84,7 +85,8 @@ TEST(MachineRegistry, ValuesReadAsAtMostFourBytesWhateverTheirType) {
 }
 
 // The first display and its adapter key, as the hardware check reads them; the adapter's
-// "Acceleration.Level" makes the check fail, its absence lets it pass.
+// "Acceleration.Level" makes the check fail, its absence lets it pass (Wine's adapter name
+// holds none of the rejected parts).
 TEST(DisplayDevices, FirstDisplayHasAnAdapterKeyWithOrWithoutAccelerationLevel) {
     platform::DisplayDevice device;
     ASSERT_TRUE(platform::EnumDisplayDevice(0, device));
@@ -102,13 +104,18 @@ TEST(DisplayDevices, FirstDisplayHasAnAdapterKeyWithOrWithoutAccelerationLevel) 
     RegDeleteValueW(key, L"Acceleration.Level");
     uint32_t level = 99;
     EXPECT_FALSE(QueryDword(keyPath, "Acceleration.Level", level));
+    std::string adapter;
+    EXPECT_TRUE(CheckHardware(&adapter)) << adapter;
     const DWORD zero = 0;
     ASSERT_EQ(RegSetValueExW(key, L"Acceleration.Level", 0, REG_DWORD,
                              reinterpret_cast<const BYTE*>(&zero), sizeof zero),
               ERROR_SUCCESS);
     EXPECT_TRUE(QueryDword(keyPath, "Acceleration.Level", level));
     EXPECT_EQ(level, 0u);
+    EXPECT_FALSE(CheckHardware(&adapter));  // lowered acceleration, whatever its value
+    EXPECT_EQ(adapter, device.deviceString);
     RegDeleteValueW(key, L"Acceleration.Level");
+    EXPECT_TRUE(CheckHardware());
     RegCloseKey(key);
 
     platform::DisplayDevice none;
