@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "platform/machine_registry.h"
@@ -93,26 +92,6 @@ std::unique_ptr<RegistryKey> RegistryKey::Open(std::string_view path) {
     } catch (...) {  // no memory for the snapshot
         return nullptr;
     }
-}
-
-bool RegistryKey::Query(std::string_view name, void* data, uint32_t* size) const {
-    if (!open_ || size == nullptr)
-        return false;
-    const auto it = values_.find(FoldCase(name));
-    if (it == values_.end() || it->second.data.size() > *size)
-        return false;
-    if (!it->second.data.empty())
-        std::memcpy(data, it->second.data.data(), it->second.data.size());
-    *size = static_cast<uint32_t>(it->second.data.size());
-    return true;
-}
-
-bool RegistryKey::Close() {
-    if (!open_)
-        return false;
-    open_ = false;
-    values_.clear();
-    return true;
 }
 
 }  // namespace platform
