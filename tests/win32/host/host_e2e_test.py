@@ -38,11 +38,7 @@ class WineDisplay(XvfbDisplay):
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def stop(self):
-        for proc in self._owned:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        self._owned = []
+        self.stop_programs()  # the server belongs to the prefix
 
     def wine(self, args, **kwargs):
         return self.start([PREFIX_SCRIPT, "wine", WINE_DIR] + args, **kwargs)
