@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "platform/legacy_text.h"
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
+#include "platform/utf8.h"
 #include "settings/file_replace.h"
 
 namespace {
@@ -114,6 +116,13 @@ void ReadSettingsText(SettingsStore& store, std::string_view text) {
     }
 }
 
+std::string SettingsTextAsUtf8(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        bytes.remove_prefix(kByteOrderMark.size());
+    return platform::IsUtf8Text(bytes) ? std::string(bytes) : platform::LegacyTextToUtf8(bytes);
+}
+
 bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
     SettingsTextReader reader(store);
     // The whole file is read first, through a non-blocking open: a FIFO or device under the
@@ -124,7 +133,7 @@ bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
         return false;
     }
     try {
-        ReadSettingsText(store, text);
+        ReadSettingsText(store, SettingsTextAsUtf8(text));
     } catch (const std::bad_alloc&) {
         // No memory for a picture path: the store keeps what was read before it.
     }
