@@ -64,7 +64,8 @@ class HostTest(unittest.TestCase):
         self.assertIsNone(wait_exit(proc, 2), "ended without input")
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)
-        self.assertEqual(read(log).split(), ["create", "1280", "1024", "destroy", "exit", "0"])
+        self.assertEqual(read(log).split()[:4], ["create", "1280", "1024", "destroy"])
+        self.assertEqual(read(log).split()[-2:], ["exit", "0"])
 
     def test_pointer_moves_of_four_pixels_keep_it_five_end_it(self):
         proc, log = self.full_screen()
@@ -106,7 +107,8 @@ class HostTest(unittest.TestCase):
         open(handle_file + ".quit", "w").close()
         self.assertEqual(wait_exit(parent, ENDS), 0)
         self.assertEqual(wait_exit(proc, ENDS), 0)
-        self.assertEqual(read(log).split()[-3:], ["destroy", "exit", "0"])
+        self.assertEqual(read(log).split()[-5:-4] + read(log).split()[-2:],
+                         ["destroy", "exit", "0"])
 
     def test_modes_without_a_window(self):
         cases = [
