@@ -82,3 +82,6 @@ add_test(NAME win32_host_e2e
 set_tests_properties(win32_host_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
   TIMEOUT 900 RUN_SERIAL TRUE
   ENVIRONMENT "BLOBS_WINE_DIR=${BLOBS_WINE_DIR};BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT};BLOBS_HOST_SAVER=$<TARGET_FILE:host_test_saver>;BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>;BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e")
+
+# The Windows services (GDI+, registry, files, log) and their unit tests under Wine.
+add_subdirectory(tests/unit/win32)
