@@ -25,23 +25,9 @@ target_include_directories(platform_win32_host PUBLIC ${CMAKE_SOURCE_DIR}/src
   ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(platform_win32_host PUBLIC opengl32 gdi32 user32 Threads::Threads)
 
-# The resource archive beside the program.
+# The resource archive beside the program, made by the packer of the build machine.
 if(BLOBS_HOST_PACKER)
-  file(GLOB archive_files LIST_DIRECTORIES false CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/archive/Resource/*)
-  list(FILTER archive_files EXCLUDE REGEX "/\\.[^/]*$")
-  list(SORT archive_files)
-  set(archive_password_file ${CMAKE_BINARY_DIR}/generated/archive_password)
-  file(CONFIGURE OUTPUT ${archive_password_file} CONTENT "@BLOBS_ARCHIVE_PASSWORD@\n" @ONLY)
-  file(CHMOD ${archive_password_file} PERMISSIONS OWNER_READ OWNER_WRITE)
-  set(archive_output ${BLOBS_PRODUCT_DIR}/DRVResource.dat)
-  add_custom_command(OUTPUT ${archive_output}
-    COMMAND ${BLOBS_HOST_PACKER} --password-file ${archive_password_file}
-            --output ${archive_output} --prefix Resource/ ${archive_files}
-    DEPENDS ${archive_files} ${archive_password_file}
-    COMMENT "Packing DRVResource.dat"
-    VERBATIM)
-  add_custom_target(resource_archive ALL DEPENDS ${archive_output})
+  add_subdirectory(archive)
 endif()
 
 # ---------------------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 #   wine_prefix.sh create DIR   makes a fresh 64-bit prefix in DIR/prefix (anything in DIR is
 #                               removed first), with the font substitutes of wine_fonts.reg,
 #                               and starts an Xvfb of its own for it (its display number is
-#                               kept in DIR/display)
+#                               kept in DIR/display; BLOBS_WINE_SCREEN, default 1280x1024x24,
+#                               sets its screen)
 #   wine_prefix.sh run DIR CMD  runs CMD (for instance wine64 prog.exe) in that prefix, on that
 #                               display, with no installer dialogs and no Wine debug output
 #   wine_prefix.sh wine DIR PROG [ARG]...
@@ -17,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  sed -n '2,14p' "$0" >&2
+  sed -n '2,16p' "$0" >&2
   exit 2
 fi
 
@@ -56,7 +57,7 @@ start_xvfb() {
   # -displayfd picks a free display number and writes it once the server listens.
   local fifo="$dir/displayfd"
   mkfifo "$fifo"
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 "${BLOBS_WINE_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   echo $! >"$dir/xvfb.pid"
   local number
   if ! read -r -t 30 number <"$fifo"; then
@@ -114,7 +115,7 @@ case "$cmd" in
     rm -rf "$dir"
     ;;
   *)
-    sed -n '2,14p' "$0" >&2
+    sed -n '2,16p' "$0" >&2
     exit 2
     ;;
 esac

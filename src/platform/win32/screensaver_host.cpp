@@ -188,6 +188,8 @@ int RunFullScreen(HINSTANCE instance) {
         ShowWindow(window, SW_SHOW);
         SetForegroundWindow(window);
         UpdateWindow(window);
+        // Hidden at once, not only from the first pointer message over the window.
+        SetCursor(nullptr);
     }
     return RunMessageLoop();
 }

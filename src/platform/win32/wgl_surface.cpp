@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // The GL types first: wglext.h uses them.
 #include "platform/win32/gl_loader.h"
@@ -95,6 +98,11 @@ double MonitorRefreshRate(HWND window) {
     return mode.dmDisplayFrequency > 1 ? static_cast<double>(mode.dmDisplayFrequency) : 0.0;
 }
 
+// Contexts whose surface went while they were still current on another thread: WGL cannot
+// delete those, so the thread deletes them when it lets go (ReleaseThreadGlContext).
+std::mutex orphansMutex;
+std::vector<HGLRC> orphans;
+
 }  // namespace
 
 struct WglSurface::State {
@@ -110,7 +118,10 @@ struct WglSurface::State {
             if (wglGetCurrentContext() == context) {
                 wglMakeCurrent(nullptr, nullptr);
             }
-            wglDeleteContext(context);
+            if (!wglDeleteContext(context)) {
+                std::lock_guard<std::mutex> lock(orphansMutex);
+                orphans.push_back(context);
+            }
         }
         if (dc) {
             ReleaseDC(window, dc);
@@ -121,10 +132,25 @@ struct WglSurface::State {
     }
 };
 
+void ReleaseThreadGlContext() {
+    HGLRC current = wglGetCurrentContext();
+    if (current == nullptr) {
+        return;
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(orphansMutex);
+    const auto found = std::find(orphans.begin(), orphans.end(), current);
+    if (found != orphans.end()) {
+        wglDeleteContext(current);
+        orphans.erase(found);
+    }
+}
+
 WglSurface::WglSurface(std::unique_ptr<State> state) : state_(std::move(state)) {}
 WglSurface::~WglSurface() = default;
 
-std::unique_ptr<WglSurface> WglSurface::Create(std::uintptr_t window, int width, int height) {
+std::unique_ptr<WglSurface> WglSurface::Create(std::uintptr_t window, int width, int height,
+                                               bool waitForRetrace) {
     auto s = std::make_unique<State>();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (window == 0) {
@@ -156,10 +182,14 @@ std::unique_ptr<WglSurface> WglSurface::Create(std::uintptr_t window, int width,
         s->info.refreshRate = MonitorRefreshRate(s->window);
         auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(
             reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
-        const bool intervalSet = swapInterval != nullptr && swapInterval(1);
-        s->pacer.emplace(s->info.refreshRate, intervalSet);
-        s->info.refreshRate = s->pacer->RefreshRate();
-        s->info.paced = s->pacer->OwnPacing();
+        if (waitForRetrace) {
+            const bool intervalSet = swapInterval != nullptr && swapInterval(1);
+            s->pacer.emplace(s->info.refreshRate, intervalSet);
+            s->info.refreshRate = s->pacer->RefreshRate();
+            s->info.paced = s->pacer->OwnPacing();
+        } else if (swapInterval != nullptr) {
+            swapInterval(0);
+        }
     }
     return std::unique_ptr<WglSurface>(new WglSurface(std::move(s)));
 }
@@ -181,9 +211,12 @@ void WglSurface::ReleaseCurrent() {
 
 bool WglSurface::Present() {
     State* s = state_.get();
-    if (!s->pacer) {
+    if (s->info.offScreen) {
         glFinish();  // off screen: the frame is complete when every draw has finished
         return true;
+    }
+    if (!s->pacer) {
+        return SwapBuffers(s->dc) != FALSE;  // shown at once
     }
     if (s->pacer->OwnPacing()) {
         // The frame is drawn before the wait, so it shows on its tick, not a frame late.

@@ -24,8 +24,9 @@ class WglSurface {
     // window of the given size of its own, for drawing off screen. Null when the window names
     // none, its pixel format cannot be set, or the driver gives no 3.3 core context (old
     // adapters, remote sessions, Windows' GL 1.1 software renderer), or a GL function is
-    // missing.
-    static std::unique_ptr<WglSurface> Create(std::uintptr_t window, int width, int height);
+    // missing. `waitForRetrace` false: frames are shown at once (swap interval 0, no pacing).
+    static std::unique_ptr<WglSurface> Create(std::uintptr_t window, int width, int height,
+                                              bool waitForRetrace = true);
     ~WglSurface();
     WglSurface(const WglSurface&) = delete;
     WglSurface& operator=(const WglSurface&) = delete;
@@ -46,5 +47,9 @@ class WglSurface {
     explicit WglSurface(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// Leaves no context current on the calling thread; a context whose surface was destroyed while
+// it was current here is deleted now. Called when a thread with a current context ends.
+void ReleaseThreadGlContext();
 
 }  // namespace platform::win32

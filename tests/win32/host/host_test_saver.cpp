@@ -1,7 +1,7 @@
 // A screen saver for the host's end-to-end tests: it draws one colour (0x20, 0xC0, 0x60) with
 // the WGL surface on a render thread, as Blobs.scr does. Environment:
 //   BLOBS_HOST_LOG       a file that gets one line per event: "create W H", "destroy",
-//                        "configure", "exit N"
+//                        "frames N" (frames shown), "configure", "exit N"
 //   BLOBS_READBACK_FILE  after some frames the centre pixel of the frame is read back and
 //                        written there as "W H R G B" (a GL child window's frames do not reach
 //                        the X screen under Wine, so the tests read them this way)
@@ -26,6 +26,7 @@ using platform::SaverMessage;
 std::unique_ptr<platform::win32::WglSurface> surface;
 std::thread renderThread;
 std::atomic<bool> stopRendering{false};
+int framesShown = 0;
 int width = 0;
 int height = 0;
 
@@ -66,6 +67,7 @@ void Render() {
             WriteReadBack(pixel);
         }
         surface->Present();
+        ++framesShown;
     }
     surface->ReleaseCurrent();
 }
@@ -95,6 +97,7 @@ long Proc(unsigned long window, SaverMessage message, unsigned long wParam, long
                 surface.reset();
             }
             Log("destroy");
+            Log("frames " + std::to_string(framesShown));
             return 0;
         case SaverMessage::EraseBackground:
             return 1;
