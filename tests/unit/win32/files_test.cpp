@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_replace.h"
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
 #include "platform/win32/user_folders.h"
 #include "scratch.h"
-#include "settings/file_replace.h"
 
 namespace {
 
