@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything from scratch and runs every test:
 # unit, GPU (headless EGL) and end to end (each e2e test starts its own Xvfb). Then the unit
 # and GPU tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (BLOBS_SANITIZE_TESTS=0 skips that part).
+# (BLOBS_SANITIZE_TESTS=0 skips that part). Last, the Windows program and its tests: cross-built
+# with mingw-w64 and run under Wine in a prefix of its own with its own Xvfb
+# (BLOBS_WINDOWS_TESTS=0 skips that part).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,4 +37,17 @@ if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # threads wind down ("Tracer caught signal 11"); a test that fails so gets a second run. A
   # real leak or error fails every run.
   ctest --test-dir "$sanitized" --output-on-failure -j2 -L 'unit|gpu' --repeat until-pass:2
+fi
+
+if [ "${BLOBS_WINDOWS_TESTS:-1}" != 0 ]; then
+  # The packer of the Linux build makes the Windows build's DRVResource.dat.
+  windows=build-windows-test
+  rm -rf "$windows"
+  started=$(date +%s)
+  cmake -S . -B "$windows" -G Ninja --toolchain cmake/toolchain-mingw64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON \
+    -DBLOBS_HOST_PACKER="$PWD/$build/tools/packer/packer"
+  cmake --build "$windows"
+  ctest --test-dir "$windows" --output-on-failure -j2
+  echo "Windows build and tests: $(( $(date +%s) - started )) s"
 fi

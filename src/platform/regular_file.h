@@ -6,6 +6,7 @@
 // without blocking and read only when they are regular files.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -32,6 +33,10 @@ class FileDescriptor {
 // Opens `path` for reading without waiting on it. The descriptor is open only when the path
 // names a regular file (after symbolic links); it then reads in the ordinary blocking way.
 FileDescriptor OpenRegularFile(const std::string& path);
+
+// A stream for binary reading over `file`, which it takes over (the stream closes it). Null,
+// with the file closed, when `file` is not open or the stream cannot be made.
+std::FILE* ReadStreamOf(FileDescriptor file);
 
 enum class FileReadResult {
     Ok,

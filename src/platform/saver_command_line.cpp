@@ -115,9 +115,14 @@ SaverCommand Fail(std::string error) {
     return command;
 }
 
-// The screen-saver letters. The convention reads one command line; "/p 123" and "/p" "123"
-// are alike.
-SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args) {
+}  // namespace
+
+SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, WindowIdForm form) {
+    const auto parseWindow = [form](const std::string& text) {
+        return form == WindowIdForm::Decimal && text.find_first_not_of("0123456789") != text.npos
+                   ? 0ul
+                   : ParseWindowId(text);
+    };
     SaverCommand command;
     std::string line;
     for (const std::string& a : args) {
@@ -152,7 +157,7 @@ SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args) {
                 break;  // "cx..." is another word, not the letter c
             }
             command.mode = SaverMode::Configuration;
-            command.window = ParseWindowId(window);
+            command.window = parseWindow(window);
             break;
         }
         case 'p':
@@ -164,7 +169,7 @@ SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args) {
             if (!window.empty() && window[0] == ':') {
                 window = Trim(window.substr(1));
             }
-            command.window = ParseWindowId(window);
+            command.window = parseWindow(window);
             if (command.window != 0) {
                 command.mode = SaverMode::Preview;
             }
@@ -181,8 +186,6 @@ SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args) {
     }
     return command;
 }
-
-}  // namespace
 
 NativeWindow ParseWindowId(const std::string& text) {
     constexpr uint64_t kMax = 0xFFFFFFFFu;  // X resource ids are 32-bit values
@@ -319,7 +322,7 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
     } else if (configure) {
         command.mode = SaverMode::Configuration;
     } else {
-        command = ParseScreenSaverLetters(letters);
+        command = ParseScreenSaverLetters(letters, WindowIdForm::DecimalOrHex);
         if (command.mode == SaverMode::Invalid) {
             return command;
         }

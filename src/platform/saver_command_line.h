@@ -61,6 +61,18 @@ struct SaverCommand {
     std::string error;
 };
 
+// How a window is written on the command line.
+enum class WindowIdForm {
+    Decimal,       // the Windows convention: a decimal handle number
+    DecimalOrHex,  // X window ids: decimal, or hex after 0x
+};
+
+// The screen-saver letters alone, as the Windows convention reads them: the arguments joined
+// into one line, "s", "p N", "l N", "c", "c:N", "a N", or nothing (configuration); leading
+// blanks, '/' and '-' skipped, either case, "/p 123" and "/p" "123" alike. Anything else,
+// including a window that is 0 or not in `form`, is invalid (with `error` set).
+SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, WindowIdForm form);
+
 // Reads the arguments after the program name.
 //
 // The screen-saver letters: "s", "p N", "l N", "c", "c:N", "a N", or no argument; led by '/'

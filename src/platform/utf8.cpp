@@ -4,8 +4,6 @@
 
 namespace platform {
 
-namespace {
-
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -24,7 +22,45 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace
+size_t DecodeUtf8(std::string_view bytes, size_t at, char32_t& c) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const uint8_t b0 = byte(at);
+    if (b0 < 0x80) {
+        c = b0;
+        return 1;
+    }
+    size_t length;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2, c = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, c = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, c = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const uint8_t b = byte(at + i);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    return c >= min && c <= 0x10FFFF ? length : 0;
+}
+
+bool IsUtf8Text(std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        char32_t c = 0;
+        const size_t length = DecodeUtf8(bytes, at, c);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
     std::u16string out;

@@ -8,117 +8,26 @@
 #include <new>
 
 #include "platform/regular_file.h"
-#include "resources/zip_cipher.h"
+#include "resources/zip_entry_decoder.h"
 
 namespace WorkSpace {
 
 namespace {
 
-constexpr int kStored = 0;
-constexpr int kDeflated = 8;
-// Raw bytes taken from the archive per request while an entry is decoded.
-constexpr size_t kChunk = 16384;
-// Deflate cannot expand data by more than this factor (a 258-byte match per 2 bits at best);
-// a size above it is a lie that would only fail after a pointless allocation.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
-// The lower-level read of one entry that is open in raw mode: skips the encryption header,
-// decrypts, and inflates or copies the payload into the caller's buffer.
-class EntryDecoder {
+// The raw bytes of minizip's current entry, opened in raw mode.
+class MinizipSource : public resources::RawEntrySource {
   public:
-    EntryDecoder(unzFile archive, std::string_view password, int method, uint64_t raw_size)
-        : archive_(archive), cipher_(password), method_(method), raw_left_(raw_size) {}
-
-    ~EntryDecoder() {
-        if (inflating_)
-            inflateEnd(&stream_);
-    }
-
-    // Consumes the encryption header; the key schedule needs it whatever the entry's flags say.
-    bool Start() {
-        uint8_t header[resources::kEncryptionHeaderSize];
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof header, raw_left_));
-        if (want > 0 && !ReadRaw(header, want))
-            return false;
-        cipher_.Decrypt(header, want);
-        if (method_ == kDeflated) {
-            stream_ = z_stream{};
-            if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK)
-                return false;
-            inflating_ = true;
-        }
-        return true;
-    }
-
-    // Fills out[0, size). False when the data ends early or is corrupt.
-    bool Read(uint8_t* out, uint32_t size) {
-        if (size == 0)
-            return true;
-        if (method_ == kStored) {
-            if (raw_left_ < size)
-                return false;
-            if (!ReadRaw(out, size))
-                return false;
-            cipher_.Decrypt(out, size);
-            return true;
-        }
-        stream_.next_out = out;
-        stream_.avail_out = size;
-        while (stream_.avail_out > 0) {
-            if (stream_.avail_in == 0) {
-                const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, raw_left_));
-                if (want == 0 || !ReadRaw(chunk_, want))
-                    return false;
-                cipher_.Decrypt(chunk_, want);
-                stream_.next_in = chunk_;
-                stream_.avail_in = static_cast<uInt>(want);
-            }
-            const int rc = inflate(&stream_, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END)
-                return stream_.avail_out == 0;
-            if (rc != Z_OK)
-                return false;
-        }
-        return true;
+    explicit MinizipSource(unzFile archive) : archive_(archive) {}
+    bool Read(uint8_t* out, size_t size) override {
+        const int got = unzReadCurrentFile(archive_, out, static_cast<unsigned>(size));
+        return got >= 0 && static_cast<size_t>(got) == size;
     }
 
   private:
-    bool ReadRaw(uint8_t* out, size_t size) {
-        const int got = unzReadCurrentFile(archive_, out, static_cast<unsigned>(size));
-        if (got < 0 || static_cast<size_t>(got) != size)
-            return false;
-        raw_left_ -= size;
-        return true;
-    }
-
     unzFile archive_;
-    resources::TraditionalCipher cipher_;
-    int method_;
-    uint64_t raw_left_;
-    z_stream stream_{};
-    bool inflating_ = false;
-    uint8_t chunk_[kChunk];
 };
 
-// Whether the sizes in the directory can be true of the entry at all: its data lies inside
-// the archive file, and deflate has a bounded expansion. Checked before the buffer is made,
-// so a lying size fails without a huge allocation.
-bool PlausibleSizes(int method, uint64_t raw_size, uint64_t size, uint64_t archive_size) {
-    if (raw_size > archive_size)
-        return false;
-    const uint64_t payload = raw_size > resources::kEncryptionHeaderSize
-                                 ? raw_size - resources::kEncryptionHeaderSize
-                                 : 0;
-    if (method == kStored)
-        return size <= payload;
-    if (method == kDeflated)
-        return size <= payload * kMaxInflateRatio;
-    return false;
-}
-
 }  // namespace
-
-ZipReader::ZipReader() = default;
 
 ZipReader::~ZipReader() {
     if (isOpen) {
@@ -130,11 +39,6 @@ ZipReader::~ZipReader() {
     }
     password.clear();
     archivePath.clear();
-}
-
-ZipReader& ZipReader::Instance() {
-    static ZipReader reader;
-    return reader;
 }
 
 bool ZipReader::Open(const std::string& path, const std::string& pass) {
@@ -194,7 +98,8 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
         return nullptr;
     size = static_cast<uint32_t>(info.uncompressed_size);
     const int method = static_cast<int>(info.compression_method);
-    if (!PlausibleSizes(method, info.compressed_size, info.uncompressed_size, archiveSize))
+    if (!resources::PlausibleEntrySizes(method, info.compressed_size, info.uncompressed_size,
+                                        archiveSize))
         return nullptr;
 
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]());
@@ -204,8 +109,9 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
     int raw_method = 0, level = 0;
     if (unzOpenCurrentFile2(archive, &raw_method, &level, 1) != UNZ_OK)
         return nullptr;
-    std::unique_ptr<EntryDecoder> decoder(
-        new (std::nothrow) EntryDecoder(archive, password, method, info.compressed_size));
+    MinizipSource source(archive);
+    std::unique_ptr<resources::EntryDecoder> decoder(
+        new (std::nothrow) resources::EntryDecoder(source, password, method, info.compressed_size));
     const bool read = decoder != nullptr && decoder->Start() && decoder->Read(buffer.get(), size);
     decoder.reset();
     const bool closed = unzCloseCurrentFile(archive) == UNZ_OK;
@@ -217,11 +123,6 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
 
     entryBuffer = std::move(buffer);
     return entryBuffer.get();
-}
-
-void ZipReader::FreeEntry() {
-    std::lock_guard lock(unitMutex);
-    entryBuffer.reset();
 }
 
 }  // namespace WorkSpace

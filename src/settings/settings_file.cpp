@@ -10,9 +10,11 @@
 #include <new>
 
 #include "platform/file_replace.h"
+#include "platform/legacy_text.h"
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -117,6 +119,13 @@ void ReadSettingsText(SettingsStore& store, std::string_view text) {
     }
 }
 
+std::string SettingsTextAsUtf8(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        bytes.remove_prefix(kByteOrderMark.size());
+    return platform::IsUtf8Text(bytes) ? std::string(bytes) : platform::LegacyTextToUtf8(bytes);
+}
+
 bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
     std::error_code error;
     return ReadSettingsFile(store, path, error) == SettingsFileRead::Read;
@@ -149,7 +158,7 @@ SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
         }
     }
     try {
-        ReadSettingsText(store, text);
+        ReadSettingsText(store, SettingsTextAsUtf8(text));
     } catch (const std::bad_alloc&) {
         // No memory for a picture path: the store keeps what was read before it.
         error = std::make_error_code(std::errc::not_enough_memory);

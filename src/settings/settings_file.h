@@ -39,6 +39,14 @@ SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
 // Same rules as ReadSettingsFile, on the file's bytes already in memory.
 void ReadSettingsText(SettingsStore& store, std::string_view text);
 
+// The settings file's encoding: the file is written in UTF-8 (FormatSettingsText keeps the
+// store's UTF-8 text), so every path a user adds comes back unchanged. A file is read as
+// UTF-8 when its bytes are UTF-8 throughout (a leading UTF-8 byte order mark, as an editor may
+// add, is dropped); any other file was written in the system's legacy code page (on Windows
+// the ANSI code page, as the original program wrote it) and is converted from it. Pure ASCII
+// files read the same either way.
+std::string SettingsTextAsUtf8(std::string_view bytes);
+
 // Replaces the file at path with the store's content, atomically: the text goes to a
 // temporary file in the same folder, which is flushed to disk and then renamed over the old
 // file, so a crash or a full disk never leaves a half-written file. False when the file

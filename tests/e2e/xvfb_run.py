@@ -203,12 +203,16 @@ class XvfbDisplay:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("XSCREENSAVER_WINDOW", None)
 
-    def stop(self):
+    def stop_programs(self):
+        """Kills the programs start() made that still run."""
         for proc in self._owned:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
         self._owned = []
+
+    def stop(self):
+        self.stop_programs()
         if self._server is not None:
             self._server.terminate()
             try:

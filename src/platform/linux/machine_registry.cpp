@@ -236,27 +236,4 @@ std::unique_ptr<RegistryKey> RegistryKey::Open(std::string_view path) {
     return std::unique_ptr<RegistryKey>(new RegistryKey(std::move(values)));
 }
 
-bool RegistryKey::Query(std::string_view name, void* data, uint32_t* size) const {
-    if (!open_ || size == nullptr)
-        return false;
-    const auto it = values_.find(FoldCase(name));
-    if (it == values_.end())
-        return false;
-    const std::vector<uint8_t>& bytes = it->second.data;
-    if (bytes.size() > *size)
-        return false;
-    if (!bytes.empty())
-        std::memcpy(data, bytes.data(), bytes.size());
-    *size = static_cast<uint32_t>(bytes.size());
-    return true;
-}
-
-bool RegistryKey::Close() {
-    if (!open_)
-        return false;
-    open_ = false;
-    values_.clear();
-    return true;
-}
-
 }  // namespace platform

@@ -32,6 +32,15 @@ int FileDescriptor::Release() {
     return fd;
 }
 
+std::FILE* ReadStreamOf(FileDescriptor file) {
+    if (!file.IsOpen())
+        return nullptr;
+    std::FILE* stream = fdopen(file.Get(), "rb");
+    if (stream != nullptr)
+        file.Release();  // the stream owns the descriptor now
+    return stream;
+}
+
 FileDescriptor OpenRegularFile(const std::string& path) {
     // O_NONBLOCK makes the open of a FIFO without a writer return at once; the type check
     // below then turns it away before any read could wait.

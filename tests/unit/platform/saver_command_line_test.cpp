@@ -249,3 +249,41 @@ TEST(SaverCommandLineTest, UsageNamesEveryOptionAndTheProgram) {
 }
 
 }  // namespace
+
+// The Windows convention: the letters alone, a window as a decimal handle number.
+TEST(SaverCommandLineTest, WindowsLettersTable) {
+    struct LettersCase {
+        std::vector<std::string> args;
+        SaverMode mode;
+        unsigned long window;
+    };
+    const LettersCase cases[] = {
+        {{"/s"}, SaverMode::FullScreen, 0},
+        {{"-S"}, SaverMode::FullScreen, 0},
+        {{"/p", "1234"}, SaverMode::Preview, 1234},
+        {{"/P 1234"}, SaverMode::Preview, 1234},
+        {{"/l", "66"}, SaverMode::Preview, 66},
+        {{"/p:77"}, SaverMode::Preview, 77},
+        {{"/p", "0x2a"}, SaverMode::Invalid, 0},  // hex is the X convention only
+        {{"/p", "0"}, SaverMode::Invalid, 0},
+        {{"/p"}, SaverMode::Invalid, 0},
+        {{}, SaverMode::Configuration, 0},
+        {{"/c"}, SaverMode::Configuration, 0},
+        {{"/c:4242"}, SaverMode::Configuration, 4242},
+        {{"/c:0x10"}, SaverMode::Configuration, 0},
+        {{"/a", "5"}, SaverMode::Invalid, 0},
+        {{"/x"}, SaverMode::Invalid, 0},
+        // XScreenSaver's options are not part of this convention.
+        {{"--root"}, SaverMode::Invalid, 0},
+        {{"-window-id", "5"}, SaverMode::Invalid, 0},
+        {{"/s", "--fps"}, SaverMode::Invalid, 0},
+    };
+    for (const LettersCase& c : cases) {
+        const platform::SaverCommand command =
+            platform::ParseScreenSaverLetters(c.args, platform::WindowIdForm::Decimal);
+        EXPECT_EQ(command.mode, c.mode) << Describe({c.args, nullptr, c.mode, c.window});
+        EXPECT_EQ(command.window, c.window) << Describe({c.args, nullptr, c.mode, c.window});
+        EXPECT_EQ(command.mode == SaverMode::Invalid, !command.error.empty())
+            << Describe({c.args, nullptr, c.mode, c.window});
+    }
+}

@@ -281,3 +281,36 @@ TEST(ReadSettingsText, NulEndsTheTextOfItsLine) {
 }
 
 }  // namespace
+
+// The encoding rule: UTF-8 text is kept (a leading byte order mark dropped, so the begin
+// marker after it is still the marker); other bytes are legacy text, which on Linux are kept
+// as the bytes they are.
+TEST(SettingsTextAsUtf8, Utf8IsKeptAndAByteOrderMarkDropped) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"ASCII", "#Picture Info _ begin\r\n/a.jpg\r\n", "#Picture Info _ begin\r\n/a.jpg\r\n"},
+        {"UTF-8",
+         "/Bilder/Gr\xC3\xBC\xC3\x9F"
+         "e.jpg\n",
+         "/Bilder/Gr\xC3\xBC\xC3\x9F"
+         "e.jpg\n"},
+        {"byte order mark", "\xEF\xBB\xBF#Picture Info _ begin\n", "#Picture Info _ begin\n"},
+        {"Latin-1 bytes stay bytes here",
+         "/Gr\xFC\xDF"
+         "e.jpg",
+         "/Gr\xFC\xDF"
+         "e.jpg"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SettingsTextAsUtf8(c.bytes), c.text);
+    }
+    SettingsStore store;
+    ReadSettingsText(store, SettingsTextAsUtf8("\xEF\xBB\xBF#Picture Info _ begin\n/a\n"
+                                               "#Picture Info _ end\nBlobsSpeed 7\n"));
+    EXPECT_EQ(store.Pictures.All(), Pictures{"/a"});
+}

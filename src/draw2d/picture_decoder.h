@@ -1,0 +1,55 @@
+#pragma once
+
+// Decoding pictures (PNG, JPEG, BMP, GIF, TIFF) into 8-bit RGBA pixels, optionally bounded by
+// a target size, as the user's pictures are loaded: a photo far larger than the screen is
+// scaled down while it is decoded (or right after, where the decoder cannot), keeping its
+// proportions. Implemented per platform (gdk-pixbuf on Linux, GDI+ on Windows).
+//
+// A file or buffer that is cut short is refused, and so is a picture whose decoding would take
+// more than kMaxDecodedPixels pixels (a header may declare any size).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace draw2d {
+
+inline constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
+// A picture file larger than this is not read.
+inline constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
+
+struct DecodedPicture {
+    unsigned width = 0, height = 0;                // size of `pixels`
+    unsigned pictureWidth = 0, pictureHeight = 0;  // the picture's own size
+    // Rows top to bottom, width * 4 bytes each: red, green, blue, alpha (not premultiplied).
+    std::vector<uint8_t> pixels;
+};
+
+// The size a picture of width x height takes when bounded by maxWidth x maxHeight (0: no bound
+// in that direction): proportions kept, never larger than the picture, at least 1 x 1.
+inline void FitWithin(unsigned width, unsigned height, unsigned maxWidth, unsigned maxHeight,
+                      unsigned& fitWidth, unsigned& fitHeight) {
+    double scale = 1.0;
+    if (maxWidth != 0 && width > maxWidth)
+        scale = static_cast<double>(maxWidth) / width;
+    if (maxHeight != 0 && height * scale > maxHeight)
+        scale = static_cast<double>(maxHeight) / height;
+    fitWidth = width == 0 ? 0 : static_cast<unsigned>(width * scale + 0.5);
+    fitHeight = height == 0 ? 0 : static_cast<unsigned>(height * scale + 0.5);
+    if (width != 0 && fitWidth == 0)
+        fitWidth = 1;
+    if (height != 0 && fitHeight == 0)
+        fitHeight = 1;
+}
+
+// Decodes `size` bytes at `data`. False (and `out` empty) for anything that is not a complete
+// picture of a known format within the limits, or when memory runs out.
+bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned maxHeight,
+                   DecodedPicture& out);
+
+// The same for a file (a regular file of at most kMaxPictureFileBytes; the path is UTF-8).
+bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                       DecodedPicture& out);
+
+}  // namespace draw2d

@@ -1,0 +1,152 @@
+// Picture decoding over GDI+: the picture is decoded from a memory stream, checked against the
+// pixel limit, drawn into a bitmap of the bounded size with high-quality bicubic filtering when
+// it is larger, and read out as RGBA rows.
+
+#include <windows.h>
+// windows.h first: GDI+ needs its types.
+#include <gdiplus.h>
+#include <shlwapi.h>
+
+#include <cstring>
+
+#include "draw2d/picture_completeness.h"
+#include "draw2d/picture_decoder.h"
+#include "platform/regular_file.h"
+#include "platform/win32/gdiplus_session.h"
+
+namespace draw2d {
+
+namespace gp = Gdiplus::DllExports;
+using Gdiplus::GpBitmap;
+
+namespace {
+
+// Owns a GDI+ bitmap.
+struct BitmapOwner {
+    GpBitmap* bitmap = nullptr;
+    ~BitmapOwner() {
+        if (bitmap != nullptr)
+            gp::GdipDisposeImage(bitmap);
+    }
+};
+
+// `source` drawn into a new 32-bit bitmap of width x height, filtered, edges not faded.
+GpBitmap* Scaled(GpBitmap* source, unsigned sourceWidth, unsigned sourceHeight, unsigned width,
+                 unsigned height) {
+    GpBitmap* target = nullptr;
+    if (gp::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height), 0,
+                                      PixelFormat32bppARGB, nullptr, &target) != Gdiplus::Ok)
+        return nullptr;
+    Gdiplus::GpGraphics* graphics = nullptr;
+    Gdiplus::GpImageAttributes* attributes = nullptr;
+    bool ok = gp::GdipGetImageGraphicsContext(target, &graphics) == Gdiplus::Ok &&
+              gp::GdipCreateImageAttributes(&attributes) == Gdiplus::Ok;
+    if (ok) {
+        // Samples beyond the edge mirror the picture, so the border is not blended with
+        // transparent black.
+        gp::GdipSetImageAttributesWrapMode(attributes, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+        gp::GdipSetCompositingMode(graphics, Gdiplus::CompositingModeSourceCopy);
+        gp::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
+        gp::GdipSetPixelOffsetMode(graphics, Gdiplus::PixelOffsetModeHalf);
+        ok = gp::GdipDrawImageRectRectI(
+                 graphics, source, 0, 0, static_cast<INT>(width), static_cast<INT>(height), 0, 0,
+                 static_cast<INT>(sourceWidth), static_cast<INT>(sourceHeight), Gdiplus::UnitPixel,
+                 attributes, nullptr, nullptr) == Gdiplus::Ok;
+    }
+    if (attributes != nullptr)
+        gp::GdipDisposeImageAttributes(attributes);
+    if (graphics != nullptr)
+        gp::GdipDeleteGraphics(graphics);
+    if (!ok) {
+        gp::GdipDisposeImage(target);
+        return nullptr;
+    }
+    return target;
+}
+
+// The bitmap's pixels as RGBA rows.
+bool ReadPixels(GpBitmap* bitmap, unsigned width, unsigned height, std::vector<uint8_t>& out) {
+    const Gdiplus::GpRect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    Gdiplus::BitmapData data{};
+    if (gp::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB,
+                               &data) != Gdiplus::Ok)
+        return false;
+    bool ok = true;
+    try {
+        out.resize(static_cast<size_t>(width) * height * 4);
+        for (unsigned y = 0; y < height; ++y) {
+            const uint8_t* row =
+                static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
+            uint8_t* to = out.data() + static_cast<size_t>(y) * width * 4;
+            for (unsigned x = 0; x < width; ++x, row += 4, to += 4) {
+                to[0] = row[2];  // memory order of 32bppARGB is blue, green, red, alpha
+                to[1] = row[1];
+                to[2] = row[0];
+                to[3] = row[3];
+            }
+        }
+    } catch (...) {  // no memory for the pixels
+        out.clear();
+        ok = false;
+    }
+    gp::GdipBitmapUnlockBits(bitmap, &data);
+    return ok;
+}
+
+}  // namespace
+
+bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned maxHeight,
+                   DecodedPicture& out) {
+    out = DecodedPicture();
+    if (data == nullptr || size == 0 || size > UINT32_MAX || !PictureLooksComplete(data, size) ||
+        !platform::win32::GdiplusSession::Start())
+        return false;
+    // Refused before GDI+ asks for the memory (and before Wine's decoders, which overrun their
+    // buffers on such sizes, ever see it).
+    unsigned declaredWidth = 0, declaredHeight = 0;
+    if (PictureDeclaredSize(data, size, declaredWidth, declaredHeight) &&
+        uint64_t{declaredWidth} * declaredHeight > kMaxDecodedPixels)
+        return false;
+    IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
+    if (stream == nullptr)
+        return false;
+    BitmapOwner decoded;
+    const bool created = gp::GdipCreateBitmapFromStream(stream, &decoded.bitmap) == Gdiplus::Ok;
+    stream->Release();  // the bitmap keeps its own reference while it needs one
+    if (!created)
+        return false;
+    UINT width = 0, height = 0;
+    gp::GdipGetImageWidth(decoded.bitmap, &width);
+    gp::GdipGetImageHeight(decoded.bitmap, &height);
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX ||
+        uint64_t{width} * height > kMaxDecodedPixels)
+        return false;
+    unsigned fitWidth = 0, fitHeight = 0;
+    FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
+    BitmapOwner scaled;
+    if (fitWidth != width || fitHeight != height) {
+        scaled.bitmap = Scaled(decoded.bitmap, width, height, fitWidth, fitHeight);
+        if (scaled.bitmap == nullptr)
+            return false;
+    }
+    if (!ReadPixels(scaled.bitmap ? scaled.bitmap : decoded.bitmap, fitWidth, fitHeight,
+                    out.pixels))
+        return false;
+    out.width = fitWidth;
+    out.height = fitHeight;
+    out.pictureWidth = width;
+    out.pictureHeight = height;
+    return true;
+}
+
+bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                       DecodedPicture& out) {
+    out = DecodedPicture();
+    std::string bytes;
+    if (platform::ReadRegularFile(path, kMaxPictureFileBytes, &bytes) !=
+        platform::FileReadResult::Ok)
+        return false;
+    return DecodePicture(bytes.data(), bytes.size(), maxWidth, maxHeight, out);
+}
+
+}  // namespace draw2d

@@ -1,0 +1,82 @@
+#include "resources/zip_entry_decoder.h"
+
+#include <algorithm>
+
+namespace resources {
+
+namespace {
+
+// Deflate cannot expand data by more than this factor (a 258-byte match per 2 bits at best);
+// a size above it is a lie that would only fail after a pointless allocation.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+}  // namespace
+
+bool PlausibleEntrySizes(int method, uint64_t rawSize, uint64_t size, uint64_t archiveSize) {
+    if (rawSize > archiveSize)
+        return false;
+    const uint64_t payload = rawSize > kEncryptionHeaderSize ? rawSize - kEncryptionHeaderSize : 0;
+    if (method == kZipStored)
+        return size <= payload;
+    if (method == kZipDeflated)
+        return size <= payload * kMaxInflateRatio;
+    return false;
+}
+
+EntryDecoder::~EntryDecoder() {
+    if (inflating_)
+        inflateEnd(&stream_);
+}
+
+bool EntryDecoder::Start() {
+    uint8_t header[kEncryptionHeaderSize];
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof header, rawLeft_));
+    if (want > 0 && !ReadRaw(header, want))
+        return false;
+    cipher_.Decrypt(header, want);
+    if (method_ == kZipDeflated) {
+        stream_ = z_stream{};
+        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK)
+            return false;
+        inflating_ = true;
+    }
+    return true;
+}
+
+bool EntryDecoder::Read(uint8_t* out, uint32_t size) {
+    if (size == 0)
+        return true;
+    if (method_ == kZipStored) {
+        if (rawLeft_ < size || !ReadRaw(out, size))
+            return false;
+        cipher_.Decrypt(out, size);
+        return true;
+    }
+    stream_.next_out = out;
+    stream_.avail_out = size;
+    while (stream_.avail_out > 0) {
+        if (stream_.avail_in == 0) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, rawLeft_));
+            if (want == 0 || !ReadRaw(chunk_, want))
+                return false;
+            cipher_.Decrypt(chunk_, want);
+            stream_.next_in = chunk_;
+            stream_.avail_in = static_cast<uInt>(want);
+        }
+        const int rc = inflate(&stream_, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            return stream_.avail_out == 0;
+        if (rc != Z_OK)
+            return false;
+    }
+    return true;
+}
+
+bool EntryDecoder::ReadRaw(uint8_t* out, size_t size) {
+    if (!source_.Read(out, size))
+        return false;
+    rawLeft_ -= size;
+    return true;
+}
+
+}  // namespace resources

@@ -1,0 +1,161 @@
+// Pictures decoded over GDI+: every format, cut files refused, scaled decoding bounded by the
+// size asked for, non-ASCII file names.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdlib>
+
+#include "draw2d/canvas.h"
+#include "draw2d/picture_decoder.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace win32test;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The fixtures are four quadrants: red, green / blue, white.
+const Rgb kQuadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
+// Checks the centre of each quadrant, within `tolerance` per channel (JPEG is lossy).
+void ExpectQuadrants(const draw2d::DecodedPicture& p, int tolerance) {
+    ASSERT_EQ(p.pixels.size(), size_t{p.width} * p.height * 4);
+    for (int q = 0; q < 4; ++q) {
+        const unsigned x = p.width / 4 + (q % 2) * p.width / 2;
+        const unsigned y = p.height / 4 + (q / 2) * p.height / 2;
+        const uint8_t* px = &p.pixels[(size_t{y} * p.width + x) * 4];
+        SCOPED_TRACE(q);
+        EXPECT_NEAR(px[0], kQuadrants[q].r, tolerance);
+        EXPECT_NEAR(px[1], kQuadrants[q].g, tolerance);
+        EXPECT_NEAR(px[2], kQuadrants[q].b, tolerance);
+        EXPECT_EQ(px[3], 255);
+    }
+}
+
+const struct {
+    const char* file;
+    int tolerance;
+} kFormats[] = {
+    {"q.png", 0}, {"q.jpg", 40}, {"q-progressive.jpg", 40},
+    {"q.bmp", 0}, {"q.tif", 0},  {"q.gif", 0},
+};
+
+TEST(DecodePicture, EveryFormatDecodesAtItsOwnSize) {
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.file);
+        draw2d::DecodedPicture p;
+        ASSERT_TRUE(draw2d::DecodePictureFile(Fixture(f.file), 0, 0, p));
+        EXPECT_EQ(p.width, 64u);
+        EXPECT_EQ(p.height, 48u);
+        EXPECT_EQ(p.pictureWidth, 64u);
+        ExpectQuadrants(p, f.tolerance);
+
+        // The archive's pictures take the same decoder through the canvas.
+        const std::string bytes = ReadAll(Fixture(f.file));
+        canvas::Bitmap bitmap = canvas::Bitmap::FromBytes(bytes.data(), bytes.size());
+        EXPECT_TRUE(bitmap.IsOk());
+        EXPECT_EQ(bitmap.Width(), 64u);
+        EXPECT_EQ(bitmap.Height(), 48u);
+    }
+}
+
+// Cut anywhere from the first bytes to the last one, a picture is refused.
+TEST(DecodePicture, CutFilesAreRefused) {
+    for (const auto& f : kFormats) {
+        const std::string bytes = ReadAll(Fixture(f.file));
+        ASSERT_FALSE(bytes.empty());
+        for (size_t cut : {size_t{0}, size_t{1}, size_t{8}, bytes.size() / 2, bytes.size() - 1}) {
+            if (std::string(f.file) == "q.tif" && cut == bytes.size() - 1)
+                continue;  // the last byte of this TIFF is padding nobody reads
+            SCOPED_TRACE(std::string(f.file) + " cut at " + std::to_string(cut));
+            draw2d::DecodedPicture p;
+            EXPECT_FALSE(draw2d::DecodePicture(bytes.data(), cut, 0, 0, p));
+            EXPECT_TRUE(p.pixels.empty());
+            EXPECT_FALSE(canvas::Bitmap::FromBytes(bytes.data(), cut).IsOk());
+        }
+    }
+    const std::string garbage(5000, '\x42');
+    draw2d::DecodedPicture p;
+    EXPECT_FALSE(draw2d::DecodePicture(garbage.data(), garbage.size(), 0, 0, p));
+    canvas::Bitmap failed = canvas::Bitmap::FromBytes(garbage.data(), garbage.size());
+    EXPECT_EQ(failed.Width(), 0u);
+    EXPECT_EQ(failed.LastResult(), canvas::Result::UnknownImageFormat);
+}
+
+// Headers may declare any size: one of 60000 x 60000 pixels is refused before a decoder asks
+// for 14 GB, through the file decoder and the canvas alike.
+TEST(DecodePicture, PicturesDeclaringHugeSizesAreRefused) {
+    std::string png = ReadAll(Fixture("q.png"));
+    ASSERT_EQ(png.substr(12, 4), "IHDR");
+    for (size_t at : {16, 20}) {  // width, height: 60000, big-endian
+        png[at] = 0, png[at + 1] = 0, png[at + 2] = '\xEA', png[at + 3] = '\x60';
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+
+    std::string jpeg = ReadAll(Fixture("q.jpg"));
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (size_t at : {sof + 5, sof + 7})  // height, width: 65000
+        jpeg[at] = '\xFD', jpeg[at + 1] = '\xE8';
+
+    // The TIFF's first directory: its width (256) and length (257) entries made 60000.
+    std::string tiff = ReadAll(Fixture("q.tif"));
+    ASSERT_EQ(tiff.substr(0, 2), "II");
+    const size_t directory = static_cast<uint8_t>(tiff[4]) | (static_cast<uint8_t>(tiff[5]) << 8);
+    const unsigned entries = static_cast<uint8_t>(tiff[directory]);
+    for (unsigned i = 0; i < entries; ++i) {
+        const size_t at = directory + 2 + i * 12;
+        const unsigned tag =
+            static_cast<uint8_t>(tiff[at]) | (static_cast<uint8_t>(tiff[at + 1]) << 8);
+        if (tag == 256 || tag == 257)
+            tiff[at + 8] = '\x60', tiff[at + 9] = '\xEA';
+    }
+
+    for (const std::string* bytes : {&png, &jpeg, &tiff}) {
+        draw2d::DecodedPicture p;
+        EXPECT_FALSE(draw2d::DecodePicture(bytes->data(), bytes->size(), 100, 100, p));
+        EXPECT_FALSE(canvas::Bitmap::FromBytes(bytes->data(), bytes->size()).IsOk());
+    }
+}
+
+// A 1600 x 1200 photo bounded by the target size keeps its proportions and its content.
+TEST(DecodePicture, ScaledDecodingIsBoundedByTheTargetSize) {
+    const struct {
+        unsigned maxWidth, maxHeight, width, height;
+    } cases[] = {
+        {400, 400, 400, 300}, {1000, 100, 133, 100},
+        {0, 600, 800, 600},   {4000, 4000, 1600, 1200},  // never enlarged
+        {1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxWidth) + "x" + std::to_string(c.maxHeight));
+        draw2d::DecodedPicture p;
+        ASSERT_TRUE(draw2d::DecodePictureFile(Fixture("big.jpg"), c.maxWidth, c.maxHeight, p));
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.pictureWidth, 1600u);
+        EXPECT_EQ(p.pictureHeight, 1200u);
+        if (p.width >= 8)
+            ExpectQuadrants(p, 40);
+    }
+}
+
+TEST(DecodePicture, NonAsciiFileNamesAndNonFiles) {
+    ScratchFolder dir;
+    const std::string path = dir.path() + "Фото-写真-Grüße.png";
+    ASSERT_TRUE(WriteAll(path, ReadAll(Fixture("q.png"))));
+    draw2d::DecodedPicture p;
+    EXPECT_TRUE(draw2d::DecodePictureFile(path, 0, 0, p));
+    EXPECT_FALSE(draw2d::DecodePictureFile(dir.path(), 0, 0, p));
+    EXPECT_FALSE(draw2d::DecodePictureFile(dir.path() + "missing.png", 0, 0, p));
+    EXPECT_FALSE(draw2d::DecodePictureFile("NUL", 0, 0, p));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""End to end: Blobs.scr under Wine, on the Xvfb of the test prefix.
+
+Each test runs a copy of the product (Blobs.scr beside DRVResource.dat) in a folder of its
+own, so that logs and settings files stay apart. Environment (set by CTest): that of
+wine_display.py, BLOBS_PRODUCT_DIR (the Windows build's bin folder), BLOBS_SOURCE_DIR,
+BLOBS_TEST_PARENT (test_parent_window.exe), BLOBS_SCREENSHOT_DIR (optional: where screenshots
+are kept).
+"""
+
+import os
+import re
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from wine_display import ENDS, SCREEN, START, WineDisplay, read  # noqa: E402
+from xvfb_run import product_copy, wait_exit  # noqa: E402
+
+PRODUCT_DIR = os.environ["BLOBS_PRODUCT_DIR"]
+SOURCE_DIR = os.environ["BLOBS_SOURCE_DIR"]
+PARENT = os.environ["BLOBS_TEST_PARENT"]
+SCREENSHOTS = os.environ.get("BLOBS_SCREENSHOT_DIR")
+LANGUAGE_KEY = r"HKLM\SOFTWARE\Qoravex\ScreenSaver\Vuvuvoz"
+VIDEO_KEY = r"HKLM\System\CurrentControlSet\Control\Video"
+
+STARTUP_ENTRIES = [
+    "Window rect: [0,0-%d,%d]" % SCREEN,
+    "Window::Create() - Direct3DCreate9() create successfully",
+    "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
+    "Window::Create() - CreateDevice successfully",
+    "Window::Create() - D3DXCreateFont() successfully",
+]
+
+
+def windows_path(path):
+    """A Unix path as Wine's programs see it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def coloured_share(shot, step=4):
+    """The share of sampled pixels that are clearly coloured (not grey, not black)."""
+    w, h, rgb = shot
+    coloured = total = 0
+    for y in range(0, h, step):
+        for x in range(0, w, step):
+            i = (y * w + x) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            total += 1
+            if max(r, g, b) > 60 and max(r, g, b) - min(r, g, b) > 40:
+                coloured += 1
+    return coloured / total
+
+
+class SaverTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.saver = product_copy(self.tmp.name, PRODUCT_DIR)
+        self.log = os.path.join(self.tmp.name, "log_output.txt")
+        self.xd = WineDisplay()
+        self.xd.start_server()
+
+    def tearDown(self):
+        self.xd.stop()
+        self.reg(["delete", LANGUAGE_KEY, "/f"])
+        key = self.adapter_key()
+        if key:
+            self.reg(["delete", key, "/v", "Acceleration.Level", "/f"])
+        self.tmp.cleanup()
+
+    def reg(self, args):
+        return self.xd.wine_run(["reg"] + args)
+
+    def adapter_key(self):
+        """The first display adapter's registry key, as `reg` names it, or None."""
+        out = self.xd.run_tool(
+            [os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "wine", os.environ["BLOBS_WINE_DIR"],
+             "reg", "query", VIDEO_KEY, "/s"], check=False)
+        keys = re.findall(r"^(HKEY_LOCAL_MACHINE\\[^\r\n]*\\0000)\s*$", out, re.M)
+        return keys[0] if keys else None
+
+    def screenshot(self, name):
+        shot = self.xd.capture()
+        if SCREENSHOTS:
+            from xvfb_run import write_png
+            write_png(os.path.join(SCREENSHOTS, name), *shot)
+        return shot
+
+    def start_full_screen(self):
+        proc = self.xd.wine([self.saver, "/s"])
+        self.assertTrue(self.xd.wait_for(lambda: "CreateDevice successfully" in read(self.log)
+                                         or proc.poll() is not None, timeout=START),
+                        "no device: " + read(self.log))
+        wid = self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS)
+        self.assertIsNotNone(wid, "no window covers the screen")
+        self.xd.xdotool("windowfocus", wid)
+        return proc, time.monotonic()
+
+    def test_full_screen_shows_lit_blobs_and_a_key_ends_it(self):
+        proc, shown = self.start_full_screen()
+        # The first second is blanked (the start-up test), then the blobs show.
+        self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) > 0.02,
+                                         timeout=ENDS, interval=0.5),
+                        "no coloured blobs on the screen")
+        print("first coloured frame %.1f s after the window" % (time.monotonic() - shown))
+        shot = self.screenshot("win32_saver_full_screen.png")
+        self.assertGreater(coloured_share(shot), 0.02)
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        log = read(self.log)
+        for entry in STARTUP_ENTRIES:
+            self.assertIn(entry, log)
+        self.assertIn("=" * 84, log)
+
+    def test_second_full_screen_start_ends_at_once(self):
+        first, _ = self.start_full_screen()
+        second = self.xd.wine([self.saver, "/s"])
+        self.assertEqual(wait_exit(second, START), 0)
+        self.assertIsNone(wait_exit(first, 1))
+        self.xd.xdotool("key", "Escape")
+        self.assertEqual(wait_exit(first, ENDS), 0)
+
+    def test_preview_runs_in_the_window_and_ends_with_it(self):
+        handle_file = os.path.join(self.tmp.name, "parent")
+        parent = self.xd.wine([PARENT, handle_file])
+        self.assertTrue(self.xd.wait_for(lambda: read(handle_file).strip(), timeout=START))
+        proc = self.xd.wine([self.saver, "/p", read(handle_file).strip()])
+        # The device is made on a child window of the parent's size. (Under Wine on Xvfb the
+        # frames of a GL child window do not reach the screen; the host's tests read them back.)
+        self.assertTrue(self.xd.wait_for(
+            lambda: "Window rect: [0,0-320,240]" in read(self.log), timeout=START),
+            read(self.log))
+        self.assertIsNone(wait_exit(proc, 3))
+        open(handle_file + ".quit", "w").close()
+        self.assertEqual(wait_exit(parent, ENDS), 0)
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_password_change_and_unknown_switch(self):
+        for args in (["/a", "1"], ["/q"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.xd.wine_run([self.saver] + args), 255)
+
+    def test_error_screen_in_the_registry_language(self):
+        key = self.adapter_key()
+        self.assertIsNotNone(key, "no display adapter key")
+        self.assertEqual(self.reg(["add", key, "/v", "Acceleration.Level", "/t", "REG_DWORD",
+                                   "/d", "5", "/f"]), 0)
+        shots = []
+        for language in (1, 3):  # Russian, French
+            self.reg(["add", LANGUAGE_KEY, "/v", "CurLang", "/t", "REG_DWORD", "/d",
+                      str(language), "/f"])
+            proc = self.xd.wine([self.saver, "/s"])
+            wid = self.xd.wait_for(self.xd.window_covering_root, timeout=START)
+            self.assertIsNotNone(wid)
+            time.sleep(3)
+            shots.append(self.screenshot("win32_error_screen_%d.png" % language))
+            self.xd.xdotool("windowfocus", wid)
+            self.xd.xdotool("key", "a")
+            self.assertEqual(wait_exit(proc, ENDS), 0)
+            # The hardware check failed: no device was made.
+            self.assertNotIn("CreateDevice", read(self.log))
+        self.assertNotEqual(shots[0][2], shots[1][2], "the two languages look the same")
+
+    def test_pictures_show_behind_the_blobs(self):
+        picture = os.path.join(SOURCE_DIR, "tests", "unit", "win32", "fixtures")
+        pictures = sorted(p for p in os.listdir(picture) if p.endswith((".png", ".jpg")))
+        self.assertTrue(pictures, "no fixture pictures")
+        settings = os.path.join(self.tmp.name, "Blobs.scr.settings")
+        with open(settings, "w", newline="\r\n") as f:
+            f.write("#Picture Info _ begin\n%s\n#Picture Info _ end\n"
+                    "BlobsSpeed 50\nBlobsSize 50\nShowImages 1\nSelectCubeMap 0\n"
+                    % windows_path(os.path.join(picture, pictures[0])))
+        proc, _ = self.start_full_screen()
+        time.sleep(4)
+        shot = self.screenshot("win32_saver_pictures.png")
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        # Behind the blobs the screen is no longer black almost everywhere.
+        w, h, rgb = shot
+        lit = sum(1 for i in range(0, len(rgb), 3 * 97) if max(rgb[i:i + 3]) > 24)
+        self.assertGreater(lit / (len(rgb) / (3 * 97)), 0.5)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
