@@ -25,10 +25,10 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/frame.h"
-#include "blobs/gfx/drawing_threads.h"
-#include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
 #include "build_config.h"
+#include "gfx/drawing_threads.h"
+#include "gfx/gfx.h"
 #include "resources/zip_reader.h"
 
 namespace {
@@ -94,7 +94,7 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
     Result result;
     gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
     XWindow xwindow;
-    unsigned long window = 0;
+    platform::NativeWindow window = 0;
     if (headless) {
         window = gfx::CreateHeadlessWindow(width, height);
     } else if (xwindow.Open(width, height)) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "blobs/gfx/gfx.h"
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Size {
 // Median and mean wall ms per frame of `frames` clear + present cycles after a short warm-up,
 // and this process's CPU ms per frame. A present under Xvfb also costs the server's time,
 // which the wall time shows and the CPU time does not.
-bool Measure(unsigned long window, int frames, double* median, double* mean, double* cpu) {
+bool Measure(platform::NativeWindow window, int frames, double* median, double* mean, double* cpu) {
     gfx::Direct3D* d3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     if (d3d == nullptr) {
         return false;
@@ -79,7 +79,7 @@ bool Measure(unsigned long window, int frames, double* median, double* mean, dou
     return true;
 }
 
-unsigned long MakeXWindow(Display* display, int width, int height) {
+platform::NativeWindow MakeXWindow(Display* display, int width, int height) {
     const int screen = DefaultScreen(display);
     Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height,
                                         0, 0, BlackPixel(display, screen));
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
     gfx::SetBackend(gfx::Backend::Headless);
     for (const Size& size : sizes) {
-        const unsigned long window = gfx::CreateHeadlessWindow(size.width, size.height);
+        const platform::NativeWindow window = gfx::CreateHeadlessWindow(size.width, size.height);
         double median = 0, mean = 0, cpu = 0;
         if (Measure(window, frames, &median, &mean, &cpu)) {
             std::printf("headless %4dx%-4d  %7.3f / %7.3f / %7.3f\n", size.width, size.height,
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     }
     gfx::SetBackend(gfx::Backend::X11);
     for (const Size& size : sizes) {
-        const unsigned long window = MakeXWindow(display, size.width, size.height);
+        const platform::NativeWindow window = MakeXWindow(display, size.width, size.height);
         double median = 0, mean = 0, cpu = 0;
         if (Measure(window, frames, &median, &mean, &cpu)) {
             std::printf("x11      %4dx%-4d  %7.3f / %7.3f / %7.3f\n", size.width, size.height,

@@ -19,9 +19,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "blobs/gfx/gfx.h"
 #include "blobs/picture_fade.h"
 #include "blobs/user_textures.h"
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ void Report(const char* what, const Result& r, size_t count) {
         1000.0 * r.cpuSeconds / count, r.peakAboveStart, r.heldAfter);
 }
 
-gfx::Device* MakeDevice(gfx::Direct3D* direct3d, unsigned long window) {
+gfx::Device* MakeDevice(gfx::Direct3D* direct3d, platform::NativeWindow window) {
     gfx::Device* device = nullptr;
     gfx::PresentParameters params;
     params.SwapEffect = gfx::SWAPEFFECT_FLIP;
@@ -198,7 +198,7 @@ void ReportBackgroundFrames(gfx::Direct3D* direct3d, const std::vector<std::stri
         "  new picture at the end (its copy made then), on the processor\n");
     const int sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
     for (const auto& size : sizes) {
-        const unsigned long window = gfx::CreateHeadlessWindow(size[0], size[1]);
+        const platform::NativeWindow window = gfx::CreateHeadlessWindow(size[0], size[1]);
         gfx::Device* device = MakeDevice(direct3d, window);
         if (device == nullptr) {
             std::fprintf(stderr, "no headless device\n");
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     std::printf("%.1f MiB of JPEG files\n", bytes / 1048576.0);
 
     gfx::SetBackend(gfx::Backend::Headless);
-    const unsigned long window = gfx::CreateHeadlessWindow(clientWidth, clientHeight);
+    const platform::NativeWindow window = gfx::CreateHeadlessWindow(clientWidth, clientHeight);
     gfx::Direct3D* direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     gfx::Device* device = direct3d != nullptr ? MakeDevice(direct3d, window) : nullptr;
     if (device == nullptr) {

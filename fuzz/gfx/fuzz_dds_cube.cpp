@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blobs/gfx/dds.h"
+#include "gfx/dds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gfx::dds::CubeImage image;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "blobs/gfx/effect_source.h"
+#include "gfx/effect_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace es = gfx::effect_source;

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "blobs/camera.h"
-#include "blobs/gfx/gfx.h"
 #include "blobs/simulation.h"
+#include "gfx/gfx.h"
 
 // One vertex of the blob quads and of the full-screen quad: a pre-transformed position and
 // four texture-coordinate sets of 2, 2, 1 and 3 floats (48 bytes).

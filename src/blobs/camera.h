@@ -3,7 +3,7 @@
 // The scene's camera: a fixed eye above and in front of the blob plane, and a world matrix
 // that slowly turns the whole scene.
 
-#include "blobs/gfx/maths.h"
+#include "gfx/maths.h"
 
 // Five matrices in the row-vector convention: a point v becomes v x world x view x projection.
 struct Camera {

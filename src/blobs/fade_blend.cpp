@@ -48,12 +48,18 @@ using Lanes = uint16_t __attribute__((vector_size(32)));
 }  // namespace
 
 // The wide lanes make this about three times as fast as bytes one at a time; AVX2, where the
-// processor has it, doubles the lanes of each instruction again.
-__attribute__((target_clones("avx2", "default"))) void BlendFadeBytes(const uint8_t* fadingOut,
-                                                                      const uint8_t* fadingIn,
-                                                                      uint8_t* out, size_t count,
-                                                                      uint32_t outLevel,
-                                                                      uint32_t inLevel) {
+// processor has it, doubles the lanes of each instruction again. Choosing the clone at load
+// time needs ELF's indirect functions: other object formats (Windows' PE) get the portable
+// vector code alone.
+#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
+#define BLOBS_FADE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BLOBS_FADE_CLONES
+#endif
+
+BLOBS_FADE_CLONES void BlendFadeBytes(const uint8_t* fadingOut, const uint8_t* fadingIn,
+                                      uint8_t* out, size_t count, uint32_t outLevel,
+                                      uint32_t inLevel) {
     const auto levelOut = static_cast<uint16_t>(outLevel > 255 ? 255 : outLevel);
     const auto levelIn = static_cast<uint16_t>(inLevel > 255 ? 255 : inLevel);
     size_t i = 0;

@@ -4,10 +4,10 @@
 // it with --fps: "FPS: 59.9", renewed once a second. The text is put together from a small
 // texture of its characters, made once, so a frame allocates nothing.
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
+#include "gfx/unknown.h"
 
 // Frames per second over whole intervals of at least one second.
 class FpsCounter {

@@ -9,8 +9,8 @@
 
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
-#include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
+#include "gfx/gfx.h"
 
 // The whole frame. With `measuring` every stage runs but the frame is presented black.
 // Always returns 1.

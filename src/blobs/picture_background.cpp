@@ -4,10 +4,10 @@
 #include <new>
 
 #include "blobs/fade_blend.h"
-#include "blobs/gfx/presentation_path.h"
-#include "blobs/gfx/unknown.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
+#include "gfx/presentation_path.h"
+#include "gfx/unknown.h"
 
 namespace {
 

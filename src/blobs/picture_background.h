@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
 
 class UserTextures;
 

@@ -4,8 +4,8 @@
 // Both draw with the texture already bound to stage 0 and with the blend states as the
 // caller set them.
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/types.h"
+#include "gfx/device.h"
+#include "gfx/types.h"
 
 // A rectangle given by two corners: positions in pixels, or texture coordinates.
 struct QuadRect {

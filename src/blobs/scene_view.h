@@ -5,9 +5,9 @@
 // (Window::GetSceneView) from its own members; the pointers stay valid while the window's
 // device lives.
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
 
 class Camera;
 class BlobsEffect;

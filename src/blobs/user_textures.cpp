@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "blobs/gfx/loaders.h"
-#include "blobs/gfx/unknown.h"
+#include "gfx/loaders.h"
+#include "gfx/unknown.h"
 
 UserTextures& UserTextures::Instance() {
     // Never destroyed: the textures belong to a device that the shell releases explicitly,

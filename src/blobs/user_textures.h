@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "blobs/gfx/device.h"
-#include "blobs/gfx/texture.h"
-#include "blobs/gfx/types.h"
 #include "blobs/picture_background.h"
 #include "blobs/picture_fade.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
+#include "gfx/types.h"
 
 class UserTextures {
   public:

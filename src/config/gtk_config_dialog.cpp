@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "blobs/gfx/drawing_threads.h"
 #include "config/banner.h"
 #include "config/config_commands.h"
 #include "config/config_texts.h"
 #include "config/empty_list_painter.h"
 #include "config/gtk_preview_window.h"
 #include "config/preview_rendering.h"
+#include "gfx/drawing_threads.h"
 #include "resources/archive_picture.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
@@ -52,7 +52,7 @@ enum ListColumn { kDisplayColumn, kPathColumn, kColumnCount };
 // Add, Remove, Remove All; frame with scheme, speed and size; Preview, OK, Cancel.
 class GtkConfigDialog final : public ConfigControls {
   public:
-    explicit GtkConfigDialog(unsigned long ownerWindow);
+    explicit GtkConfigDialog(platform::NativeWindow ownerWindow);
     ~GtkConfigDialog() override;
 
     void Run();
@@ -85,7 +85,7 @@ class GtkConfigDialog final : public ConfigControls {
     GtkWidget* BuildListMenu();
     GtkWidget* Button(uint32_t text, void (*onClick)(GtkButton*, gpointer));
     GtkWidget* Slider(gulong* handler, void (*onChange)(GtkRange*, gpointer));
-    void SetTransientFor(unsigned long ownerWindow);
+    void SetTransientFor(platform::NativeWindow ownerWindow);
     void Close();
     void StartPreview();
 
@@ -116,7 +116,8 @@ class GtkConfigDialog final : public ConfigControls {
     std::unique_ptr<GtkPreviewWindow> preview_;
 };
 
-GtkConfigDialog::GtkConfigDialog(unsigned long ownerWindow) : commands_(*this, SaverSettings()) {
+GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
+    : commands_(*this, SaverSettings()) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), Text(texts::kTitle).c_str());
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
@@ -167,7 +168,7 @@ void GtkConfigDialog::Close() {
     gtk_main_quit();
 }
 
-void GtkConfigDialog::SetTransientFor(unsigned long ownerWindow) {
+void GtkConfigDialog::SetTransientFor(platform::NativeWindow ownerWindow) {
     if (ownerWindow == 0) {
         return;
     }
@@ -663,7 +664,7 @@ void GtkConfigDialog::OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelecti
 
 }  // namespace
 
-bool RunConfigDialog(unsigned long ownerWindow) {
+bool RunConfigDialog(platform::NativeWindow ownerWindow) {
     // The preview covers the screen. A software renderer's drawing threads for that size are
     // chosen now, before GTK starts threads of its own: choosing changes the environment.
     if (Display* x = XOpenDisplay(nullptr)) {

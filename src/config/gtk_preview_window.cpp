@@ -48,7 +48,7 @@ GtkPreviewWindow::GtkPreviewWindow(GtkWindow* owner, const PreviewSettings& sett
 
     GdkWindow* gdkWindow = gtk_widget_get_window(window_);
     Display* display = GDK_WINDOW_XDISPLAY(gdkWindow);
-    const unsigned long xid = GDK_WINDOW_XID(gdkWindow);
+    const platform::NativeWindow xid = GDK_WINDOW_XID(gdkWindow);
     XSetWindowBackgroundPixmap(display, xid, None);
     // The render thread and the device talk to X on connections of their own: the window
     // must exist on the server before they look at it.

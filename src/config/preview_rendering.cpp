@@ -1,9 +1,5 @@
 #include "config/preview_rendering.h"
 
-#include <system_error>
-#include <thread>
-
-#include "shell/render_thread.h"
 #include "shell/scene.h"
 #include "shell/shell_state.h"
 #include "shell/window.h"
@@ -14,7 +10,7 @@ SettingsStore& SaverSettings() {
     return Window::Instance().settings;
 }
 
-void StartPreviewRendering(unsigned long window, const PreviewSettings& settings) {
+void StartPreviewRendering(platform::NativeWindow window, const PreviewSettings& settings) {
     renderWindow = window;
     Window& saverWindow = Window::Instance();
     // The pictures the scene loads are the window's.
@@ -29,10 +25,7 @@ void StartPreviewRendering(unsigned long window, const PreviewSettings& settings
         useErrorScreen = true;
     }
 
-    saverWindow.blobsEffect.simulation.speedDivisor = settings.values.speedDivisor;
-    saverWindow.blobsEffect.blobScale = settings.values.blobScale;
-    saverWindow.blobsEffect.schemeIndex = settings.values.schemeIndex;
-    saverWindow.ShowUserPictures = settings.values.showUserPictures;
+    ApplyRuntimeValues(settings.values);
 
     if (!useErrorScreen) {
         ResetScene();
@@ -45,19 +38,11 @@ void StartPreviewRendering(unsigned long window, const PreviewSettings& settings
     }
 
     stopRendering = false;
-    try {
-        renderThread = std::thread(RenderThreadProc);
-    } catch (const std::system_error&) {
-        // No thread: the preview shows nothing and ends as usual.
-    }
+    StartRendering();  // no thread: the preview shows nothing and ends as usual
 }
 
 void StopPreviewRendering() {
-    stopRendering = true;
-    if (renderThread.joinable()) {
-        renderThread.join();
-    }
-    ReleaseGraphics();
+    StopRendering();
 }
 
 }  // namespace config

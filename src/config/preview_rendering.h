@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/config_commands.h"
+#include "platform/native_window.h"
 
 namespace config {
 
@@ -15,7 +16,7 @@ namespace config {
 // preview's pictures come from.
 SettingsStore& SaverSettings();
 
-void StartPreviewRendering(unsigned long window, const PreviewSettings& settings);
+void StartPreviewRendering(platform::NativeWindow window, const PreviewSettings& settings);
 void StopPreviewRendering();
 
 }  // namespace config

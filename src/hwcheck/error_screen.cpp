@@ -79,7 +79,7 @@ class ErrorScreenConnection {
 
 }  // namespace
 
-void ShowErrorScreen(unsigned long window, const std::atomic<bool>& stop,
+void ShowErrorScreen(platform::NativeWindow window, const std::atomic<bool>& stop,
                      const std::function<double()>& now) {
     ErrorScreenConnection connection;
     Display* display = connection.Get();

@@ -117,7 +117,7 @@ SaverCommand Fail(std::string error) {
 SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, WindowIdForm form) {
     const auto parseWindow = [form](const std::string& text) {
         return form == WindowIdForm::Decimal && text.find_first_not_of("0123456789") != text.npos
-                   ? 0ul
+                   ? NativeWindow{0}
                    : ParseWindowId(text);
     };
     SaverCommand command;
@@ -184,7 +184,7 @@ SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, Windo
     return command;
 }
 
-unsigned long ParseWindowId(const std::string& text) {
+NativeWindow ParseWindowId(const std::string& text) {
     constexpr uint64_t kMax = 0xFFFFFFFFu;  // X resource ids are 32-bit values
     uint64_t value = 0;
     size_t i = 0;
@@ -211,7 +211,7 @@ unsigned long ParseWindowId(const std::string& text) {
             return 0;
         }
     }
-    return static_cast<unsigned long>(value);
+    return static_cast<NativeWindow>(value);
 }
 
 SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
@@ -219,7 +219,7 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
     std::vector<std::string> letters;  // arguments of the screen-saver letters
     bool root = false;
     bool configure = false;
-    unsigned long windowId = 0;
+    NativeWindow windowId = 0;
     SaverOverrides overrides;
 
     for (size_t i = 0; i < args.size(); ++i) {

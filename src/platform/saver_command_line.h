@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_window.h"
+
 namespace platform {
 
 // What the screen-saver command line asks for.
@@ -33,7 +35,7 @@ struct SaverCommand {
     SaverMode mode = SaverMode::Invalid;
     // Preview: the parent window. DirectWindow: the window drawn into, 0 for the root window.
     // Configuration: the window after "c:", 0 when none (it is not used).
-    unsigned long window = 0;
+    NativeWindow window = 0;
     SaverOverrides overrides;
     // Invalid: one line saying what is wrong; empty for the password change ("a N").
     std::string error;
@@ -74,6 +76,6 @@ std::string SaverUsage(const std::string& program);
 
 // A window id: decimal digits, or 0x/0X and hex digits, nothing else, within 32 bits and not
 // 0. Returns 0 when the text is not one.
-unsigned long ParseWindowId(const std::string& text);
+NativeWindow ParseWindowId(const std::string& text);
 
 }  // namespace platform

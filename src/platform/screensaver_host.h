@@ -19,7 +19,7 @@ enum class SaverMessage : unsigned {
     FocusLost,        // the keyboard or pointer grab ended
 };
 
-using ScreenSaverProcFunction = long (*)(unsigned long window, SaverMessage message,
+using ScreenSaverProcFunction = long (*)(NativeWindow window, SaverMessage message,
                                          unsigned long wParam, long lParam);
 using RegisterDialogClassesFunction = bool (*)(const char* instance);
 
@@ -52,11 +52,11 @@ const SaverOverrides& CommandLineOverrides();
 // a button, a pointer move of more than 4 pixels (horizontal plus vertical distance from where
 // the pointer was when the window appeared) or a lost grab closes the window; an erased
 // background is filled black.
-long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
+long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
                         long lParam);
 
 // Configuration mode: the X window given after "c:" (the dialog stays above it), 0 when none.
-unsigned long ConfigurationOwnerWindow();
+NativeWindow ConfigurationOwnerWindow();
 
 // Ends the message loop at its next pass, without destroying the window (so without Destroy).
 void PostQuitMessage();

@@ -373,7 +373,7 @@ Result Surface::Record(Result r) {
     return r;
 }
 
-Surface Surface::ForWindow(_XDisplay* display, unsigned long window) {
+Surface Surface::ForWindow(_XDisplay* display, platform::NativeWindow window) {
     Surface surface;
     if (display == nullptr || window == 0) {
         surface.last_result_ = Result::InvalidParameter;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_window.h"
+
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_pattern cairo_pattern_t;
@@ -161,7 +163,7 @@ class Surface {
 
     // A surface on an X11 window, drawn through `display` (the calling thread's own
     // connection). Its size is the window's size when made.
-    static Surface ForWindow(_XDisplay* display, unsigned long window);
+    static Surface ForWindow(_XDisplay* display, platform::NativeWindow window);
     // A surface on an existing cairo context (a GTK widget's), which it references.
     static Surface ForCairo(cairo_t* cr);
     // The surface of a bitmap; the bitmap must outlive it.

@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "platform/file_replace.h"
 #include "platform/legacy_text.h"
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
 #include "platform/utf8.h"
-#include "settings/file_replace.h"
 
 namespace {
 

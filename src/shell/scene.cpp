@@ -1,10 +1,15 @@
 #include "shell/scene.h"
 
+#include <system_error>
+#include <thread>
+
 #include "blobs/user_textures.h"
 #include "platform/screensaver_host.h"
 #include "settings/runtime_values.h"
 #include "settings/settings_file.h"
 #include "shell/frame_timer.h"
+#include "shell/render_thread.h"
+#include "shell/shell_state.h"
 #include "shell/window.h"
 
 void ResetScene() {
@@ -41,12 +46,33 @@ bool ApplyStoredSettings(const std::string& path) {
                              overrides.scheme.value_or(settings.Values.Get(kSelectCubeMap)),
                              overrides.images.value_or(settings.Values.Get(kShowImages)));
     window.showFps = overrides.showFps;
+    ApplyRuntimeValues(values);
+
+    return window.InitScene();
+}
+
+void ApplyRuntimeValues(const RuntimeValues& values) {
+    Window& window = Window::Instance();
     window.blobsEffect.simulation.speedDivisor = values.speedDivisor;
     window.blobsEffect.blobScale = values.blobScale;
     window.blobsEffect.schemeIndex = values.schemeIndex;
     window.ShowUserPictures = values.showUserPictures;
+}
 
-    return window.InitScene();
+void StartRendering() {
+    try {
+        renderThread = std::thread(RenderThreadProc);
+    } catch (const std::system_error&) {
+        // No thread: nothing to wait for when rendering stops.
+    }
+}
+
+void StopRendering() {
+    stopRendering = true;
+    if (renderThread.joinable()) {
+        renderThread.join();  // no time limit: the loops poll the flag once per pass
+    }
+    ReleaseGraphics();
 }
 
 void ReleaseGraphics() {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "settings/runtime_values.h"
+
 // Building and tearing down the scene of the process-wide Window, on the window thread while
 // no render thread runs.
 
@@ -14,6 +16,18 @@ void ResetScene();
 // effect's runtime values, then Window::InitScene.
 // Returns InitScene's result.
 bool ApplyStoredSettings(const std::string& path);
+
+// Gives the blob effect and the window the runtime values (speed, size, scheme, pictures shown).
+void ApplyRuntimeValues(const RuntimeValues& values);
+
+// Starts the render thread (RenderThreadProc: the animation, or the error screen when
+// useErrorScreen is set). When no thread can be started nothing runs and StopRendering has
+// nothing to wait for.
+void StartRendering();
+
+// Tells the render thread to stop, waits for it (no time limit: its loops poll the flag once
+// per pass), then ReleaseGraphics. The saver's Destroy and the end of the dialog's preview.
+void StopRendering();
 
 // A texture for each path of the window's picture list, in order; a picture that fails is
 // left out and the others keep their order.

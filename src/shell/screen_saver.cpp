@@ -1,21 +1,19 @@
 #include "shell/screen_saver.h"
 
 #include <string>
-#include <system_error>
 
 #include "hwcheck/check_hardware.h"
 #include "platform/logger.h"
 #include "resources/resources.h"
 #include "resources/zip_reader.h"
 #include "settings/settings_path.h"
-#include "shell/render_thread.h"
 #include "shell/scene.h"
 #include "shell/shell_state.h"
 #include "shell/window.h"
 
 namespace {
 
-long OnCreate(unsigned long window) {
+long OnCreate(platform::NativeWindow window) {
     renderWindow = window;
     InitResources();  // archive and texts; later steps fail in their own way without them
     if (!WorkSpace::ZipReader::Instance().IsOpen()) {
@@ -38,27 +36,19 @@ long OnCreate(unsigned long window) {
     }
 
     // The render thread runs in every case; it chooses between animation and error screen.
-    try {
-        renderThread = std::thread(RenderThreadProc);
-    } catch (const std::system_error&) {
-        // No thread: nothing to wait for at Destroy.
-    }
+    StartRendering();
     return 0;
 }
 
 long OnDestroy() {
-    stopRendering = true;
-    if (renderThread.joinable()) {
-        renderThread.join();  // no time limit: the loops poll the flag once per pass
-    }
-    ReleaseGraphics();
+    StopRendering();
     return 0;
 }
 
 }  // namespace
 
-long ScreenSaverProc(unsigned long window, platform::SaverMessage message, unsigned long wParam,
-                     long lParam) {
+long ScreenSaverProc(platform::NativeWindow window, platform::SaverMessage message,
+                     unsigned long wParam, long lParam) {
     switch (message) {
         case platform::SaverMessage::Create:
             return OnCreate(window);

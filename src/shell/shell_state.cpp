@@ -1,6 +1,6 @@
 #include "shell/shell_state.h"
 
-unsigned long renderWindow = 0;
+platform::NativeWindow renderWindow = 0;
 std::thread renderThread;
 std::atomic<bool> stopRendering{false};
 std::atomic<bool> useErrorScreen{true};

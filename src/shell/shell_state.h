@@ -3,11 +3,13 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/native_window.h"
+
 // State shared by the window thread and the render thread, one of each per process.
 
 // The window the animation draws into (X window id); 0 until the saver's window is created.
 // Written before the render thread starts, read by it (the error screen).
-extern unsigned long renderWindow;
+extern platform::NativeWindow renderWindow;
 
 // The render thread; joined by the window thread before anything it uses is released.
 extern std::thread renderThread;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "blobs/frame.h"
-#include "blobs/gfx/drawing_threads.h"
-#include "blobs/gfx/presentation_path.h"
+#include "gfx/drawing_threads.h"
+#include "gfx/presentation_path.h"
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
 
@@ -56,7 +56,7 @@ Window& Window::Instance() {
     return *instance;
 }
 
-bool Window::Create(unsigned long newWindow) {
+bool Window::Create(platform::NativeWindow newWindow) {
     WorkSpace::Logger& log = WorkSpace::Logger::Instance();
     log.Write("%s", kSeparator.c_str());
     Release();

@@ -15,8 +15,9 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/fps_overlay.h"
-#include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
+#include "gfx/gfx.h"
+#include "platform/native_window.h"
 #include "resources/zip_reader.h"
 #include "settings/settings_store.h"
 
@@ -32,7 +33,7 @@ class Window {
     // Builds the Direct3D object, the device and the font for `window` (an X window id), after
     // releasing whatever an earlier call built, and writes the log entries of each step that
     // succeeds. False at the first failing step; what was made before it stays until Release.
-    bool Create(unsigned long window);
+    bool Create(platform::NativeWindow window);
 
     // Loads the logo texture from "Resource/logo.png" of the resource archive (the
     // process-wide reader, or `reader`).
@@ -55,7 +56,7 @@ class Window {
     // What the per-frame code reads from the window.
     SceneView GetSceneView();
 
-    unsigned long window = 0;
+    platform::NativeWindow window = 0;
     gfx::Rect clientRect;
     Camera camera;
     gfx::Direct3D* direct3D = nullptr;

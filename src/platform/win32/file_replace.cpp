@@ -11,7 +11,7 @@
 #include <cwchar>
 
 #include "platform/win32/wide_string.h"
-#include "settings/file_replace.h"
+#include "platform/file_replace.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ struct Host {
     bool activated = false;  // the full-screen window has been active once
     bool closing = false;
     POINT start{};  // pointer position when the full-screen window was made
-    unsigned long configurationOwner = 0;
+    NativeWindow configurationOwner = 0;
     SaverOverrides overrides;  // none on Windows: the command line has no options
 };
 Host g_host;
@@ -245,9 +245,9 @@ const SaverOverrides& CommandLineOverrides() {
     return g_host.overrides;
 }
 
-long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
+long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
                         long lParam) {
-    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+    HWND hwnd = reinterpret_cast<HWND>(window);
     switch (message) {
         case SaverMessage::EraseBackground: {
             RECT area;
@@ -293,7 +293,7 @@ long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned lon
     return 0;
 }
 
-unsigned long ConfigurationOwnerWindow() {
+NativeWindow ConfigurationOwnerWindow() {
     return g_host.configurationOwner;
 }
 

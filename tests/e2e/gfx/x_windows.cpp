@@ -20,7 +20,7 @@ void CloseTestDisplay() {
     }
 }
 
-unsigned long MapTestWindow(int width, int height) {
+platform::NativeWindow MapTestWindow(int width, int height) {
     const int screen = DefaultScreen(display);
     ::Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height,
                                           0, 0, BlackPixel(display, screen));
@@ -33,12 +33,12 @@ unsigned long MapTestWindow(int width, int height) {
     return window;
 }
 
-void DestroyTestWindow(unsigned long window) {
+void DestroyTestWindow(platform::NativeWindow window) {
     XDestroyWindow(display, window);
     XSync(display, False);
 }
 
-unsigned long TestWindowPixel(unsigned long window, int x, int y) {
+unsigned long TestWindowPixel(platform::NativeWindow window, int x, int y) {
     XSync(display, False);
     XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) {

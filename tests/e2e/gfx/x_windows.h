@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_window.h"
+
 // X windows for tests, behind plain functions so that test sources need not include Xlib
 // (whose macros and `Window` type collide with GoogleTest and the program's names).
 
@@ -10,11 +12,11 @@ bool OpenTestDisplay();
 void CloseTestDisplay();
 
 // A mapped top-level window of the given size.
-unsigned long MapTestWindow(int width, int height);
-void DestroyTestWindow(unsigned long window);
+platform::NativeWindow MapTestWindow(int width, int height);
+void DestroyTestWindow(platform::NativeWindow window);
 
 // The window's pixel as 0xRRGGBB (0xDEAD when it cannot be read).
-unsigned long TestWindowPixel(unsigned long window, int x, int y);
+unsigned long TestWindowPixel(platform::NativeWindow window, int x, int y);
 
 void TestScreenSize(int* width, int* height);
 

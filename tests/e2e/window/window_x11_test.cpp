@@ -36,7 +36,7 @@ const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisp
 
 // The window's pixel once the server has shown what the device sent over its own connection
 // (or what it holds after two seconds).
-unsigned long SettledPixel(unsigned long window, int x, int y, unsigned long want) {
+unsigned long SettledPixel(platform::NativeWindow window, int x, int y, unsigned long want) {
     unsigned long pixel = 0;
     for (int i = 0; i < 200 && (pixel = TestWindowPixel(window, x, y)) != want; ++i) {
         usleep(10000);
@@ -61,7 +61,7 @@ class WindowX11Test : public ::testing::Test {
 
 TEST_F(WindowX11Test, CreateOnAnXWindowLogsAndShowsFramesUpright) {
     LogFile log("window_x11_create");
-    const unsigned long id = MapTestWindow(300, 200);
+    const platform::NativeWindow id = MapTestWindow(300, 200);
     ASSERT_TRUE(window_.Create(id));
     // A software renderer on Xvfb (no refresh rate from RandR): shared memory at 60 Hz.
     const gfx::Device::PresentationInfo info = window_.device->GetPresentationInfo();
@@ -85,14 +85,14 @@ TEST_F(WindowX11Test, CreateOnAnXWindowLogsAndShowsFramesUpright) {
 
 TEST_F(WindowX11Test, VanishedWindowsFailOrStopShowingWithoutACrash) {
     LogFile log("window_x11_gone");
-    const unsigned long gone = MapTestWindow(100, 100);
+    const platform::NativeWindow gone = MapTestWindow(100, 100);
     DestroyTestWindow(gone);
     EXPECT_FALSE(window_.Create(gone));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{kSeparator});
 
     // The window goes while the device draws into it: presenting fails or shows nothing, and
     // the release that follows is clean.
-    const unsigned long id = MapTestWindow(120, 90);
+    const platform::NativeWindow id = MapTestWindow(120, 90);
     ASSERT_TRUE(window_.Create(id));
     DestroyTestWindow(id);
     for (int i = 0; i < 3; ++i) {
@@ -107,7 +107,7 @@ TEST_F(WindowX11Test, VanishedWindowsFailOrStopShowingWithoutACrash) {
 TEST_F(WindowX11Test, DeviceTakesTheWholeClientArea) {
     int w = 0, h = 0;
     gfx_test::TestScreenSize(&w, &h);
-    const unsigned long id = MapTestWindow(w, h);
+    const platform::NativeWindow id = MapTestWindow(w, h);
     ASSERT_TRUE(window_.Create(id));
     EXPECT_EQ(window_.clientRect.right, w);
     EXPECT_EQ(window_.clientRect.bottom, h);

@@ -12,11 +12,12 @@
 
 #include <unistd.h>
 
-#include "blobs/gfx/gfx.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
+#include "gfx/gfx.h"
 #include "headless_device.h"
+#include "support/portable_test.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ std::array<double, 3> FadeColour(Rgba out, Rgba in, float fade) {
 class PictureBackground : public gfx_test::HeadlessDevice {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/picture_background_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = test_support::MakeTempFolder("picture_background_").string();
         OpenDevice(kWidth, kHeight);
         ASSERT_NE(device_, nullptr);
         SetDisplayStates();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "blobs/gfx/gfx.h"
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct FaceMeans {
 // environment: faces differ within a scheme and schemes differ from each other.
 TEST(SchemeCubeMaps, EveryArchiveSchemeLoadsAsADistinctCubeMap) {
     gfx::SetBackend(gfx::Backend::Headless);
-    const unsigned long window = gfx::CreateHeadlessWindow(32, 32);
+    const platform::NativeWindow window = gfx::CreateHeadlessWindow(32, 32);
     gfx::Direct3D* direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     ASSERT_NE(direct3d, nullptr);
     gfx::PresentParameters params;

@@ -10,8 +10,9 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/frame.h"
-#include "blobs/gfx/gfx.h"
 #include "blobs/scene_view.h"
+#include "gfx/gfx.h"
+#include "platform/native_window.h"
 
 struct Rgba {
     uint8_t r, g, b, a;
@@ -20,8 +21,8 @@ struct Rgba {
 // Where the scenes draw: headless windows, unless a test program hands over X windows (the
 // same tests then run on an X server, where the back buffer is a window's framebuffer).
 struct TestWindows {
-    unsigned long (*map)(int width, int height);
-    void (*destroy)(unsigned long window);
+    platform::NativeWindow (*map)(int width, int height);
+    void (*destroy)(platform::NativeWindow window);
 };
 const TestWindows*& X11TestWindows();
 
@@ -52,7 +53,7 @@ class HeadlessScene {
     static std::string ArchiveEffectSource();
 
     int width = 0, height = 0;
-    unsigned long window = 0;
+    platform::NativeWindow window = 0;
     gfx::Direct3D* direct3d = nullptr;
     gfx::Device* device = nullptr;
     gfx::Texture* logo = nullptr;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "blobs/gfx/gfx.h"
+#include "gfx/gfx.h"
+#include "platform/native_window.h"
 
 namespace gfx_test {
 
@@ -28,8 +29,8 @@ constexpr gfx::Dword kTintedFvf = gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | gfx::FVF_
 
 // Makers of X test windows; unset: headless devices.
 struct WindowMaker {
-    unsigned long (*map)(int width, int height);
-    void (*destroy)(unsigned long window);
+    platform::NativeWindow (*map)(int width, int height);
+    void (*destroy)(platform::NativeWindow window);
     bool windowSurface;  // present through the EGL window surface, not shared memory
 };
 inline const WindowMaker*& X11Windows() {
@@ -130,7 +131,7 @@ class HeadlessDevice : public ::testing::Test {
         return texture;
     }
 
-    unsigned long window_ = 0;
+    platform::NativeWindow window_ = 0;
     gfx::Direct3D* d3d_ = nullptr;
     gfx::Device* device_ = nullptr;
     int baseline_ = 0;

@@ -16,6 +16,7 @@
 #include "blobs/picture_fade.h"
 #include "blobs/user_textures.h"
 #include "headless_device.h"
+#include "support/portable_test.h"
 
 // The replacement pair below is matched; GCC cannot see that through inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -147,8 +148,7 @@ TEST_F(NoAllocationTest, FrameCallsDoNotAllocateAfterTheFirstFrame) {
 // copy, and the copy put on each frame, allocate nothing once the copies of the two pictures
 // are made.
 TEST_F(NoAllocationTest, CrossFadeFramesDoNotAllocateOnceThePicturesAreCopied) {
-    char pattern[] = "/tmp/no_allocation_XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    const std::string dir = test_support::MakeTempFolder("no_allocation_").string();
     UserTextures& pictures = UserTextures::Instance();
     pictures.RemoveAll();
     pictures.SetDevice(device_);

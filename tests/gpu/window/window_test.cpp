@@ -20,17 +20,17 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         window_.Release();
         gfx::SetCapLimits({});
-        for (unsigned long id : ids_)
+        for (platform::NativeWindow id : ids_)
             gfx::DestroyHeadlessWindow(id);
         EXPECT_EQ(gfx::LiveObjectCount(), baseline_) << "graphics objects left";
     }
-    unsigned long NewWindow(int w, int h) {
+    platform::NativeWindow NewWindow(int w, int h) {
         ids_.push_back(gfx::CreateHeadlessWindow(w, h));
         return ids_.back();
     }
 
     Window window_;
-    std::vector<unsigned long> ids_;
+    std::vector<platform::NativeWindow> ids_;
     int baseline_ = 0;
 };
 
@@ -77,7 +77,7 @@ TEST_F(WindowTest, DeviceWithoutVertexProcessingStopsAfterTheDirect3DEntry) {
 
 TEST_F(WindowTest, WindowThatIsGoneFailsAfterTheSeparator) {
     LogFile log("window_gone");
-    const unsigned long id = NewWindow(64, 64);
+    const platform::NativeWindow id = NewWindow(64, 64);
     gfx::DestroyHeadlessWindow(id);
     EXPECT_FALSE(window_.Create(id));
     EXPECT_FALSE(window_.Create(0));

@@ -13,6 +13,7 @@
 
 #include "fake_controls.h"
 #include "settings/settings_file.h"
+#include "support/portable_test.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ using Paths = std::vector<std::string>;
 
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "blobs-config-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
+    TempDir() { path_ = test_support::MakeTempFolder("blobs-config-"); }
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 

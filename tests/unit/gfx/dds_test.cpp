@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "blobs/gfx/dds.h"
 #include "dds_builder.h"
+#include "gfx/dds.h"
 
 namespace {
 

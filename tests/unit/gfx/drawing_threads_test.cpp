@@ -1,7 +1,7 @@
 // How many threads the software rasterizer draws with, by frame size, and that a user's
 // LP_NUM_THREADS is left alone.
 
-#include "blobs/gfx/drawing_threads.h"
+#include "gfx/drawing_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "blobs/gfx/effect_source.h"
+#include "gfx/effect_source.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "blobs/gfx/maths.h"
+#include "gfx/maths.h"
 
 namespace {
 

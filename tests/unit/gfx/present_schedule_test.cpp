@@ -1,6 +1,6 @@
 // The presentation schedule of software renderers, driven by a fake clock.
 
-#include "blobs/gfx/present_schedule.h"
+#include "gfx/present_schedule.h"
 
 #include <gtest/gtest.h>
 

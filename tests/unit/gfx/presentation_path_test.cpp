@@ -1,6 +1,6 @@
 // Which presentation path each OpenGL renderer gets.
 
-#include "blobs/gfx/presentation_path.h"
+#include "gfx/presentation_path.h"
 
 #include <gtest/gtest.h>
 

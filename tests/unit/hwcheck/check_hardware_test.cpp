@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hwcheck/adapter_registry.h"
+#include "support/portable_test.h"
 
 namespace {
 
@@ -17,19 +18,19 @@ const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/hwcheck/fixtures";
 class CheckHardwareTest : public testing::Test {
   protected:
     void SetUp() override {
-        setenv("BLOBS_PCI_IDS", (kFixtures + "/pci.ids").c_str(), 1);
-        unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        test_support::SetEnv("BLOBS_PCI_IDS", kFixtures + "/pci.ids");
+        test_support::UnsetEnv("LIBGL_ALWAYS_SOFTWARE");
     }
     void TearDown() override {
-        unsetenv("BLOBS_SYSFS_ROOT");
-        unsetenv("BLOBS_PCI_IDS");
-        unsetenv("BLOBS_REGISTRY_FILE");
-        unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        test_support::UnsetEnv("BLOBS_SYSFS_ROOT");
+        test_support::UnsetEnv("BLOBS_PCI_IDS");
+        test_support::UnsetEnv("BLOBS_REGISTRY_FILE");
+        test_support::UnsetEnv("LIBGL_ALWAYS_SOFTWARE");
     }
 
     static bool Check(const std::string& adapter, const std::string& registry) {
-        setenv("BLOBS_SYSFS_ROOT", (kFixtures + "/" + adapter).c_str(), 1);
-        setenv("BLOBS_REGISTRY_FILE", (kFixtures + "/registry/" + registry).c_str(), 1);
+        test_support::SetEnv("BLOBS_SYSFS_ROOT", kFixtures + "/" + adapter);
+        test_support::SetEnv("BLOBS_REGISTRY_FILE", kFixtures + "/registry/" + registry);
         return CheckHardware();
     }
 };
@@ -83,7 +84,7 @@ TEST_F(CheckHardwareTest, SoftwareRenderingMarksAccelerationLowered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("LIBGL_ALWAYS_SOFTWARE=") + c.value + " " + c.sysfs + " " +
                      c.registry);
-        setenv("LIBGL_ALWAYS_SOFTWARE", c.value, 1);
+        test_support::SetEnv("LIBGL_ALWAYS_SOFTWARE", c.value);
         EXPECT_EQ(Check(c.sysfs, c.registry), c.suitable);
     }
 }

@@ -16,7 +16,7 @@ struct Case {
     std::vector<std::string> args;
     const char* xscreensaverWindow;
     SaverMode mode;
-    unsigned long window;
+    platform::NativeWindow window;
 };
 
 std::string Describe(const Case& c) {

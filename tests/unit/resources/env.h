@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/portable_test.h"
+
 namespace fixture {
 
 // Sets environment variables for the life of the object and puts the old values back.
@@ -14,9 +16,9 @@ class ScopedEnv {
     ~ScopedEnv() {
         for (const auto& [name, value] : saved_) {
             if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
+                test_support::SetEnv(name, *value);
             } else {
-                unsetenv(name.c_str());
+                test_support::UnsetEnv(name);
             }
         }
     }
@@ -26,9 +28,9 @@ class ScopedEnv {
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
         if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
+            test_support::SetEnv(name, *value);
         } else {
-            unsetenv(name.c_str());
+            test_support::UnsetEnv(name);
         }
     }
     // No locale at all, so only the registry file decides.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/portable_test.h"
+
 namespace fixture {
 
 inline std::vector<uint8_t> Bytes(const std::string& s) {
@@ -30,11 +32,7 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "blobs-res-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
+    TempDir() { path_ = test_support::MakeTempFolder("blobs-res-"); }
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& path() const { return path_; }
 

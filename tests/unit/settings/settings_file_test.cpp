@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/settings_file.h"
+#include "support/portable_test.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ void ExpectValues(const SettingsStore& store, Values v, const std::string& label
 
 class TempDir {
   public:
-    TempDir() {
-        char pattern[] = "/tmp/settings_test_XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
+    TempDir() { path_ = test_support::MakeTempFolder("settings_test_").string(); }
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string File(const char* name) const { return path_ + "/" + name; }
 

@@ -11,7 +11,7 @@ namespace {
 // error screen (or at once, without a display); what is checked is the lifecycle around it.
 TEST(ScreenSaverProcTest, CreateStartsTheRenderThreadAndDestroyJoinsIt) {
     WorkSpace::Logger::RedirectInstance(testing::TempDir() + "screen_saver_test_log.txt");
-    constexpr unsigned long kWindow = 0x1234567;
+    constexpr platform::NativeWindow kWindow = 0x1234567;
     stopRendering = false;
 
     EXPECT_EQ(ScreenSaverProc(kWindow, platform::SaverMessage::Create, 0, 0), 0);

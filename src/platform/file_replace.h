@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// A platform service (implemented in platform_os; POSIX calls on Linux).
+//
+// Replaces the content of the file at `path` with `bytes`, so that a reader sees either the
+// old or the new content and never a mix.
+//
+// A regular file (or a path that does not exist yet) is replaced atomically: the bytes go to
+// a temporary file beside it, which is flushed to disk, given the old file's permissions and
+// renamed over it. A symbolic link is followed, so the link stays and its target is replaced.
+// A read-only file is refused (EACCES): one the caller may not write, and one with no write
+// permission bit at all, for the superuser too. Other kinds of file (devices, pipes) are
+// written in place.
+//
+// False on failure, with `error` set; the old file is then unchanged and no temporary file is
+// left behind.
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::error_code& error);

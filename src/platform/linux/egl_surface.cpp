@@ -1,0 +1,430 @@
+// The Linux side of the graphics layer's surface seam (gfx/window_surface.h): OpenGL 3.3 core
+// contexts through EGL; frames shown through the X window's EGL surface (a hardware driver,
+// swap interval 1) or read back and put into the window through MIT-SHM on the ticks of the
+// monitor's RandR refresh rate (a software renderer); headless contexts on EGL's surfaceless
+// platform with no window at all.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "gfx/present_schedule.h"
+#include "gfx/window_surface.h"
+#include "platform/linux/refresh_rate.h"
+#include "platform/linux/shm_present.h"
+#include "platform/linux/x11_util.h"
+
+namespace gfx {
+namespace {
+
+// Several Direct3D objects may share one EGL display (the surfaceless one always), and
+// eglTerminate would end them all; so the display is terminated when its last user goes.
+std::mutex eglUsersMutex;
+std::map<EGLDisplay, int> eglUsers;
+
+bool InitializeEgl(EGLDisplay display) {
+    std::lock_guard<std::mutex> lock(eglUsersMutex);
+    int& users = eglUsers[display];
+    if (users == 0 && !eglInitialize(display, nullptr, nullptr)) {
+        eglUsers.erase(display);
+        return false;
+    }
+    ++users;
+    return true;
+}
+
+void TerminateEgl(EGLDisplay display) {
+    std::lock_guard<std::mutex> lock(eglUsersMutex);
+    auto found = eglUsers.find(display);
+    if (found == eglUsers.end()) {
+        return;
+    }
+    if (--found->second == 0) {
+        eglTerminate(display);
+        eglUsers.erase(found);
+    }
+}
+
+bool HasExtension(const char* list, const char* name) {
+    if (list == nullptr) {
+        return false;
+    }
+    const size_t length = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
+        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EGLContext CreateCoreContext(EGLDisplay display, EGLConfig config) {
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        return EGL_NO_CONTEXT;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+}
+
+// An 8-bit colour config with a depth buffer of at least 16 bits whose native visual is the
+// window's own (an X window only takes a surface of its own visual).
+bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) {
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 EGL_WINDOW_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_DEPTH_SIZE,
+                                 16,
+                                 EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count == 0) {
+        return false;
+    }
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint id = 0;
+        if (eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &id) &&
+            static_cast<VisualID>(id) == visual) {
+            *chosen = configs[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The renderer of the surfaceless display, asked once per process on a context of its own
+// (the thread's current context is restored afterwards). Empty when no context can be made.
+std::string SurfacelessRenderer(EGLDisplay display, bool noConfig) {
+    static std::mutex mutex;
+    static bool asked = false;
+    static std::string renderer;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (asked) {
+        return renderer;
+    }
+    asked = true;
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    if (!noConfig) {
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLint count = 0;
+        if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) {
+            return renderer;
+        }
+    }
+    const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    const EGLContext previousContext = eglGetCurrentContext();
+    const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+    const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+    const EGLContext context = CreateCoreContext(display, config);
+    if (context == EGL_NO_CONTEXT) {
+        return renderer;
+    }
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        if (const GLubyte* name = glGetString(GL_RENDERER)) {
+            renderer = reinterpret_cast<const char*>(name);
+        }
+    }
+    if (previousContext != EGL_NO_CONTEXT) {
+        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+    } else {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display, context);
+    return renderer;
+}
+
+// The process-wide surfaceless display (shared by every connection and never terminated by
+// one: that would unload the driver while another connection draws).
+struct Surfaceless {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool noConfig = false;  // EGL_KHR_no_config_context
+};
+
+class EglSurface final : public WindowSurface {
+  public:
+    EglSurface(EGLDisplay display, EGLContext context, EGLSurface surface, ShmPresenter* presenter,
+               double monitorRefreshRate)
+        : display_(display),
+          context_(context),
+          surface_(surface),
+          presenter_(presenter),
+          monitorRefreshRate_(monitorRefreshRate) {}
+
+    ~EglSurface() override {
+        if (eglGetCurrentContext() == context_) {
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+        // Still current on another thread: EGL frees it when that thread lets go.
+        eglDestroyContext(display_, context_);
+        if (surface_ != EGL_NO_SURFACE) {
+            eglDestroySurface(display_, surface_);
+        }
+        delete presenter_;
+    }
+    EglSurface(const EglSurface&) = delete;
+    EglSurface& operator=(const EglSurface&) = delete;
+
+    // Paces frames where no retrace comes (a software renderer in a window).
+    void Pace(double refreshRate) { schedule_.emplace(refreshRate); }
+
+    bool MakeCurrent() override {
+        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    }
+
+    void ReleaseCurrent() override {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+
+    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height) override {
+        if (presenter_) {
+            // Row 0 of the back buffer is the top, as in the shared image.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+            glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
+                         GL_UNSIGNED_BYTE, presenter_->Pixels());
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            WaitForTick();
+            return presenter_->Show();
+        }
+        if (surface_ == EGL_NO_SURFACE) {
+            // Off screen: the frame is complete when every draw has finished.
+            glFinish();
+            return true;
+        }
+        if (schedule_) {
+            glFinish();
+            WaitForTick();
+        }
+        return eglSwapBuffers(display_, surface_) == EGL_TRUE;
+    }
+
+    SurfaceInfo Info() const override {
+        SurfaceInfo info;
+        info.windowFramebuffer = surface_ != EGL_NO_SURFACE;
+        info.offScreen = presenter_ == nullptr && surface_ == EGL_NO_SURFACE;
+        info.path = presenter_ ? PresentationPath::SharedMemory : PresentationPath::WindowSurface;
+        info.paced = schedule_.has_value();
+        info.refreshRate = schedule_ ? schedule_->RefreshRate() : monitorRefreshRate_;
+        return info;
+    }
+
+  private:
+    // Sleeps until the tick on which the frame is to be shown.
+    void WaitForTick() {
+        if (schedule_) {
+            SleepUntil(schedule_->Next(SteadyNow()));
+        }
+    }
+
+    EGLDisplay display_;
+    EGLContext context_;
+    EGLSurface surface_;         // EGL_NO_SURFACE off screen (headless, shared memory)
+    ShmPresenter* presenter_;    // owned; set when frames go through shared memory
+    double monitorRefreshRate_;  // RandR's rate of the window's monitor; 0: unknown
+    std::optional<PresentSchedule> schedule_;
+};
+
+class EglConnection final : public DisplayConnection {
+  public:
+    EglConnection(Backend backend, Display* xdisplay, Surfaceless surfaceless)
+        : backend_(backend), xdisplay_(xdisplay), surfaceless_(surfaceless) {}
+
+    ~EglConnection() override {
+        if (x11_ != EGL_NO_DISPLAY) {
+            TerminateEgl(x11_);
+        }
+        if (xdisplay_) {
+            // Errors of a window that vanished while drawing surface here at the latest.
+            XErrorTrap trap;
+            XSync(xdisplay_, False);
+            XCloseDisplay(xdisplay_);
+        }
+    }
+    EglConnection(const EglConnection&) = delete;
+    EglConnection& operator=(const EglConnection&) = delete;
+
+    bool ScreenSize(unsigned* width, unsigned* height) override {
+        if (xdisplay_ == nullptr) {
+            return false;
+        }
+        const int screen = DefaultScreen(xdisplay_);
+        *width = static_cast<unsigned>(DisplayWidth(xdisplay_, screen));
+        *height = static_cast<unsigned>(DisplayHeight(xdisplay_, screen));
+        return true;
+    }
+
+    std::unique_ptr<WindowSurface> CreateSurface(const SurfaceRequest& request, unsigned* width,
+                                                 unsigned* height) override;
+
+  private:
+    Backend backend_;
+    Display* xdisplay_;  // own connection (X11 backend)
+    Surfaceless surfaceless_;
+    // X11 window surfaces, opened on the first device that needs one.
+    EGLDisplay x11_ = EGL_NO_DISPLAY;
+};
+
+std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest& request,
+                                                            unsigned* width, unsigned* height) {
+    const platform::NativeWindow window = request.window;
+    EGLDisplay egl = surfaceless_.display;
+    EGLConfig config = nullptr;
+    EGLSurface windowSurface = EGL_NO_SURFACE;
+    ShmPresenter* presenter = nullptr;
+    double monitorRefreshRate = 0.0;
+    unsigned clientWidth = 0, clientHeight = 0;
+
+    if (backend_ == Backend::X11) {
+        XWindowAttributes attributes{};
+        bool ok;
+        {
+            XErrorTrap trap;
+            ok = XGetWindowAttributes(xdisplay_, window, &attributes) != 0;
+            ok = !trap.Failed(xdisplay_) && ok;
+        }
+        if (!ok) {
+            return nullptr;
+        }
+        clientWidth = static_cast<unsigned>(attributes.width);
+        clientHeight = static_cast<unsigned>(attributes.height);
+        const unsigned w = request.backBufferWidth ? request.backBufferWidth : clientWidth;
+        const unsigned h = request.backBufferHeight ? request.backBufferHeight : clientHeight;
+        // A software renderer draws off screen and shows the frame through shared memory; a
+        // hardware one draws into the window's own surface.
+        if (!GetCapLimits().noSharedMemoryPresent && surfaceless_.display != EGL_NO_DISPLAY &&
+            ChoosePresentationPath(SurfacelessRenderer(
+                surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::SharedMemory) {
+            presenter = ShmPresenter::Create(window, w, h);
+        }
+        monitorRefreshRate = MonitorRefreshRate(xdisplay_, window);
+        if (presenter == nullptr) {
+            // The window's own surface, on the X11 display of EGL.
+            if (x11_ == EGL_NO_DISPLAY) {
+                EGLDisplay x11 = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, xdisplay_, nullptr);
+                if (x11 != EGL_NO_DISPLAY && InitializeEgl(x11)) {
+                    x11_ = x11;
+                }
+            }
+            egl = x11_;
+            if (egl == EGL_NO_DISPLAY ||
+                !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
+                return nullptr;
+            }
+            XErrorTrap trap;
+            EGLNativeWindowType native = window;
+            windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
+            if (trap.Failed(xdisplay_) && windowSurface != EGL_NO_SURFACE) {
+                eglDestroySurface(egl, windowSurface);
+                windowSurface = EGL_NO_SURFACE;
+            }
+            if (windowSurface == EGL_NO_SURFACE) {
+                return nullptr;
+            }
+        }
+    } else {
+        if (egl == EGL_NO_DISPLAY) {
+            return nullptr;
+        }
+        Rect rect;
+        if (!GetWindowClientRect(window, &rect)) {
+            return nullptr;
+        }
+        clientWidth = static_cast<unsigned>(rect.right);
+        clientHeight = static_cast<unsigned>(rect.bottom);
+    }
+    // Everything made so far goes with this on a failure below.
+    auto fail = [&]() -> std::unique_ptr<WindowSurface> {
+        if (windowSurface != EGL_NO_SURFACE) {
+            eglDestroySurface(egl, windowSurface);
+        }
+        delete presenter;
+        return nullptr;
+    };
+    if (presenter || backend_ == Backend::Headless) {
+        if (!surfaceless_.noConfig) {
+            const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+            EGLint count = 0;
+            if (!eglChooseConfig(egl, attributes, &config, 1, &count) || count == 0) {
+                return fail();
+            }
+        }
+    }
+
+    *width = request.backBufferWidth ? request.backBufferWidth : clientWidth;
+    *height = request.backBufferHeight ? request.backBufferHeight : clientHeight;
+    if (*width == 0 || *height == 0) {
+        return fail();
+    }
+
+    const EGLContext context = CreateCoreContext(egl, config ? config : EGL_NO_CONFIG_KHR);
+    if (context == EGL_NO_CONTEXT) {
+        return fail();
+    }
+    auto surface =
+        std::make_unique<EglSurface>(egl, context, windowSurface, presenter, monitorRefreshRate);
+    if (!surface->MakeCurrent()) {
+        return nullptr;  // the surface object frees the context, the window surface, the image
+    }
+    if (windowSurface != EGL_NO_SURFACE) {
+        eglSwapInterval(egl, request.waitForRetrace ? 1 : 0);
+    }
+    // No retrace comes from a software renderer: Present keeps to the monitor's refresh.
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    if (request.waitForRetrace && backend_ == Backend::X11 &&
+        IsSoftwareRenderer(renderer ? reinterpret_cast<const char*>(renderer) : "")) {
+        surface->Pace(monitorRefreshRate);
+    }
+    return surface;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayConnection> OpenDisplayConnection(Backend backend) {
+    Display* xdisplay = nullptr;
+    if (backend == Backend::X11) {
+        xdisplay = XOpenDisplay(nullptr);
+        if (xdisplay == nullptr) {
+            return nullptr;
+        }
+    }
+    Surfaceless surfaceless;
+    EGLDisplay display =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display != EGL_NO_DISPLAY && InitializeEgl(display)) {
+        surfaceless.display = display;
+        surfaceless.noConfig =
+            HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context");
+    } else if (backend == Backend::Headless) {
+        return nullptr;
+    }
+    return std::make_unique<EglConnection>(backend, xdisplay, surfaceless);
+}
+
+void ReleaseThreadContext() {
+    const EGLDisplay display = eglGetCurrentDisplay();
+    if (display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglReleaseThread();
+}
+
+}  // namespace gfx

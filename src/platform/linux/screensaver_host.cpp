@@ -1,0 +1,509 @@
+#include "platform/screensaver_host.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "build_config.h"
+#include "platform/program_path.h"
+#include "platform/saver_command_line.h"
+
+namespace platform {
+namespace {
+
+// Pointer travel (dx + dy) that a full-screen window still tolerates.
+constexpr int kMoveTolerance = 4;
+
+// Errors of foreign windows (a preview parent destroyed under us) must not end the process,
+// as Xlib's default handler would. Errors on the host's own connection are recorded so that
+// a request can be checked.
+Display* g_trappedDisplay = nullptr;
+volatile int g_lastError = 0;
+
+int RecordXError(Display* display, XErrorEvent* event) {
+    if (display == g_trappedDisplay) {
+        g_lastError = event->error_code;
+    }
+    return 0;
+}
+
+// The connection to the X server is gone (server ended, or our client was killed): Xlib
+// cannot go on, so the process ends at once with a defined code. Exit handlers are skipped:
+// the render thread may still run and must not meet destructors.
+int OnDisplayLost(Display*) {
+    std::fflush(nullptr);
+    _exit(kExitDisplayLost);
+}
+
+int g_signalPipe[2] = {-1, -1};
+// The signal that ended the saver, 0 while none has arrived.
+volatile sig_atomic_t g_endingSignal = 0;
+// Set once the message loop runs and reads the pipe. Before that (the window's whole set-up,
+// which may load many large pictures), nothing would read it, so a signal ends the process at
+// once, the way an unhandled one does; the X server frees the window, grabs and selection.
+volatile sig_atomic_t g_loopRunning = 0;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnTerminate(int signal) {
+    if (!g_loopRunning) {
+        // Blocked while this handler runs: the default action ends the process on return.
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+        return;
+    }
+    const int saved = errno;
+    if (g_endingSignal == 0) {
+        g_endingSignal = signal;
+    }
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+struct Host {
+    Display* display = nullptr;
+    SaverMode mode = SaverMode::Invalid;
+    ::Window window = 0;     // the window the procedure gets
+    ::Window watched = 0;    // the window whose end ends the saver (preview: the parent)
+    bool ownWindow = false;  // the host made `window` and destroys it
+    bool grabbed = false;
+    bool quit = false;
+    bool destroyDelivered = false;
+    int startX = 0;
+    int startY = 0;
+    Cursor blankCursor = 0;
+    const ScreenSaverEntry* entry = nullptr;
+    NativeWindow configurationOwner = 0;
+};
+
+Host g_host;
+SaverOverrides g_overrides;
+
+long Send(SaverMessage message, unsigned long wParam = 0, long lParam = 0) {
+    return g_host.entry->screenSaverProc(g_host.window, message, wParam, lParam);
+}
+
+// Runs `request` and reports whether the server answered it without an error.
+template <typename Request>
+bool Checked(Request request) {
+    XSync(g_host.display, False);
+    g_lastError = 0;
+    request();
+    XSync(g_host.display, False);
+    return g_lastError == 0;
+}
+
+bool WindowExists(::Window window, XWindowAttributes* attributes) {
+    return Checked([&] { XGetWindowAttributes(g_host.display, window, attributes); });
+}
+
+// The window goes away: the loop is told to end first, then the procedure gets Destroy while
+// the window still exists, then the window is destroyed.
+void CloseSaverWindow() {
+    g_host.quit = true;
+    if (g_host.grabbed) {
+        XUngrabKeyboard(g_host.display, CurrentTime);
+        XUngrabPointer(g_host.display, CurrentTime);
+        g_host.grabbed = false;
+    }
+    if (!g_host.destroyDelivered) {
+        g_host.destroyDelivered = true;
+        Send(SaverMessage::Destroy);
+    }
+    if (g_host.ownWindow) {
+        Checked([] { XDestroyWindow(g_host.display, g_host.window); });
+        g_host.ownWindow = false;
+    }
+}
+
+Cursor MakeBlankCursor(::Window window) {
+    static const char kEmpty[1] = {0};
+    Pixmap pixmap = XCreateBitmapFromData(g_host.display, window, kEmpty, 1, 1);
+    XColor black{};
+    Cursor cursor = XCreatePixmapCursor(g_host.display, pixmap, pixmap, &black, &black, 0, 0);
+    XFreePixmap(g_host.display, pixmap);
+    return cursor;
+}
+
+// Keyboard and pointer go to the full-screen window alone. Another client may hold a grab for
+// a moment (a menu being closed), so each grab is tried for up to a second.
+void GrabInput() {
+    bool keyboard = false;
+    bool pointer = false;
+    for (int attempt = 0; attempt < 20 && !(keyboard && pointer); ++attempt) {
+        if (!keyboard) {
+            keyboard = XGrabKeyboard(g_host.display, g_host.window, False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime) == GrabSuccess;
+        }
+        if (!pointer) {
+            pointer =
+                XGrabPointer(g_host.display, g_host.window, False,
+                             ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                             None, g_host.blankCursor, CurrentTime) == GrabSuccess;
+        }
+        if (!(keyboard && pointer)) {
+            usleep(50 * 1000);
+        }
+    }
+    if (!keyboard) {
+        XSetInputFocus(g_host.display, g_host.window, RevertToParent, CurrentTime);
+    }
+    g_host.grabbed = keyboard || pointer;
+}
+
+std::string SelectionName(int screen) {
+    return "_QORAVEX_BLOBS_SAVER_S" + std::to_string(screen);
+}
+
+// Full screen: one override-redirect window over the whole root window. A second start while
+// one runs raises the first and ends without a window; an X selection names the owner.
+int StartFullScreen() {
+    Display* d = g_host.display;
+    const int screen = DefaultScreen(d);
+    const ::Window root = RootWindow(d, screen);
+    const Atom selection = XInternAtom(d, SelectionName(screen).c_str(), False);
+
+    auto raiseOwner = [&](::Window owner) {
+        Checked([&] { XRaiseWindow(d, owner); });
+        return kExitOk;
+    };
+    if (::Window owner = XGetSelectionOwner(d, selection); owner != None) {
+        return raiseOwner(owner);
+    }
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    // Black from the moment it is mapped, whatever the set-up achieves: a saver whose
+    // animation and error screen both fail still blanks the screen. The server paints the
+    // background only when the window is mapped or exposed, never over the frames.
+    attributes.background_pixel = BlackPixel(d, screen);
+    attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | ExposureMask |
+                            StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
+    g_host.window = XCreateWindow(d, root, 0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen),
+                                  0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    g_host.ownWindow = true;
+    g_host.watched = g_host.window;
+    XStoreName(d, g_host.window, "Blobs.scr");
+
+    // Two starts at the same moment: the one that ends up owning the selection runs.
+    XSetSelectionOwner(d, selection, g_host.window, CurrentTime);
+    if (::Window owner = XGetSelectionOwner(d, selection); owner != g_host.window) {
+        XDestroyWindow(d, g_host.window);
+        g_host.ownWindow = false;
+        g_host.window = 0;
+        return owner != None ? raiseOwner(owner) : kExitOk;
+    }
+
+    g_host.blankCursor = MakeBlankCursor(g_host.window);
+    XDefineCursor(d, g_host.window, g_host.blankCursor);
+
+    Send(SaverMessage::Create);  // the whole set-up runs before the window is shown
+    if (g_host.quit) {
+        return kExitOk;
+    }
+
+    ::Window rootReturn, child;
+    int winX, winY;
+    unsigned int mask;
+    XQueryPointer(d, root, &rootReturn, &child, &g_host.startX, &g_host.startY, &winX, &winY,
+                  &mask);
+    XMapRaised(d, g_host.window);
+    XSync(d, False);
+    GrabInput();
+    return kExitOk;
+}
+
+// Preview: a child window filling the given window; it ends when that window goes away.
+int StartPreview(::Window parent) {
+    Display* d = g_host.display;
+    XWindowAttributes parentAttributes{};
+    if (!WindowExists(parent, &parentAttributes)) {
+        return kExitBadCommand;
+    }
+    // Learn when the parent goes; the child's own destruction comes with it.
+    if (!Checked([&] { XSelectInput(d, parent, StructureNotifyMask); })) {
+        return kExitBadCommand;
+    }
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(d, DefaultScreen(d));  // as the full screen
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    bool created = Checked([&] {
+        g_host.window = XCreateWindow(
+            d, parent, 0, 0, parentAttributes.width > 0 ? parentAttributes.width : 1,
+            parentAttributes.height > 0 ? parentAttributes.height : 1, 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    });
+    if (!created) {
+        return kExitBadCommand;  // the parent went away in between
+    }
+    g_host.ownWindow = true;
+    g_host.watched = parent;
+
+    Send(SaverMessage::Create);
+    if (g_host.quit) {
+        return kExitOk;
+    }
+    XMapWindow(d, g_host.window);
+    XSync(d, False);
+    return kExitOk;
+}
+
+// XScreenSaver modes: the procedure draws straight into an existing window; input does not
+// close it; SIGTERM or the window's end does.
+int StartDirect(::Window target) {
+    Display* d = g_host.display;
+    if (target == 0) {
+        target = DefaultRootWindow(d);
+    }
+    XWindowAttributes attributes{};
+    if (!WindowExists(target, &attributes)) {
+        return kExitBadCommand;
+    }
+    if (!Checked([&] { XSelectInput(d, target, StructureNotifyMask | ExposureMask); })) {
+        return kExitBadCommand;
+    }
+    g_host.window = target;
+    g_host.watched = target;
+    Send(SaverMessage::Create);
+    return kExitOk;
+}
+
+void Dispatch(const XEvent& event) {
+    switch (event.type) {
+        case Expose:
+            if (event.xexpose.window == g_host.window && event.xexpose.count == 0) {
+                if (Send(SaverMessage::EraseBackground) == 0) {
+                    DefScreenSaverProc(g_host.window, SaverMessage::EraseBackground, 0, 0);
+                }
+                Send(SaverMessage::Paint);
+            }
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == g_host.watched ||
+                event.xdestroywindow.window == g_host.window) {
+                g_host.ownWindow = false;  // already gone
+                CloseSaverWindow();
+            }
+            break;
+        case KeyPress:
+            Send(SaverMessage::KeyDown, event.xkey.keycode, 0);
+            break;
+        case ButtonPress:
+            Send(SaverMessage::ButtonDown, event.xbutton.button, 0);
+            break;
+        case MotionNotify:
+            Send(SaverMessage::MouseMove, static_cast<unsigned long>(event.xmotion.x_root),
+                 event.xmotion.y_root);
+            break;
+        case FocusOut:
+            if (event.xfocus.window == g_host.window && event.xfocus.mode == NotifyUngrab) {
+                Send(SaverMessage::FocusLost);
+            }
+            break;
+        case LeaveNotify:
+            if (event.xcrossing.window == g_host.window && event.xcrossing.mode == NotifyUngrab) {
+                Send(SaverMessage::FocusLost);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void RunLoop() {
+    Display* d = g_host.display;
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+    g_loopRunning = 1;
+    while (!g_host.quit) {
+        while (!g_host.quit && XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+            Dispatch(event);
+        }
+        if (g_host.quit) {
+            break;
+        }
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            char buffer[16];
+            [[maybe_unused]] ssize_t n = read(g_signalPipe[0], buffer, sizeof buffer);
+            CloseSaverWindow();
+        }
+    }
+}
+
+bool InstallTerminationHandler() {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kEndingSignals) {
+        sigaction(signal, &action, nullptr);
+    }
+    return true;
+}
+
+// A saver ended by a signal ends by that same signal once everything is released, so its
+// parent (XScreenSaver, a shell) sees the signal it sent rather than a normal exit.
+void EndBySignalIfOneArrived() {
+    const int signal = g_endingSignal;
+    if (signal == 0) {
+        return;
+    }
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+// The name the program was started as, for the usage text.
+std::string InvokedName() {
+    const char* name = program_invocation_short_name;
+    return name != nullptr && *name != '\0' ? name : "Blobs.scr";
+}
+
+}  // namespace
+
+long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
+                        long lParam) {
+    if (g_host.display == nullptr || window != g_host.window) {
+        return 0;
+    }
+    const bool fullScreen = g_host.mode == SaverMode::FullScreen;
+    switch (message) {
+        case SaverMessage::KeyDown:
+        case SaverMessage::ButtonDown:
+        case SaverMessage::FocusLost:
+            if (fullScreen) {
+                CloseSaverWindow();
+            }
+            break;
+        case SaverMessage::MouseMove: {
+            const long dx = static_cast<long>(wParam) - g_host.startX;
+            const long dy = lParam - g_host.startY;
+            if (fullScreen && (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) > kMoveTolerance) {
+                CloseSaverWindow();
+            }
+            break;
+        }
+        case SaverMessage::EraseBackground: {
+            GC gc = XCreateGC(g_host.display, window, 0, nullptr);
+            XSetForeground(g_host.display, gc,
+                           BlackPixel(g_host.display, DefaultScreen(g_host.display)));
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(g_host.display, window, &attributes)) {
+                XFillRectangle(g_host.display, window, gc, 0, 0, attributes.width,
+                               attributes.height);
+            }
+            XFreeGC(g_host.display, gc);
+            return 1;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+NativeWindow ConfigurationOwnerWindow() {
+    return g_host.configurationOwner;
+}
+
+void PostQuitMessage() {
+    g_host.quit = true;
+}
+
+int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry& entry) {
+    // Before any other Xlib call of the process: the render thread, the error screen and the
+    // dialog talk to X on connections of their own.
+    XInitThreads();
+
+    const SaverCommand command = ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+    g_host.mode = command.mode;
+    g_host.entry = &entry;
+    g_overrides = command.overrides;
+
+    switch (command.mode) {
+        case SaverMode::Help:
+            std::fputs(SaverUsage(InvokedName()).c_str(), stdout);
+            return kExitOk;
+        case SaverMode::Version:
+            std::printf("%s %s\n", InvokedName().c_str(), BLOBS_VERSION);
+            return kExitOk;
+        case SaverMode::Invalid:
+            std::fprintf(stderr, "%s: %s\n%s", InvokedName().c_str(), command.error.c_str(),
+                         SaverUsage(InvokedName()).c_str());
+            return kExitBadCommand;
+        case SaverMode::Configuration: {
+            g_host.configurationOwner = command.window;
+            static const std::string instance = ProgramFolder();
+            entry.registerDialogClasses(instance.c_str());
+            return kExitOk;
+        }
+        default:
+            break;
+    }
+
+    g_host.display = XOpenDisplay(nullptr);
+    if (g_host.display == nullptr) {
+        std::fprintf(stderr, "Blobs.scr: cannot open the X display\n");
+        return kExitNoDisplay;
+    }
+    g_trappedDisplay = g_host.display;
+    XSetErrorHandler(RecordXError);
+    XSetIOErrorHandler(OnDisplayLost);
+    InstallTerminationHandler();
+
+    int result = kExitOk;
+    switch (command.mode) {
+        case SaverMode::FullScreen:
+            result = StartFullScreen();
+            break;
+        case SaverMode::Preview:
+            result = StartPreview(command.window);
+            break;
+        default:
+            result = StartDirect(command.window);
+            break;
+    }
+    if (result == kExitOk && g_host.window != 0 && !g_host.quit) {
+        RunLoop();
+    }
+    if (g_host.blankCursor != 0) {
+        XFreeCursor(g_host.display, g_host.blankCursor);
+    }
+    XCloseDisplay(g_host.display);
+    g_host.display = nullptr;
+    EndBySignalIfOneArrived();
+    return result;
+}
+
+const SaverOverrides& CommandLineOverrides() {
+    return g_overrides;
+}
+
+}  // namespace platform
