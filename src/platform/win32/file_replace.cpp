@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cwchar>
 
-#include "platform/win32/wide_string.h"
 #include "platform/file_replace.h"
+#include "platform/win32/wide_string.h"
 
 namespace {
 

@@ -39,9 +39,9 @@ struct Host {
 Host g_host;
 
 long Send(HWND window, SaverMessage message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return g_host.entry.screenSaverProc(
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)), message,
-        static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    return g_host.entry.screenSaverProc(reinterpret_cast<NativeWindow>(window), message,
+                                        static_cast<unsigned long>(wParam),
+                                        static_cast<long>(lParam));
 }
 
 void Close(HWND window) {
@@ -250,10 +250,13 @@ long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long
     HWND hwnd = reinterpret_cast<HWND>(window);
     switch (message) {
         case SaverMessage::EraseBackground: {
+            // The window's own device context: wParam carries the HDC only in 32 bits here.
             RECT area;
             GetClientRect(hwnd, &area);
-            FillRect(reinterpret_cast<HDC>(static_cast<uintptr_t>(wParam)), &area,
-                     static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            if (HDC dc = GetDC(hwnd)) {
+                FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                ReleaseDC(hwnd, dc);
+            }
             return 1;
         }
         case SaverMessage::Paint:

@@ -72,8 +72,7 @@ void Render() {
     surface->ReleaseCurrent();
 }
 
-long Proc(platform::NativeWindow window, SaverMessage message, unsigned long wParam,
-          long lParam) {
+long Proc(platform::NativeWindow window, SaverMessage message, unsigned long wParam, long lParam) {
     switch (message) {
         case SaverMessage::Create: {
             RECT area{};
