@@ -65,8 +65,9 @@ function(blobs_add_wine_test name)
     BLOBS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BLOBS_PRODUCT_DIR="${BLOBS_PRODUCT_DIR}")
   add_test(NAME ${name}
     COMMAND ${BLOBS_WINE_PREFIX_SCRIPT} wine ${BLOBS_WINE_DIR} $<TARGET_FILE:${name}>)
+  # One at a time: they share the prefix, its wineserver and its display.
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine LABELS windows
-    TIMEOUT ${T_TIMEOUT})
+    TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
 
 blobs_add_wine_test(win32_host_test

@@ -182,7 +182,7 @@ int RunFullScreen(HINSTANCE instance) {
     HWND window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Blobs.scr", WS_POPUP, x, y, width,
                                   height, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
-        return kExitOk;
+        return kExitInvalid;  // nothing could be shown: not a success
     }
     if (!g_host.closing) {
         ShowWindow(window, SW_SHOW);
