@@ -11,19 +11,24 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)  # Debian's libz-mingw-w64-dev
 
 configure_file(src/build_config.h.in ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
+set(BLOBS_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
+set(BLOBS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
-# The screen-saver host, the WGL surface and the GL loader.
+# 'platform' (the contracts and portable pieces) and the Windows 'platform_os' (Win32, GDI+,
+# the registry, files, the log).
+add_subdirectory(src/platform)
+
+# The screen-saver host, the WGL surface and the GL loader. They join platform_os, with the
+# graphics layer's seam over WGL (platform/win32/wgl_connection.cpp), once the graphics layer
+# builds for Windows.
 add_library(platform_win32_host STATIC
-  src/platform/saver_command_line.cpp
-  src/platform/retrace_judge.cpp
   src/gfx/present_schedule.cpp
   src/platform/win32/screensaver_host.cpp
   src/platform/win32/wgl_surface.cpp
   src/platform/win32/refresh_pacer.cpp
   src/platform/win32/gl_loader.cpp)
-target_include_directories(platform_win32_host PUBLIC ${CMAKE_SOURCE_DIR}/src
-  ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(platform_win32_host PUBLIC opengl32 gdi32 user32 Threads::Threads)
+target_include_directories(platform_win32_host PUBLIC ${BLOBS_SOURCE_ROOT} ${BLOBS_GENERATED_DIR})
+target_link_libraries(platform_win32_host PUBLIC platform opengl32 gdi32 user32 Threads::Threads)
 
 # The resource archive beside the program, made by the packer of the build machine.
 if(BLOBS_HOST_PACKER)
@@ -60,8 +65,9 @@ function(blobs_add_wine_test name)
     BLOBS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BLOBS_PRODUCT_DIR="${BLOBS_PRODUCT_DIR}")
   add_test(NAME ${name}
     COMMAND ${BLOBS_WINE_PREFIX_SCRIPT} wine ${BLOBS_WINE_DIR} $<TARGET_FILE:${name}>)
+  # One at a time: they share the prefix, its wineserver and its display.
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine LABELS windows
-    TIMEOUT ${T_TIMEOUT})
+    TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
 
 blobs_add_wine_test(win32_host_test

@@ -17,21 +17,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "host"))
 from xvfb_run import XvfbDisplay, wait_exit  # noqa: E402
+from pace_bench import cpu_seconds, load  # noqa: E402
 
 PREFIX_SCRIPT = os.path.join(ROOT, "scripts", "wine_prefix.sh")
 GREEN = (0x20, 0xC0, 0x60)
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def load():
-    with open("/proc/loadavg") as f:
-        return f.read().split()[0]
 
 
 class Display(XvfbDisplay):

@@ -120,7 +120,7 @@ SaverCommand Fail(std::string error) {
 SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, WindowIdForm form) {
     const auto parseWindow = [form](const std::string& text) {
         return form == WindowIdForm::Decimal && text.find_first_not_of("0123456789") != text.npos
-                   ? 0ul
+                   ? NativeWindow{0}
                    : ParseWindowId(text);
     };
     SaverCommand command;

@@ -33,15 +33,15 @@ struct Host {
     bool activated = false;  // the full-screen window has been active once
     bool closing = false;
     POINT start{};  // pointer position when the full-screen window was made
-    unsigned long configurationOwner = 0;
+    NativeWindow configurationOwner = 0;
     SaverOverrides overrides;  // none on Windows: the command line has no options
 };
 Host g_host;
 
 long Send(HWND window, SaverMessage message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return g_host.entry.screenSaverProc(
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)), message,
-        static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    return g_host.entry.screenSaverProc(reinterpret_cast<NativeWindow>(window), message,
+                                        static_cast<unsigned long>(wParam),
+                                        static_cast<long>(lParam));
 }
 
 void Close(HWND window) {
@@ -182,7 +182,7 @@ int RunFullScreen(HINSTANCE instance) {
     HWND window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Blobs.scr", WS_POPUP, x, y, width,
                                   height, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
-        return kExitOk;
+        return kExitInvalid;  // nothing could be shown: not a success
     }
     if (!g_host.closing) {
         ShowWindow(window, SW_SHOW);
@@ -245,15 +245,18 @@ const SaverOverrides& CommandLineOverrides() {
     return g_host.overrides;
 }
 
-long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned long wParam,
+long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
                         long lParam) {
-    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+    HWND hwnd = reinterpret_cast<HWND>(window);
     switch (message) {
         case SaverMessage::EraseBackground: {
+            // The window's own device context: wParam carries the HDC only in 32 bits here.
             RECT area;
             GetClientRect(hwnd, &area);
-            FillRect(reinterpret_cast<HDC>(static_cast<uintptr_t>(wParam)), &area,
-                     static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            if (HDC dc = GetDC(hwnd)) {
+                FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                ReleaseDC(hwnd, dc);
+            }
             return 1;
         }
         case SaverMessage::Paint:
@@ -293,7 +296,7 @@ long DefScreenSaverProc(unsigned long window, SaverMessage message, unsigned lon
     return 0;
 }
 
-unsigned long ConfigurationOwnerWindow() {
+NativeWindow ConfigurationOwnerWindow() {
     return g_host.configurationOwner;
 }
 

@@ -72,11 +72,11 @@ void Render() {
     surface->ReleaseCurrent();
 }
 
-long Proc(unsigned long window, SaverMessage message, unsigned long wParam, long lParam) {
+long Proc(platform::NativeWindow window, SaverMessage message, unsigned long wParam, long lParam) {
     switch (message) {
         case SaverMessage::Create: {
             RECT area{};
-            GetClientRect(reinterpret_cast<HWND>(static_cast<uintptr_t>(window)), &area);
+            GetClientRect(reinterpret_cast<HWND>(window), &area);
             width = area.right;
             height = area.bottom;
             Log("create " + std::to_string(width) + " " + std::to_string(height));
