@@ -88,9 +88,12 @@ UserFileFolders UserFileFoldersOfThisProgram() {
                                      writable ? std::string() : win32::LocalAppDataFolder());
 }
 
-bool MakeUserFolder(const std::string& folder) {
-    if (folder.empty())
+bool MakeUserFolder(const std::string& folder, std::error_code* error) {
+    if (folder.empty()) {
+        if (error != nullptr)
+            *error = std::make_error_code(std::errc::invalid_argument);
         return false;
+    }
     // Every missing folder from the top down; one that exists already is fine.
     const std::wstring path = win32::Widen(folder);
     for (size_t at = path.find_first_of(L"\\/", 0); at != std::wstring::npos;
@@ -98,9 +101,17 @@ bool MakeUserFolder(const std::string& folder) {
         if (at > 0 && path[at - 1] != L':')
             CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
     }
-    CreateDirectoryW(path.c_str(), nullptr);
+    const bool made = CreateDirectoryW(path.c_str(), nullptr);
+    const DWORD reason = made ? ERROR_SUCCESS : GetLastError();
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return true;
+    // Why the folder is not there: the system's reason for the last step that failed.
+    if (error != nullptr)
+        *error = std::error_code(static_cast<int>(reason == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND
+                                                                          : reason),
+                                 std::system_category());
+    return false;
 }
 
 }  // namespace platform
