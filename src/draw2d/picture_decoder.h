@@ -16,6 +16,11 @@
 namespace draw2d {
 
 inline constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
+// Whether a picture of `width` x `height`, wanted at no more than `wantWidth` x `wantHeight`,
+// decodes within kMaxDecodedPixels (`jpeg`: the decoder can reduce the scale by up to 8).
+bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                          unsigned wantHeight);
+
 // A picture file larger than this is not read.
 inline constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
 
