@@ -16,7 +16,7 @@ configure_file(src/build_config.h.in ${CMAKE_BINARY_DIR}/generated/build_config.
 add_library(platform_win32_host STATIC
   src/platform/saver_command_line.cpp
   src/platform/retrace_judge.cpp
-  src/blobs/gfx/present_schedule.cpp
+  src/gfx/present_schedule.cpp
   src/platform/win32/screensaver_host.cpp
   src/platform/win32/wgl_surface.cpp
   src/platform/win32/refresh_pacer.cpp

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "blobs/gfx/present_schedule.h"
+#include "gfx/present_schedule.h"
 #include "platform/retrace_judge.h"
 
 namespace platform::win32 {

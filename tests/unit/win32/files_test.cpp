@@ -8,7 +8,7 @@
 #include "platform/user_files.h"
 #include "platform/win32/user_folders.h"
 #include "scratch.h"
-#include "settings/file_replace.h"
+#include "platform/file_replace.h"
 
 namespace {
 
