@@ -2,11 +2,12 @@
 #   P/lib/qoravex-blobs/Blobs.scr, DRVResource.dat   the program and its archive
 #   P/libexec/xscreensaver/qoravex-blobs              XScreenSaver's name for it (a symlink)
 #   P/bin/qoravex-blobs                               the same on the PATH (--configure, --help)
-#   P/share/xscreensaver/config/qoravex-blobs.xml     its page in XScreenSaver's settings tool
-#   P/share/applications/screensavers/qoravex-blobs.desktop
+#   BLOBS_XSCREENSAVER_CONFIG_DIR/qoravex-blobs.xml   its page in XScreenSaver's settings tool
+#   P/share/applications/screensavers/qoravex-blobs.desktop   for MATE's and Xfce's savers
+#   P/share/applications/qoravex-blobs-settings.desktop       the dialog, in the settings menus
 #   P/share/icons/hicolor/scalable/apps/qoravex-blobs.svg
-#   P/share/man/man6/qoravex-blobs.6
-#   P/share/doc/qoravex-blobs/copyright               the licence
+#   P/share/man/man6/qoravex-blobs.6.gz
+#   P/share/doc/qoravex-blobs/copyright, changelog.gz the licence and the versions
 # An installed program keeps its settings and log per user: it knows itself installed by
 # running from BLOBS_INSTALL_PROGRAM_DIR (set in the top-level CMakeLists.txt; see
 # src/platform/user_files.h).
@@ -26,25 +27,47 @@ install(FILES ${staged}/libexec-link DESTINATION libexec/xscreensaver
         RENAME ${BLOBS_INSTALL_NAME})
 install(FILES ${staged}/bin-link DESTINATION bin RENAME ${BLOBS_INSTALL_NAME})
 
-install(FILES ${res}/qoravex-blobs.xml DESTINATION share/xscreensaver/config)
+# XScreenSaver's settings tool reads descriptions from this one folder only, whatever the
+# prefix; a relative value is taken under the prefix (for a prefix of one's own, such as
+# ~/.local, where the tool will not look).
+set(BLOBS_XSCREENSAVER_CONFIG_DIR /usr/share/xscreensaver/config CACHE STRING
+    "Folder for the saver's page in XScreenSaver's settings tool")
+install(FILES ${res}/qoravex-blobs.xml DESTINATION ${BLOBS_XSCREENSAVER_CONFIG_DIR})
 install(FILES ${res}/qoravex-blobs.svg DESTINATION share/icons/hicolor/scalable/apps)
 
+# The man page and the changelog, compressed as Debian's policy asks (gzip -n: no name or
+# time stamp, so the package is reproducible).
 set(VERSION ${PROJECT_VERSION})
 configure_file(${res}/qoravex-blobs.6 ${staged}/qoravex-blobs.6 @ONLY)
-install(FILES ${staged}/qoravex-blobs.6 DESTINATION share/man/man6)
+configure_file(${res}/changelog ${staged}/changelog @ONLY)
+foreach(doc qoravex-blobs.6 changelog)
+  add_custom_command(OUTPUT ${staged}/${doc}.gz
+                     COMMAND gzip -9nc ${staged}/${doc} > ${staged}/${doc}.gz
+                     DEPENDS ${staged}/${doc} VERBATIM)
+  list(APPEND compressed_docs ${staged}/${doc}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
+install(FILES ${staged}/qoravex-blobs.6.gz DESTINATION share/man/man6)
+install(FILES ${staged}/changelog.gz DESTINATION share/doc/qoravex-blobs)
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/qoravex-blobs RENAME copyright)
 
-# The desktop entry names the saver by its absolute path, known only when installing (the
-# package installs with another prefix than the build's).
+# The desktop entries name the program by its absolute path, known only when installing (the
+# package installs with another prefix than the build's): the saver for screen-saver managers,
+# and the configuration dialog for the desktop's settings menus.
 install(CODE "
   set(saver \"\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver/${BLOBS_INSTALL_NAME}\")
-  set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/screensavers/qoravex-blobs.desktop\")
-  file(READ \"${res}/qoravex-blobs.desktop.in\" entry)
-  string(REPLACE \"@SAVER@\" \"\${saver}\" entry \"\${entry}\")
-  message(STATUS \"Installing: \${target}\")
-  file(WRITE \"\${target}\" \"\${entry}\")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+  set(program \"\${CMAKE_INSTALL_PREFIX}/bin/${BLOBS_INSTALL_NAME}\")
+  foreach(entry_name screensavers/qoravex-blobs qoravex-blobs-settings)
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/\${entry_name}.desktop\")
+    get_filename_component(source \"\${entry_name}\" NAME)
+    file(READ \"${res}/\${source}.desktop.in\" entry)
+    string(REPLACE \"@SAVER@\" \"\${saver}\" entry \"\${entry}\")
+    string(REPLACE \"@PROGRAM@\" \"\${program}\" entry \"\${entry}\")
+    message(STATUS \"Installing: \${target}\")
+    file(WRITE \"\${target}\" \"\${entry}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+  endforeach()
 ")
 
 # cpack -G DEB: qoravex-blobs_<version>_amd64.deb, libraries found from the binary.
@@ -52,20 +75,30 @@ set(CPACK_PACKAGE_NAME qoravex-blobs)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Qoravex)
 set(CPACK_PACKAGE_CONTACT "Qoravex <blobs@qoravex.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qoravex Blobs Screen Saver: blobs that flow together like liquid")
+# Debian's limits: a synopsis under 80 characters, description lines under 80.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver of coloured blobs that flow together like liquid")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Five coloured blobs drift across the screen and flow together like liquid, lit through
-shaders with one of four colour schemes; pictures of your own can cross-fade behind them.
-Runs under XScreenSaver (qoravex-blobs) or on its own; OpenGL 3.3 through EGL.")
+  "Five coloured blobs drift across the screen and flow together like liquid,
+lit through shaders with one of four colour schemes; pictures of your own
+can cross-fade behind them. Runs under XScreenSaver (qoravex-blobs) or
+MATE's screen saver; its settings dialog is in the desktop's settings menu.
+Draws with OpenGL 3.3 through EGL.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# With CPACK_SET_DESTDIR the package installs with this prefix (under its staging folder).
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Absolute install destinations (XScreenSaver's description folder) land in the package.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The EGL loader the binary links (libegl1 -> libegl-mesa0) needs the Mesa drivers; the error
-# screen and the dialog draw text with a font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
+# The binary links only libepoxy, which opens the GL libraries at run time, so the computed
+# dependencies miss them: the EGL loader libEGL.so.1 (libegl1) with Mesa's EGL vendor
+# library, the OpenGL dispatch library libOpenGL.so.0 (or libGL.so.1, which libepoxy falls
+# back to) and Mesa's drivers, llvmpipe among them. The error screen and the dialog draw
+# text with a font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libegl-mesa0, libopengl0 | libgl1, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-dejavu")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 include(CPack)

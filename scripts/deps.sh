@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libx11-dev libxcb1-dev libxcb-shm0-dev libxrandr-dev libegl-dev libgl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
-  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libgtk-3-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libjpeg-dev libgtk-3-dev
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
   fonts-ipafont-gothic
-  file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl
+  file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   # The Windows program: the 64-bit posix-thread cross compilers only (the mingw-w64
   # metapackage would pull the 32-bit ones too), zlib for them, GoogleTest's sources, and
   # 64-bit Wine with the fonts its GDI+ draws text with.

@@ -9,6 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+# Build output stays out of the repository: no tracked file may match an ignore rule.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  tracked_output=$(git ls-files --cached --ignored --exclude-standard)
+  if [ -n "$tracked_output" ]; then
+    echo "Build output tracked by git (.gitignore):" >&2
+    echo "$tracked_output" >&2
+    exit 1
+  fi
+fi
 build=build-test
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON

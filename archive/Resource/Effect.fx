@@ -204,7 +204,7 @@ glsl %{
         // sums change slowly, show nothing much below kThreshold.
         float least = kThreshold - 0.5 * min(slope, kThreshold);
         float reach = discs[k].z * Reach(least, blobs) + margin;
-        vec2 nearest = clamp(discs[k].xy, vec2(-0.5), frameSize - 0.5);
+        vec2 nearest = clamp(discs[k].xy, vec2(0.0), frameSize);
         if (distance(nearest, discs[k].xy) >= reach) {
             return vec2(-1.0);
         }
@@ -266,7 +266,7 @@ vertex VS_Blob %{
         vec4 position = gfx_Position;
         position.xy = quad.xy + (gfx_Position.xy - quad.xy) * kSupport;
         // Frame pixels to accumulation pixels: both grids start at the frame's corner.
-        position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
+        position.xy *= AccumulationScale();
         gl_Position = SourceIsEmpty() ? vec4(2.0, 2.0, 2.0, 1.0) : gfx_PixelToClip(position);
         footprint = 0.5 + (gfx_TexCoord0.xy - 0.5) * kSupport;
         blobColour = gfx_TexCoord3.xyz;
@@ -313,11 +313,11 @@ vertex VS_Shade %{
                                LightMargin(shadeScale) + 1.5 / shadeScale,
                                gfx_Target.xy / shadeScale);
         vec4 position = gfx_Position;
-        position.xy = (frame + 0.5) * shadeScale - 0.5;
+        position.xy = frame * shadeScale;
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        sumsPosition = (frame + 0.5) * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
+        sumsPosition = frame * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
         rotation = SceneRotation();
     }
 %}
@@ -350,10 +350,9 @@ vertex VS_Light %{
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
         // Where the pixel lies in the accumulation's textures (0..1 over their texels): at
-        // the frame's resolution pixel i's centre is texel i's, at a lower one the texels
-        // around it are filtered.
-        sumsPosition = (position.xy + 0.5) * AccumulationScale() /
-                       vec2(textureSize(g_tSourceBlob, 0));
+        // the frame's resolution pixel i's centre (i + 0.5) is texel i's, at a lower one the
+        // texels around it are filtered.
+        sumsPosition = position.xy * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
         rotation = SceneRotation();
     }
 %}
@@ -368,7 +367,7 @@ vertex VS_LightShaded %{
                                 LightMargin(shadeScale), gfx_Target.xy);
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        shadePosition = (position.xy + 0.5) * shadeScale / vec2(textureSize(g_tShade, 0));
+        shadePosition = position.xy * shadeScale / vec2(textureSize(g_tShade, 0));
     }
 %}
 

@@ -1,4 +1,5 @@
-// frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] [--seed N] [WxH ...]
+// frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] [--size N] [--seed N]
+//             [WxH ...]
 //
 // For each size and display (headless EGL, and the X display of $DISPLAY when there is
 // one), builds the scene as the screen saver does (device, logo, camera, effect with the
@@ -8,7 +9,8 @@
 //   - the median time of a whole RenderFrame over the following frames;
 //   - the floor: the median time of a frame that only clears and presents.
 // Prints one line per size and display. The blobs start as the screen saver starts them,
-// from the clock's seconds, or from --seed so that runs can be compared.
+// from the clock's seconds, or from --seed so that runs can be compared. --size is the
+// settings' blob size (1 to 100, default 90).
 
 #include <X11/Xlib.h>
 #include <sys/resource.h>
@@ -90,7 +92,8 @@ struct XWindow {
     }
 };
 
-Result Run(bool headless, int width, int height, int frames, int scheme, long seed, bool paced) {
+Result Run(bool headless, int width, int height, int frames, int scheme, float blobScale, long seed,
+           bool paced) {
     Result result;
     gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
     XWindow xwindow;
@@ -144,7 +147,7 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
         }
     }
     effect.simulation.speedDivisor = 41000.0f;  // the default settings
-    effect.blobScale = 0.9f;
+    effect.blobScale = blobScale;
     effect.schemeIndex = scheme;
     SetupCamera(camera, width, height, kCameraNear, kCameraFar);
     if (effect.InitEffect(device, &camera, 0, 0, width, height)) {
@@ -208,6 +211,7 @@ Result Run(bool headless, int width, int height, int frames, int scheme, long se
 int main(int argc, char** argv) {
     int frames = 60;
     int scheme = 0;
+    int blobSize = 90;
     long seed = -1;
     bool headless = false, x11 = false, paced = false;
     std::vector<std::pair<int, int>> sizes;
@@ -217,6 +221,8 @@ int main(int argc, char** argv) {
             frames = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--scheme") == 0 && i + 1 < argc) {
             scheme = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            blobSize = std::clamp(std::atoi(argv[++i]), 1, 100);
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             seed = std::max(0L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--headless") == 0) {
@@ -231,7 +237,7 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] "
-                "[--seed N] [WIDTHxHEIGHT ...]\n");
+                "[--size N] [--seed N] [WIDTHxHEIGHT ...]\n");
             return 2;
         }
     }
@@ -260,7 +266,8 @@ int main(int argc, char** argv) {
             continue;
         }
         for (auto [w, h] : sizes) {
-            const Result r = Run(runHeadless, w, h, frames, scheme, seed, paced);
+            const Result r = Run(runHeadless, w, h, frames, scheme,
+                                 static_cast<float>(blobSize) / 100.0f, seed, paced);
             char size[32];
             std::snprintf(size, sizeof size, "%dx%d", w, h);
             if (!r.ok) {

@@ -4,9 +4,13 @@ shown (everything the window thread builds before mapping: archive, hardware che
 settings, pictures, effect), and from a key press until the process has ended (render thread
 stopped and joined, graphics released).
 
-    startup_bench.py PRODUCT_DIR [runs] [WxH]
+    startup_bench.py PRODUCT_DIR [runs] [WxH] [PICTURE...]
+
+The pictures, when given, are the user's pictures of the run (a settings file beside the
+program lists them, ShowImages on): for instance JPEGs whose headers claim huge sizes.
 """
 
+import os
 import statistics
 import sys
 import tempfile
@@ -22,6 +26,12 @@ def main():
     shown, ended = [], []
     with tempfile.TemporaryDirectory() as tmp, XvfbDisplay(size=(w, h)) as xd:
         saver = product_copy(tmp, product_dir)
+        pictures = [os.path.abspath(p) for p in sys.argv[4:]]
+        if pictures:
+            with open(saver + ".settings", "w") as f:
+                f.write("#Picture Info _ begin\n%s\n#Picture Info _ end\n"
+                        "BlobsSpeed 60\nBlobsSize 90\nShowImages 1\nSelectCubeMap 0\n"
+                        % "\n".join(pictures))
         for _ in range(runs):
             start = time.monotonic()
             proc = xd.start([saver, "/s"])
@@ -38,7 +48,7 @@ def main():
     def report(name, values):
         print("%-24s median %7.1f ms  min %7.1f ms  max %7.1f ms  (%d runs, %dx%d)" % (
             name, 1000 * statistics.median(values), 1000 * min(values), 1000 * max(values),
-            len(values), w, h))
+            len(values), w, h) + (", %d pictures" % len(pictures) if pictures else ""))
     report("start to window shown", shown)
     report("key press to exit", ended)
 

@@ -3,18 +3,26 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "config/config_mode.h"
 #include "platform/logger.h"
+#include "platform/saver_command_line.h"
 #include "platform/screensaver_host.h"
 #include "shell/screen_saver.h"
 #include "shell/shell_state.h"
 
 int main(int argc, char** argv) {
-    // The log comes first: it drops the previous run's file before anything else runs.
-    WorkSpace::Logger::Instance();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The log comes first: it drops the previous run's file before anything else runs. --help
+    // and --version only print, so they leave the previous run's log as it is.
+    const platform::SaverMode mode =
+        platform::ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW")).mode;
+    if (mode != platform::SaverMode::Help && mode != platform::SaverMode::Version) {
+        WorkSpace::Logger::Instance();
+    }
 
     // Blocks of 128 kB and more always get pages of their own, returned to the system when
     // freed. The graphics driver replaces buffers of that size now and then while animating;
@@ -25,8 +33,7 @@ int main(int argc, char** argv) {
     platform::ScreenSaverEntry entry;
     entry.screenSaverProc = ScreenSaverProc;
     entry.registerDialogClasses = RegisterDialogClasses;
-    const int code =
-        platform::RunScreenSaver(std::vector<std::string>(argv + 1, argv + argc), entry);
+    const int code = platform::RunScreenSaver(args, entry);
 
     // A loop ended by a quit request never saw Destroy, so a render thread may still run: end
     // the process directly, as the window was never torn down.

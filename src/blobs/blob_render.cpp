@@ -47,22 +47,14 @@ void BuildBlobVertices(const BlobRecord (&records)[kBlobCount], const gfx::Matri
         const gfx::Vector4 p = Project({c.x, c.y, c.z, 1.0f}, projection);
         const float ex = blobScale * a.x;
         const float ey = blobScale * a.y;
-        // Projected -0.5..0.5 spans the client area, y growing downwards.
+        // Projected -0.5..0.5 spans the client area, y growing downwards. The pixel at x lies
+        // at x / W in the accumulation's textures (pixel centres at half-way coordinates).
         for (const QuadCorner& corner : kQuadCorners) {
             const float x = w * (p.x + corner.sx * ex) + w * 0.5f;
             const float y = h * (p.y + corner.sy * ey) + h * 0.5f;
-            *vertex++ = BlobVertex{x,
-                                   y,
-                                   p.z,
-                                   1.0f,
-                                   corner.u,
-                                   corner.v,
-                                   (x + 0.5f) / w,
-                                   (y + 0.5f) / h,
-                                   record.radius,
-                                   record.red,
-                                   record.green,
-                                   record.blue};
+            *vertex++ =
+                BlobVertex{x,     y,     p.z,           1.0f,       corner.u,     corner.v,
+                           x / w, y / h, record.radius, record.red, record.green, record.blue};
         }
     }
 }

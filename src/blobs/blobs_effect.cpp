@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
@@ -33,10 +34,33 @@ struct SurfaceHolder {
     ~SurfaceHolder() { gfx::SafeRelease(surface); }
 };
 
+bool IsLargeFrame(int32_t width, int32_t height) {
+    return int64_t{width} * height >= kShadeAtHalfResolutionFromPixels;
+}
+
 }  // namespace
 
-bool ShadesAtHalfResolution(int32_t width, int32_t height) {
-    return int64_t{width} * height >= kShadeAtHalfResolutionFromPixels;
+float BlobHalfSizeOnScreen(int32_t height, float blobScale) {
+    // The camera's projection shows a unit-radius blob at the centre 0.2687 heights across
+    // half its quad.
+    constexpr float kHalfSizePerHeight = 0.2687f;
+    return kHalfSizePerHeight * static_cast<float>(height) * blobScale;
+}
+
+int32_t AccumulationShrinkFor(int32_t width, int32_t height, float blobScale) {
+    const float halfSize = BlobHalfSizeOnScreen(height, blobScale);
+    int32_t shrink =
+        IsLargeFrame(width, height) ? kLargeFrameAccumulationShrink : kAccumulationShrink;
+    while (shrink > 1 &&
+           halfSize / static_cast<float>(shrink) < kLeastAccumulationPixelsPerHalfSize) {
+        shrink /= 2;
+    }
+    return shrink;
+}
+
+bool ShadesAtHalfResolution(int32_t width, int32_t height, float blobScale) {
+    return IsLargeFrame(width, height) &&
+           BlobHalfSizeOnScreen(height, blobScale) > kShadeEveryPixelUpToHalfSize;
 }
 
 float GaussianTexel(unsigned x, unsigned y) {
@@ -146,6 +170,11 @@ bool BlobsEffect::InitBlobsGaussianTexture() {
         uint32_t size = 0;
         const uint8_t* bytes = reader.ReadEntry(entryName, size);
         if (bytes == nullptr || size == 0) {
+            // The scheme names no cube map: the reason is logged, the verdict stays.
+            const std::string message =
+                std::string("BlobsEffect::InitBlobsGaussianTexture() - the cube map ") + entryName +
+                " was not found";
+            Log().WriteError(message.c_str());
             return false;
         }
         const bool loaded = gfx::CreateCubeTextureFromFileInMemory(device, bytes, size, &TexEnvMap);
@@ -206,11 +235,11 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    shadeAtHalfResolution = shading == Shading::HalfResolution ||
-                            (shading == Shading::BySize && ShadesAtHalfResolution(width, height));
-    const int32_t shrink = accumulationShrink > 0  ? accumulationShrink
-                           : shadeAtHalfResolution ? kLargeFrameAccumulationShrink
-                                                   : kAccumulationShrink;
+    shadeAtHalfResolution =
+        shading == Shading::HalfResolution ||
+        (shading == Shading::BySize && ShadesAtHalfResolution(width, height, blobScale));
+    const int32_t shrink = accumulationShrink > 0 ? accumulationShrink
+                                                  : AccumulationShrinkFor(width, height, blobScale);
     accumulationWidth = (width + shrink - 1) / shrink;
     accumulationHeight = (height + shrink - 1) / shrink;
     blobQuads.m[3][3] = 1.0f / static_cast<float>(shrink);
@@ -281,13 +310,14 @@ bool BlobsEffect::InitScreenQuad() {
     const float h = static_cast<float>(height);
     const float texelU = 1.0f / w;
     const float texelV = 1.0f / h;
-    // Triangle-strip order: top left, top right, bottom left, bottom right.
+    // Triangle-strip order: top left, top right, bottom left, bottom right. The quad's edges
+    // are the frame's edges, so each pixel's centre samples its own texel.
     const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int i = 0; i < 4; ++i) {
         const float u = corners[i][0];
         const float v = corners[i][1];
-        screenQuad[i] = BlobVertex{u * w - 0.5f, v * h - 0.5f, 1.0f, 1.0f, u,    v,
-                                   u + texelU,   v + texelV,   0.0f, 0.0f, 0.0f, 0.0f};
+        screenQuad[i] = BlobVertex{u * w,      v * h,      1.0f, 1.0f, u,    v,
+                                   u + texelU, v + texelV, 0.0f, 0.0f, 0.0f, 0.0f};
     }
     // Corners of a convex octagon in triangle-strip order, zigzagging from corner 0 to 4.
     constexpr int kStripCorners[kLightShapeVertices] = {0, 1, 7, 2, 6, 3, 5, 4};

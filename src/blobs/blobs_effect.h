@@ -32,19 +32,34 @@ inline constexpr int kBlobVertexCount = kBlobCount * 6;
 inline constexpr int kLightShapeVertices = 8;
 // The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
 // 2 x 2 frame pixels, per 4 x 4 on large frames. The summed field is smooth (gaussians), so
-// the lighting, which filters the sums bilinearly, shows the same surface.
+// the lighting, which filters the sums bilinearly, shows the same surface, as long as a blob
+// is enough accumulation pixels across: smaller blobs are accumulated on a finer grid, down to
+// every frame pixel (they cover few pixels, so that costs little).
 inline constexpr int kAccumulationShrink = 2;
 inline constexpr int kLargeFrameAccumulationShrink = 4;
+inline constexpr float kLeastAccumulationPixelsPerHalfSize = 50.0f;
 
-// Where the surface is shaded. Large frames shade it at half their resolution, where it is
-// smooth too, and light each frame pixel from the shaded texels around it, its edge smoothed
-// per frame pixel: the same surface for a quarter of the shading. The blobs grow with the
-// frame, so only on a large frame are they enough texels across for the shading to keep its
-// detail; smaller frames, cheaper anyway, shade every pixel.
+// Half the side, in frame pixels, of the quad of a blob at the scene's centre, on a frame
+// `height` pixels high at the blob scale `blobScale`: how large the blobs show.
+float BlobHalfSizeOnScreen(int32_t height, float blobScale);
+
+// Frame pixels per accumulation pixel for the frame and blob scale: the coarsest of the
+// frame's grid (kAccumulationShrink, kLargeFrameAccumulationShrink on large frames), half
+// of it and every pixel that keeps the blobs kLeastAccumulationPixelsPerHalfSize across.
+int32_t AccumulationShrinkFor(int32_t width, int32_t height, float blobScale);
+
+// Where the surface is shaded. Large frames of large blobs shade it at half their
+// resolution, where it is smooth too, and light each frame pixel from the shaded texels
+// around it, its edge smoothed per frame pixel: the same surface for a quarter of the
+// shading, but the thin reflections along the rim soften by a pixel or so. Every other
+// frame shades every pixel: small frames are cheap anyway, and the cost of shading grows
+// with the blobs' area, so blobs up to kShadeEveryPixelUpToHalfSize pixels (half their quad)
+// cost less than default-size blobs at 1920 x 1080 shaded at half resolution.
 enum class Shading { BySize, EveryPixel, HalfResolution };
 inline constexpr int kShadeShrink = 2;
 inline constexpr int64_t kShadeAtHalfResolutionFromPixels = 1280 * 720;
-bool ShadesAtHalfResolution(int32_t width, int32_t height);
+inline constexpr float kShadeEveryPixelUpToHalfSize = 200.0f;
+bool ShadesAtHalfResolution(int32_t width, int32_t height, float blobScale);
 
 inline constexpr unsigned kGaussianSize = 64;
 
@@ -108,9 +123,8 @@ class BlobsEffect {
     Shading shading = Shading::BySize;
     bool shadeAtHalfResolution = false;
     // Frame pixels per accumulation pixel in each direction (1: the frame's own size; 0:
-    // kAccumulationShrink, or kLargeFrameAccumulationShrink when shading at half resolution),
-    // set before InitEffect. TexGBuffer is accumulationWidth x accumulationHeight, the client
-    // size divided by it and rounded up.
+    // AccumulationShrinkFor the frame and blobScale), set before InitEffect. TexGBuffer is
+    // accumulationWidth x accumulationHeight, the client size divided by it and rounded up.
     int32_t accumulationShrink = 0;
     int32_t accumulationWidth = 0, accumulationHeight = 0;
     int32_t shadeWidth = 0, shadeHeight = 0;

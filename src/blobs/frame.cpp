@@ -102,11 +102,10 @@ void DrawLogo(const SceneView& view) {
     if (client.right - client.left >= kLogoMinWidth &&
         client.bottom - client.top >= kLogoMinHeight) {
         // The logo keeps its own pixel size, its lower left corner 5 pixels from the left
-        // and bottom edges. Pixel centres lie on whole coordinates, so the quad's corners sit
-        // half a pixel before them: every pixel then samples the middle of its own texel and
-        // the logo is copied texel for texel, whatever the filter.
-        const float left = kLogoMargin - 0.5f;
-        const float bottom = static_cast<float>(client.bottom) - kLogoMargin - 0.5f;
+        // and bottom edges. The quad's corners lie on pixel edges, so every pixel samples the
+        // middle of its own texel and the logo is copied texel for texel, whatever the filter.
+        const float left = kLogoMargin;
+        const float bottom = static_cast<float>(client.bottom) - kLogoMargin;
         const QuadRect position{left, bottom, left + static_cast<float>(view.logoInfo.Width),
                                 bottom - static_cast<float>(view.logoInfo.Height)};
         DrawTexturedQuad(device, QuadRect{0.0f, 1.0f, 1.0f, 0.0f}, position);

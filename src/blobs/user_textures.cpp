@@ -5,6 +5,7 @@
 
 #include "gfx/loaders.h"
 #include "gfx/unknown.h"
+#include "platform/logger.h"
 
 UserTextures& UserTextures::Instance() {
     // Never destroyed: the textures belong to a device that the shell releases explicitly,
@@ -26,10 +27,22 @@ bool UserTextures::AddTexture(const std::string& path) {
     gfx::Texture* texture = nullptr;
     bool loaded = false;
     if (device_ != nullptr) {
-        loaded =
-            gfx::CreateTextureFromFileAtMost(device_, path, device_->GetBackBufferWidth(),
-                                             device_->GetBackBufferHeight(), nullptr, &texture) &&
-            texture != nullptr;
+        gfx::ImageInfo own;
+        bool tooCostly = false;
+        const unsigned width = device_->GetBackBufferWidth();
+        const unsigned height = device_->GetBackBufferHeight();
+        loaded = gfx::CreateTextureFromFileAtMost(device_, path, width, height, &own, &texture,
+                                                  &tooCostly) &&
+                 texture != nullptr;
+        if (tooCostly) {
+            // The user's picture is left out: say which, and why.
+            char message[WorkSpace::Logger::kMaxLine];
+            std::snprintf(message, sizeof message,
+                          "UserTextures::AddTexture() - skipped a picture of %ux%u, too costly to "
+                          "decode for %ux%u: %s",
+                          own.Width, own.Height, width, height, path.c_str());
+            WorkSpace::Logger::Instance().WriteError(message);
+        }
     }
     if (loaded) {
         try {

@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "config/picture_drops.h"
+#include "config/picture_files.h"
+#include "platform/file_replace.h"
+#include "platform/regular_file.h"
 #include "settings/settings_file.h"
+#include "settings/xscreensaver_file.h"
 
 namespace config {
 
@@ -20,10 +24,20 @@ std::string NextAddFolder(const std::vector<std::string>& paths, const std::stri
 
 void ConfigCommands::Initialise(const std::string& settingsPath) {
     if (store_.Pictures.GetCount() == 0) {
-        ReadSettingsFile(store_, settingsPath);
+        std::error_code error;
+        if (ReadSettingsFile(store_, settingsPath, error) == SettingsFileRead::NotRead) {
+            notWholeReason_ = error.message();
+            controls_.ShowFileNotWhole(settingsPath, notWholeReason_);
+        }
     }
     if (store_.Values.All().empty()) {
         store_.Values.ResetToDefaults();
+    }
+    // What XScreenSaver runs the saver with is what the dialog shows.
+    if (const std::optional<std::string> text = ReadXScreenSaverFile()) {
+        if (auto arguments = FindSaverEntryArguments(*text, kXScreenSaverProgram)) {
+            ApplySaverEntryArguments(*arguments, store_);
+        }
     }
     controls_.ListClear();
     for (const std::string& path : store_.Pictures.All()) {
@@ -56,9 +70,7 @@ bool ConfigCommands::AppendToPictureList(const std::string& path) {
 void ConfigCommands::AddPicturesCommand() {
     if (std::optional<FileChoice> choice = controls_.ChooseFiles(addFolder_)) {
         addFolder_ = NextAddFolder(choice->paths, addFolder_);
-        for (const std::string& path : choice->paths) {
-            AppendToPictureList(path);
-        }
+        AppendAll(choice->paths);
         if (controls_.ListCount() > 0) {
             SetShowImages(true);
         }
@@ -90,12 +102,26 @@ void ConfigCommands::RemoveAllPicturesCommand() {
 }
 
 void ConfigCommands::DropFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> pictures;
     for (const std::string& path : paths) {
-        if (IsDroppablePicture(path)) {
-            AppendToPictureList(path);
+        if (IsDroppablePicture(path) && IsRegularFile(path)) {
+            pictures.push_back(path);
         }
     }
+    AppendAll(pictures);
     controls_.Repaint();
+}
+
+void ConfigCommands::AppendAll(const std::vector<std::string>& paths) {
+    int notAdded = 0;
+    for (const std::string& path : paths) {
+        if (!AppendToPictureList(path)) {
+            ++notAdded;
+        }
+    }
+    if (notAdded > 0) {
+        controls_.ShowNotAdded(notAdded);
+    }
 }
 
 void ConfigCommands::DropUriList(std::string_view uriList) {
@@ -116,12 +142,41 @@ void ConfigCommands::SizeChanged() {
 
 bool ConfigCommands::OkCommand(const std::string& settingsPath) {
     store_.Values.Set(kSelectCubeMap, controls_.SchemeSelection());
+    if (!notWholeReason_.empty()) {
+        controls_.ShowFileNotWhole(settingsPath, notWholeReason_);
+        return false;
+    }
     std::error_code error;
-    if (WriteSettingsFile(store_, settingsPath, error)) {
+    if (!WriteSettingsFile(store_, settingsPath, error)) {
+        controls_.ShowSaveError(settingsPath, error.message());
+        return false;
+    }
+    // Read afresh: XScreenSaver's settings tool may have saved its file meanwhile.
+    const std::optional<std::string> text = ReadXScreenSaverFile();
+    const auto arguments =
+        text ? FindSaverEntryArguments(*text, kXScreenSaverProgram) : std::nullopt;
+    if (!arguments) {
+        return true;  // XScreenSaver does not run the saver: nothing to keep in step
+    }
+    const std::optional<std::string> updated = ReplaceSaverEntryArguments(
+        *text, kXScreenSaverProgram, SaverEntryArgumentsFor(*arguments, store_));
+    if (*updated == *text || ReplaceFileContent(xscreensaverPath_, *updated, error)) {
         return true;
     }
-    controls_.ShowSaveError(settingsPath, error.message());
+    controls_.ShowSaveError(xscreensaverPath_, error.message());
     return false;
+}
+
+std::optional<std::string> ConfigCommands::ReadXScreenSaverFile() const {
+    if (xscreensaverPath_.empty()) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (platform::ReadRegularFile(xscreensaverPath_, kMaxSettingsFileBytes, &bytes) !=
+        platform::FileReadResult::Ok) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 PreviewSettings ConfigCommands::ReadPreviewSettings() {
@@ -129,12 +184,12 @@ PreviewSettings ConfigCommands::ReadPreviewSettings() {
     settings.values =
         ComputeRuntimeValues(controls_.SpeedPosition(), controls_.SizePosition(),
                              controls_.SchemeSelection(), controls_.ShowImagesChecked() ? 1 : 0);
-    store_.Pictures.RemoveAll();
+    // List item i is picture i of the store; the pictures beyond the list stay in the store
+    // for OK to keep, and are not shown.
     const int count = controls_.ListCount();
     for (int i = 0; i < count; ++i) {
-        store_.Pictures.Add(controls_.ListItem(i));
+        settings.pictures.push_back(controls_.ListItem(i));
     }
-    settings.pictures = store_.Pictures.All();
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,18 +30,26 @@ class ConfigCommands {
     ConfigCommands(ConfigControls& controls, SettingsStore& store)
         : controls_(controls), store_(store) {}
 
+    // Keeps the saver's entry in XScreenSaver's file at `path` in step with the dialog:
+    // Initialise then shows the values that entry makes the saver use, and OK writes the
+    // dialog's values into it as well. Only for the installed saver, the one XScreenSaver runs.
+    void UseXScreenSaverFile(std::string path) { xscreensaverPath_ = std::move(path); }
+
     // Fills the controls: reads the settings file at `settingsPath` when the store holds no
-    // pictures, lists the pictures, sets the sliders, Show images and the scheme. The sliders
-    // then report their positions, so a value outside 1..100 becomes the shown one.
+    // pictures, takes the values of XScreenSaver's entry over them (UseXScreenSaverFile),
+    // lists the pictures, sets the sliders, Show images and the scheme. The sliders then
+    // report their positions, so a value outside 1..100 becomes the shown one. A file
+    // that exists but could not be read whole is never overwritten: the user is told now,
+    // and OK refuses to save.
     void Initialise(const std::string& settingsPath);
 
     // Adds `path` as the last list item while the list holds fewer than 21 items, and puts it
     // into the store at the same position. False when the list is full.
     bool AppendToPictureList(const std::string& path);
 
-    // Add: the file chooser; every chosen path is listed (up to the limit); Show images is
-    // checked when the list holds an item. After a multiple selection the next Add starts in
-    // the folder of the chosen files.
+    // Add: the file chooser; every chosen path is listed (up to the limit; the user is told
+    // how many did not fit); Show images is checked when the list holds an item. After a
+    // multiple selection the next Add starts in the folder of the chosen files.
     void AddPicturesCommand();
     // Remove: the selected item goes; the item before it (or the first) becomes selected;
     // an emptied list clears Show images.
@@ -48,7 +57,8 @@ class ConfigCommands {
     // Remove All: list and pictures emptied, Show images cleared.
     void RemoveAllPicturesCommand();
 
-    // Dropped files, in order: those with a picture extension are listed; Show images stays.
+    // Dropped files, in order: regular files with a picture extension are listed (the user is
+    // told how many did not fit); Show images stays.
     void DropFiles(const std::vector<std::string>& paths);
     // The same for the text of a text/uri-list drop; URIs that are not local files are skipped.
     void DropUriList(std::string_view uriList);
@@ -58,12 +68,13 @@ class ConfigCommands {
     void SpeedChanged();
     void SizeChanged();
 
-    // OK: stores the scheme and writes the settings file. True when written (the dialog may
-    // close); otherwise the user was told and the dialog stays.
+    // OK: stores the scheme and writes the settings file, then the values into XScreenSaver's
+    // entry when there is one. True when written (the dialog may close); otherwise the user
+    // was told and the dialog stays.
     bool OkCommand(const std::string& settingsPath);
 
     // Preview: the runtime values from the controls (the store's values are not used) and the
-    // listed pictures, which also replace the store's pictures.
+    // listed pictures. The store keeps its pictures, those beyond the list's 21 included.
     PreviewSettings ReadPreviewSettings();
 
     // The folder the next Add starts in (empty: the chooser's own choice).
@@ -71,10 +82,17 @@ class ConfigCommands {
 
   private:
     void SetShowImages(bool checked);
+    // Lists `paths` in order as far as the list takes them; tells the user of the rest.
+    void AppendAll(const std::vector<std::string>& paths);
+    // XScreenSaver's file, when used and no larger than a settings file may be.
+    std::optional<std::string> ReadXScreenSaverFile() const;
 
     ConfigControls& controls_;
     SettingsStore& store_;
     std::string addFolder_;
+    // Why the settings file could not be read whole; empty when it was, or was missing.
+    std::string notWholeReason_;
+    std::string xscreensaverPath_;
 };
 
 // The folder the next Add starts in after choosing `paths`: the folder of the first path

@@ -42,8 +42,8 @@ class ConfigControls {
     virtual int SizePosition() const = 0;
     virtual void SetSizePosition(int position) = 0;
 
-    // The open-file dialog: several existing files, "Image Files" only, starting in
-    // `initialFolder` (empty: the toolkit's choice). Nothing when the user cancels.
+    // The open-file dialog: several existing regular files, "Image Files" only, starting in
+    // `initialFolder` (empty: the user's pictures folder). Nothing when the user cancels.
     virtual std::optional<FileChoice> ChooseFiles(const std::string& initialFolder) = 0;
 
     // Redraws the list and the dialog.
@@ -51,6 +51,13 @@ class ConfigControls {
 
     // Tells the user that the settings could not be saved to `path`, and why.
     virtual void ShowSaveError(const std::string& path, const std::string& reason) = 0;
+
+    // Tells the user that the settings file at `path` could not be read whole (`reason`), so
+    // that the dialog will not overwrite it.
+    virtual void ShowFileNotWhole(const std::string& path, const std::string& reason) = 0;
+
+    // Tells the user that `count` pictures were not added because the list was full.
+    virtual void ShowNotAdded(int count) = 0;
 };
 
 }  // namespace config

@@ -3,28 +3,35 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/banner.h"
 #include "config/config_commands.h"
 #include "config/config_texts.h"
 #include "config/empty_list_painter.h"
 #include "config/gtk_preview_window.h"
+#include "config/picture_files.h"
 #include "config/preview_rendering.h"
 #include "gfx/drawing_threads.h"
 #include "resources/archive_picture.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
 #include "settings/settings_path.h"
+#include "settings/xscreensaver_file.h"
 
 namespace config {
 namespace {
 
 std::string Text(uint32_t number) {
-    return WorkSpace::Translate::TextStorage::Instance().GetText(number);
+    return texts::Text(number);
 }
 
 // A widget's visible label is also what a screen reader says for it.
@@ -32,6 +39,46 @@ void SetAccessibleName(GtkWidget* widget, const std::string& name) {
     if (AtkObject* accessible = gtk_widget_get_accessible(widget)) {
         atk_object_set_name(accessible, name.c_str());
     }
+}
+
+void SetAccessibleDescription(GtkWidget* widget, const std::string& description) {
+    if (AtkObject* accessible = gtk_widget_get_accessible(widget)) {
+        atk_object_set_description(accessible, description.c_str());
+    }
+}
+
+// The widget inside a combo box that takes the keyboard focus: its toggle button, an internal
+// child somewhere below it.
+GtkWidget* ComboFocusTarget(GtkWidget* widget) {
+    if (GTK_IS_TOGGLE_BUTTON(widget)) {
+        return widget;
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    struct Search {
+        GtkWidget* found = nullptr;
+    } search;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer data) {
+            auto* s = static_cast<Search*>(data);
+            if (s->found == nullptr) {
+                s->found = ComboFocusTarget(child);
+            }
+        },
+        &search);
+    return search.found;
+}
+
+// The first folder the file chooser shows: the user's pictures folder (as `xdg-user-dir
+// PICTURES` names it), else the home folder.
+std::string PicturesFolder() {
+    const gchar* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+    if (pictures != nullptr && g_file_test(pictures, G_FILE_TEST_IS_DIR)) {
+        return pictures;
+    }
+    return g_get_home_dir();
 }
 
 // Shows a modal dialog with the keyboard focus and runs it until it answers; the focus then
@@ -45,7 +92,7 @@ gint RunModal(GtkWidget* dialog, GtkWidget* owner) {
     return response;
 }
 
-enum ListColumn { kDisplayColumn, kPathColumn, kColumnCount };
+enum ListColumn { kDisplayColumn, kPathColumn, kTooltipColumn, kColumnCount };
 
 // The dialog's controls, built with GTK's own containers in the order of the original layout
 // (which is also the keyboard order): banner; "Files" frame with the list, Show images and
@@ -76,8 +123,15 @@ class GtkConfigDialog final : public ConfigControls {
     std::optional<FileChoice> ChooseFiles(const std::string& initialFolder) override;
     void Repaint() override;
     void ShowSaveError(const std::string& path, const std::string& reason) override;
+    void ShowFileNotWhole(const std::string& path, const std::string& reason) override;
+    void ShowNotAdded(int count) override;
 
   private:
+    struct Message {
+        GtkMessageType type;
+        std::string primary;
+        std::string secondary;
+    };
     GtkWidget* BuildBanner();
     GtkWidget* BuildFilesFrame();
     GtkWidget* BuildOptionsFrame();
@@ -88,6 +142,11 @@ class GtkConfigDialog final : public ConfigControls {
     void SetTransientFor(platform::NativeWindow ownerWindow);
     void Close();
     void StartPreview();
+    // Shows a message over the dialog once the current event is handled (a drop's handler
+    // must return before anything modal runs), one after the other.
+    void ShowMessageLater(Message message);
+    void ShowMessageNow(const Message& message);
+    void UpdateAccessibleTexts();
 
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
@@ -112,8 +171,11 @@ class GtkConfigDialog final : public ConfigControls {
     gulong showImagesHandler_ = 0;
     gulong speedHandler_ = 0;
     gulong sizeHandler_ = 0;
+    GtkWidget* schemeButton_ = nullptr;
     bool listHadSelection_ = false;
     std::unique_ptr<GtkPreviewWindow> preview_;
+    std::vector<Message> messages_;
+    guint messageSource_ = 0;
 };
 
 GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
@@ -139,12 +201,19 @@ GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
     gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
     g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDrop), this);
 
+    if (RunsInstalled()) {
+        commands_.UseXScreenSaverFile(XScreenSaverFilePath());
+    }
     commands_.Initialise(settingsPath_);
+    UpdateAccessibleTexts();
     gtk_widget_realize(window_);
     SetTransientFor(ownerWindow);
 }
 
 GtkConfigDialog::~GtkConfigDialog() {
+    if (messageSource_ != 0) {
+        g_source_remove(messageSource_);
+    }
     preview_.reset();
     if (listMenu_ != nullptr) {
         gtk_widget_destroy(listMenu_);
@@ -206,13 +275,17 @@ GtkWidget* GtkConfigDialog::BuildFilesFrame() {
     gtk_container_set_border_width(GTK_CONTAINER(box), 8);
     gtk_container_add(GTK_CONTAINER(frame), box);
 
-    model_ = gtk_list_store_new(kColumnCount, G_TYPE_STRING, G_TYPE_STRING);
+    model_ = gtk_list_store_new(kColumnCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
     list_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(model_));
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list_), FALSE);
     gtk_tree_view_set_enable_search(GTK_TREE_VIEW(list_), FALSE);
+    // A long path keeps its file name in view: the start is left out, and the whole path is
+    // the item's tooltip.
     GtkCellRenderer* renderer = gtk_cell_renderer_text_new();
+    g_object_set(renderer, "ellipsize", PANGO_ELLIPSIZE_START, nullptr);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list_), -1, "", renderer, "text",
                                                 kDisplayColumn, nullptr);
+    gtk_tree_view_set_tooltip_column(GTK_TREE_VIEW(list_), kTooltipColumn);
     gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)),
                                 GTK_SELECTION_SINGLE);
     SetAccessibleName(list_, filesLabel);
@@ -242,7 +315,7 @@ GtkWidget* GtkConfigDialog::BuildFilesFrame() {
                            this);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
     gtk_widget_set_size_request(scroller, 460, 210);
@@ -312,6 +385,13 @@ GtkWidget* GtkConfigDialog::BuildOptionsFrame() {
                                        Text(texts::kFirstScheme + i).c_str());
     }
     gtk_widget_set_halign(scheme_, GTK_ALIGN_START);
+    // The combo box's toggle button takes the focus: a screen reader names it by the label
+    // and hears the chosen scheme as its description.
+    schemeButton_ = ComboFocusTarget(scheme_);
+    g_signal_connect(scheme_, "changed", G_CALLBACK(+[](GtkComboBox*, gpointer self) {
+                         static_cast<GtkConfigDialog*>(self)->UpdateAccessibleTexts();
+                     }),
+                     this);
     speed_ = Slider(
         &speedHandler_, +[](GtkRange*, gpointer self) {
             static_cast<GtkConfigDialog*>(self)->commands_.SpeedChanged();
@@ -332,6 +412,9 @@ GtkWidget* GtkConfigDialog::BuildOptionsFrame() {
         gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
         gtk_label_set_mnemonic_widget(GTK_LABEL(label), row.control);
         SetAccessibleName(row.control, text);
+        if (row.control == scheme_ && schemeButton_ != nullptr) {
+            SetAccessibleName(schemeButton_, text);
+        }
         gtk_grid_attach(GTK_GRID(grid), label, 0, top, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), row.control, 1, top, 1, 1);
         ++top;
@@ -420,10 +503,14 @@ int GtkConfigDialog::ListCount() const {
 void GtkConfigDialog::ListAppend(const std::string& path) {
     // The path stays as the bytes given; the list shows it readably even when it is not UTF-8.
     gchar* display = g_filename_display_name(path.c_str());
+    gchar* tooltip = g_markup_escape_text(display, -1);  // GTK reads the tooltip as markup
     GtkTreeIter iter;
     gtk_list_store_append(model_, &iter);
-    gtk_list_store_set(model_, &iter, kDisplayColumn, display, kPathColumn, path.c_str(), -1);
+    gtk_list_store_set(model_, &iter, kDisplayColumn, display, kPathColumn, path.c_str(),
+                       kTooltipColumn, tooltip, -1);
+    g_free(tooltip);
     g_free(display);
+    UpdateAccessibleTexts();
 }
 
 void GtkConfigDialog::ListDelete(int index) {
@@ -432,10 +519,25 @@ void GtkConfigDialog::ListDelete(int index) {
         gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(model_), &iter, nullptr, index)) {
         gtk_list_store_remove(model_, &iter);
     }
+    UpdateAccessibleTexts();
 }
 
 void GtkConfigDialog::ListClear() {
     gtk_list_store_clear(model_);
+    UpdateAccessibleTexts();
+}
+
+void GtkConfigDialog::UpdateAccessibleTexts() {
+    // The empty list's hints are drawn; a screen reader gets them as the list's description.
+    SetAccessibleDescription(
+        list_, ListCount() > 0 ? "" : Text(texts::kHintFirst) + "\n" + Text(texts::kHintSecond));
+    gchar* scheme = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(scheme_));
+    const std::string value = scheme != nullptr ? scheme : "";
+    g_free(scheme);
+    SetAccessibleDescription(scheme_, value);
+    if (schemeButton_ != nullptr) {
+        SetAccessibleDescription(schemeButton_, value);
+    }
 }
 
 int GtkConfigDialog::ListSelection() const {
@@ -523,24 +625,37 @@ std::optional<FileChoice> GtkConfigDialog::ChooseFiles(const std::string& initia
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     // One filter; the patterns take any letter case.
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "Image Files");
+    gtk_file_filter_set_name(filter, Text(texts::kImageFiles).c_str());
     for (const char* pattern : {"*.[bB][mM][pP]", "*.[jJ][pP][gG]", "*.[pP][nN][gG]",
                                 "*.[tT][iI][fF][fF]", "*.[tT][iI][fF]"}) {
         gtk_file_filter_add_pattern(filter, pattern);
     }
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    if (!initialFolder.empty()) {
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), initialFolder.c_str());
-    }
+    // Until an Add remembers a folder, the chooser starts in the pictures folder rather than
+    // in GTK's list of recent files.
+    const std::string folder = initialFolder.empty() ? PicturesFolder() : initialFolder;
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
 
+    // Only existing regular files are pictures. An answer without one (a folder's path, a
+    // name that does not exist, GTK's completion of a name prefix) opens the folder it names
+    // and the chooser stays.
     std::optional<FileChoice> choice;
-    if (RunModal(chooser, window_) == GTK_RESPONSE_ACCEPT) {
-        choice.emplace();
+    while (RunModal(chooser, window_) == GTK_RESPONSE_ACCEPT) {
+        std::vector<std::string> paths;
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
         for (GSList* name = names; name != nullptr; name = name->next) {
-            choice->paths.emplace_back(static_cast<const char*>(name->data));
+            paths.emplace_back(static_cast<const char*>(name->data));
         }
         g_slist_free_full(names, g_free);
+        ChosenPaths chosen = ExamineChosenPaths(paths);
+        if (!chosen.files.empty()) {
+            choice = FileChoice{std::move(chosen.files)};
+            break;
+        }
+        if (!chosen.folderToOpen.empty()) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
+                                                chosen.folderToOpen.c_str());
+        }
     }
     gtk_widget_destroy(chooser);
     return choice;
@@ -553,16 +668,53 @@ void GtkConfigDialog::Repaint() {
 
 void GtkConfigDialog::ShowSaveError(const std::string& path, const std::string& reason) {
     gchar* display = g_filename_display_name(path.c_str());
-    GtkWidget* message =
-        gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                               GTK_BUTTONS_NONE, "The settings could not be saved.");
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message), "%s\n%s", display,
-                                             reason.c_str());
-    gtk_dialog_add_button(GTK_DIALOG(message), Text(texts::kOk).c_str(), GTK_RESPONSE_OK);
-    gtk_window_set_title(GTK_WINDOW(message), Text(texts::kTitle).c_str());
+    ShowMessageNow(
+        {GTK_MESSAGE_ERROR, Text(texts::kSaveFailed), std::string(display) + "\n" + reason});
     g_free(display);
-    RunModal(message, window_);
-    gtk_widget_destroy(message);
+}
+
+void GtkConfigDialog::ShowFileNotWhole(const std::string& path, const std::string& reason) {
+    gchar* display = g_filename_display_name(path.c_str());
+    ShowMessageLater(
+        {GTK_MESSAGE_WARNING, Text(texts::kFileNotWhole), std::string(display) + "\n" + reason});
+    g_free(display);
+}
+
+void GtkConfigDialog::ShowNotAdded(int count) {
+    ShowMessageLater({GTK_MESSAGE_INFO, texts::WithCount(Text(texts::kNotAdded), count), ""});
+}
+
+void GtkConfigDialog::ShowMessageLater(Message message) {
+    messages_.push_back(std::move(message));
+    if (messageSource_ != 0) {
+        return;
+    }
+    messageSource_ = g_idle_add(
+        +[](gpointer self) -> gboolean {
+            auto* dialog = static_cast<GtkConfigDialog*>(self);
+            dialog->messageSource_ = 0;
+            // Taken out first: a message shown now runs a loop in which new ones may come.
+            std::vector<Message> pending;
+            pending.swap(dialog->messages_);
+            for (const Message& message : pending) {
+                dialog->ShowMessageNow(message);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void GtkConfigDialog::ShowMessageNow(const Message& message) {
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, message.type,
+                                               GTK_BUTTONS_NONE, "%s", message.primary.c_str());
+    if (!message.secondary.empty()) {
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                                 message.secondary.c_str());
+    }
+    gtk_dialog_add_button(GTK_DIALOG(dialog), Text(texts::kOk).c_str(), GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(dialog), Text(texts::kTitle).c_str());
+    RunModal(dialog, window_);
+    gtk_widget_destroy(dialog);
 }
 
 // ---- events ----
@@ -664,18 +816,47 @@ void GtkConfigDialog::OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelecti
 
 }  // namespace
 
+namespace {
+
+// Tries `open` until it succeeds, for a few seconds: an X server that is busy (at its limit of
+// clients, its queue of new connections full) refuses a connection for a moment while its
+// other clients go on. Without a display to wait for, one try.
+template <typename Open>
+bool OpenPatiently(Open open) {
+    const char* display = std::getenv("DISPLAY");
+    const bool worthWaiting = display != nullptr && display[0] != '\0';
+    auto wait = std::chrono::milliseconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!open()) {
+        if (!worthWaiting || std::chrono::steady_clock::now() + wait > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(wait);
+        wait = std::min(wait * 2, std::chrono::milliseconds(500));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool RunConfigDialog(platform::NativeWindow ownerWindow) {
     // The preview covers the screen. A software renderer's drawing threads for that size are
     // chosen now, before GTK starts threads of its own: choosing changes the environment.
-    if (Display* x = XOpenDisplay(nullptr)) {
+    OpenPatiently([] {
+        Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr) {
+            return false;
+        }
         const Screen* screen = DefaultScreenOfDisplay(x);
         gfx::ChooseSoftwareDrawingThreads(static_cast<unsigned>(WidthOfScreen(screen)),
                                           static_cast<unsigned>(HeightOfScreen(screen)));
         XCloseDisplay(x);
-    }
-    // The preview draws into an X window of the dialog's process: GDK must use X11.
+        return true;
+    });
+    // The preview draws into an X window of the dialog's process: GDK must use X11. A failed
+    // start of GTK leaves it initialised without a display; the next call opens the display.
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!OpenPatiently([] { return gtk_init_check(nullptr, nullptr) != FALSE; })) {
         return false;
     }
     // GTK took the user's locale for its own texts; numbers stay as the rest of the program

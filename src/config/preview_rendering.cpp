@@ -13,13 +13,6 @@ SettingsStore& SaverSettings() {
 void StartPreviewRendering(platform::NativeWindow window, const PreviewSettings& settings) {
     renderWindow = window;
     Window& saverWindow = Window::Instance();
-    // The pictures the scene loads are the window's.
-    if (saverWindow.settings.Pictures.All() != settings.pictures) {
-        saverWindow.settings.Pictures.RemoveAll();
-        for (const std::string& path : settings.pictures) {
-            saverWindow.settings.Pictures.Add(path);
-        }
-    }
     useErrorScreen = false;
     if (!saverWindow.Create(window)) {
         useErrorScreen = true;
@@ -29,7 +22,8 @@ void StartPreviewRendering(platform::NativeWindow window, const PreviewSettings&
 
     if (!useErrorScreen) {
         ResetScene();
-        LoadUserTextures();
+        // The listed pictures; the store keeps those beyond the list for OK.
+        LoadUserTextures(settings.pictures);
         if (!saverWindow.InitScene()) {
             useErrorScreen = true;
         }

@@ -5,8 +5,11 @@
 //
 // Drawing conventions:
 // - Vertices are pre-transformed (FVF_XYZRHW): x and y in pixels of the current render target
-//   0, y downwards, pixel centres on whole coordinates (a quad from -0.5 to W - 0.5 covers
-//   exactly the W pixel columns); z in 0..1 is the depth; rhw is 1 / w.
+//   0, y downwards, with OpenGL's pixel centres: pixel i covers i..i + 1, its centre at
+//   i + 0.5, so a quad from 0 to W covers exactly the W pixel columns and samples a texture
+//   of W texels at their centres (Direct3D 9 puts centres on whole coordinates; the spots
+//   that were written for that are translated where the quads are built); z in 0..1 is the
+//   depth; rhw is 1 / w.
 // - Setting render target 0 resets the viewport to the whole of that target.
 // - Without an effect pass, stage 0 of the texture-stage states shades: colour = texture x
 //   diffuse (diffuse is opaque white when the vertex has none, texture is white when none is

@@ -447,8 +447,10 @@ static void ApplyProgram(Device::State* s, ProgramInfo* info) {
         if (info->clipLocation >= 0) {
             // Pixel edges 0..w map to -1..1; a window's framebuffer has its top at +1. GL
             // then decides an edge through pixel centres the other way round, so the picture
-            // moves up by a fraction of a pixel: edges on centres cover the same pixels as in
-            // render targets (the top row of a quad from y = 0 is drawn, its bottom row not).
+            // moves up by a fraction of a pixel: edges on centres (half-way coordinates) cover
+            // the same pixels as in render targets (the top row of a quad from y = 0.5 is
+            // drawn, its bottom row not). A sixty-fourth of a pixel keeps every texel of a
+            // picture drawn 1:1 at its own pixel.
             constexpr float kEdgeShift = 1.0f / 64.0f;
             if (s->flipped) {
                 glUniform4f(info->clipLocation, 2.0f / w, -2.0f / h, -1.0f,

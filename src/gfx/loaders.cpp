@@ -104,7 +104,16 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
     const unsigned boundWidth = std::min(maxWidth, caps.MaxTextureWidth);
     const unsigned boundHeight = std::min(maxHeight, caps.MaxTextureHeight);
     draw2d::DecodedPicture picture;
-    if (boundWidth == 0 || boundHeight == 0 || !decode(boundWidth, boundHeight, picture)) {
+    if (boundWidth == 0 || boundHeight == 0) {
+        return false;
+    }
+    if (!decode(boundWidth, boundHeight, picture)) {
+        if (info && picture.pictureWidth != 0) {
+            // Refused for its cost: the picture's own size still tells which it was.
+            *info = ImageInfo{};
+            info->Width = picture.pictureWidth;
+            info->Height = picture.pictureHeight;
+        }
         return false;
     }
     if (!IsDefaultSize(width) || !IsDefaultSize(height)) {
@@ -154,11 +163,19 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
 }
 
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
-                                 unsigned maxHeight, ImageInfo* info, Texture** texture) {
-    return LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
-                       [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
-                           return draw2d::DecodePictureFile(path, w, h, picture);
-                       });
+                                 unsigned maxHeight, ImageInfo* info, Texture** texture,
+                                 bool* tooCostly) {
+    bool refused = false;
+    const bool loaded = LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
+                                    [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
+                                        return draw2d::DecodePictureFileWithinCost(
+                                            path, w, h, draw2d::DecodeBudget(maxWidth, maxHeight),
+                                            picture, refused);
+                                    });
+    if (tooCostly) {
+        *tooCostly = refused;
+    }
+    return loaded;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,9 +37,13 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
 
 // As above, but decodes at no more than `maxWidth` x `maxHeight`, keeping the proportions
 // (large JPEGs are decoded at a reduced scale directly, so a big photo costs little time and
-// memory). `info` still receives the picture's own size.
+// memory). `info` still receives the picture's own size. A picture whose decoding would cost
+// more than that size deserves (draw2d::DecodeCost over draw2d::DecodeBudget of the size) is
+// refused before it is decoded; then `tooCostly` (may be null) is set and `info` has its own
+// size.
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
-                                 unsigned maxHeight, ImageInfo* info, Texture** texture);
+                                 unsigned maxHeight, ImageInfo* info, Texture** texture,
+                                 bool* tooCostly = nullptr);
 
 // Makes a cube texture from a DDS cube-map image in memory (all six faces; 8-bit BGRA/BGRX/
 // RGBA, A16B16G16R16F or A32B32G32R32F texels; with or without mip levels). False on a

@@ -18,11 +18,13 @@ inline constexpr const char kVertexPrelude[] =
     "layout(location = 7) in vec4 gfx_TexCoord5;\n"
     "layout(location = 8) in vec4 gfx_TexCoord6;\n"
     "layout(location = 9) in vec4 gfx_TexCoord7;\n"
-    // Pixel (i, j) has its centre at (i, j). gfx_PixelScale maps pixel edges to -1..1: render
-    // targets keep row 0 (y = 0) at GL's row 0, a window's framebuffer has it at the top.
+    // OpenGL's pixel centres: pixel (i, j) covers i..i + 1 and j..j + 1, its centre at
+    // (i + 0.5, j + 0.5), so a quad from 0 to W samples a texture of W texels at their centres.
+    // gfx_PixelScale maps pixel edges to -1..1: render targets keep row 0 (y = 0) at GL's row
+    // 0, a window's framebuffer has it at the top.
     "vec4 gfx_PixelToClip(vec4 p) {\n"
     "    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n"
-    "    vec2 ndc = (p.xy + 0.5) * gfx_PixelScale.xy + gfx_PixelScale.zw;\n"
+    "    vec2 ndc = p.xy * gfx_PixelScale.xy + gfx_PixelScale.zw;\n"
     "    return vec4(ndc, p.z * 2.0 - 1.0, 1.0) * w;\n"
     "}\n";
 

@@ -13,8 +13,9 @@ namespace platform {
 // "HH:MM:SS" of the local time on the 24-hour clock; empty when the time cannot be read.
 void LocalTimeOfDay(char (&out)[16]);
 
-// Deletes the file at `path`; a missing file is no error.
-void RemoveLogFile(const std::string& path);
+// Deletes the file at `path`; a missing file is no error. A file that cannot be deleted is
+// emptied instead. False when an earlier file stays with its contents.
+bool RemoveLogFile(const std::string& path);
 
 // The file at `path` opened for appending in binary mode, or null.
 std::FILE* OpenLogForAppend(const std::string& path);
@@ -23,7 +24,8 @@ std::FILE* OpenLogForAppend(const std::string& path);
 void SendToDebugOutput(const std::string& line);
 
 // Says once, on the debugger output, that the log file at `path` cannot be written; `error`
-// is the system's error number of the failed open.
-void ReportUnwritableLog(const std::string& path, int error);
+// is the system's error number of the failed open; `staleFile`: the file there is an earlier
+// run's (neither deleted nor emptied), which is said too.
+void ReportUnwritableLog(const std::string& path, int error, bool staleFile);
 
 }  // namespace platform

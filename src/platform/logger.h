@@ -15,6 +15,8 @@ namespace WorkSpace {
 class Logger {
   public:
     // Deletes the file at `path` (a missing file is no error) and opens it anew for appending.
+    // A file that cannot be deleted is emptied; one that cannot be emptied either is named on
+    // standard error as an earlier run's.
     explicit Logger(std::string path);
     virtual ~Logger();
 
@@ -51,6 +53,7 @@ class Logger {
     std::FILE* file_ = nullptr;
     std::string path_;
     bool unwritable_ = false;  // an open failed: reported, not tried again
+    bool staleFile_ = false;   // an earlier run's file stays: neither deleted nor emptied
 };
 
 }  // namespace WorkSpace

@@ -20,7 +20,7 @@ std::unique_ptr<Logger>& InstanceSlot() {
 
 Logger::Logger(std::string path) : path_(std::move(path)) {
     if (!path_.empty())
-        platform::RemoveLogFile(path_);
+        staleFile_ = !platform::RemoveLogFile(path_);
     OpenFile();
 }
 
@@ -35,7 +35,7 @@ bool Logger::OpenFile() {
         if (file_ == nullptr) {
             // Said once; the later entries do not try again, so nothing is lost silently.
             unwritable_ = true;
-            platform::ReportUnwritableLog(path_, errno);
+            platform::ReportUnwritableLog(path_, errno, staleFile_);
         }
     }
     return file_ != nullptr;

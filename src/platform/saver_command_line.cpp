@@ -37,6 +37,7 @@ enum class Option {
     Images,
     NoImages,
     Fps,
+    PageDefaults,
     Help,
     Version
 };
@@ -58,6 +59,8 @@ constexpr OptionRule kOptions[] = {
     {"images", Option::Images, "", "show the chosen pictures behind the blobs for this run"},
     {"no-images", Option::NoImages, "", "hide the pictures for this run"},
     {"fps", Option::Fps, "", "draw the frames per second in a corner"},
+    {"page-defaults", Option::PageDefaults, "",
+     "XScreenSaver's page: no --speed/--size means 60/90"},
     {"help", Option::Help, "", "print this text"},
     {"version", Option::Version, "", "print the version"},
 };
@@ -293,6 +296,9 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
             case Option::Fps:
                 overrides.showFps = true;
                 break;
+            case Option::PageDefaults:
+                overrides.pageDefaults = true;
+                break;
             case Option::Help:
             case Option::Version: {
                 SaverCommand command;
@@ -326,6 +332,11 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
     }
     command.overrides = overrides;
     return command;
+}
+
+std::string_view SchemeOptionName(int scheme) {
+    return scheme >= 0 && scheme < static_cast<int>(std::size(kSchemeNames)) ? kSchemeNames[scheme]
+                                                                             : std::string_view();
 }
 
 std::string SaverUsage(const std::string& program) {

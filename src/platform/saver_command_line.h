@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/native_window.h"
@@ -19,6 +20,11 @@ enum class SaverMode {
     Invalid,        // "a N", an unknown option, a bad value: exit code 255
 };
 
+// The defaults of the speed and size sliders on the saver's page in XScreenSaver's settings
+// tool (res/qoravex-blobs.xml). The tool leaves an option out while its slider stands there.
+inline constexpr int kPageDefaultSpeed = 60;
+inline constexpr int kPageDefaultSize = 90;
+
 // Settings that XScreenSaver's options override for one run. Empty fields keep the value of
 // the settings file; nothing here is ever written back to it.
 struct SaverOverrides {
@@ -27,8 +33,22 @@ struct SaverOverrides {
     std::optional<int> scheme;  // SelectCubeMap, 0..3
     std::optional<int> images;  // ShowImages, 0 or 1
     bool showFps = false;       // frames per second drawn in a corner
+    // "--page-defaults": the command comes from XScreenSaver's page, which leaves out a
+    // slider's option at the slider's default; so a missing --speed or --size means that
+    // default, not the settings file's value. Without it, every missing option keeps the
+    // file's value.
+    bool pageDefaults = false;
 
-    bool Any() const { return speed || size || scheme || images || showFps; }
+    bool Any() const { return speed || size || scheme || images || showFps || pageDefaults; }
+
+    // The value each setting takes: the option's, else (speed and size under
+    // --page-defaults) the page's default, else `stored`, the settings file's.
+    int Speed(int stored) const {
+        return speed.value_or(pageDefaults ? kPageDefaultSpeed : stored);
+    }
+    int Size(int stored) const { return size.value_or(pageDefaults ? kPageDefaultSize : stored); }
+    int Scheme(int stored) const { return scheme.value_or(stored); }
+    int Images(int stored) const { return images.value_or(stored); }
 };
 
 struct SaverCommand {
@@ -64,11 +84,16 @@ SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, Windo
 // variable, when it names one, else the root window), "--window-id N" (also after --root,
 // as XScreenSaver's preview passes it), "--configure" (the letter c), the one-run overrides
 // "--speed N", "--size N", "--scheme solar|earth|rgb|caramel|0..3", "--images",
-// "--no-images", "--fps", and "--help", "--version". The first "--help" or "--version" wins
-// over what follows it. Overrides need a saver window (s, p, l, --root, --window-id). An
-// unknown "--name", a bad value or two modes make the command invalid, with `error` set.
+// "--no-images", "--fps", "--page-defaults", and "--help", "--version". The first "--help" or
+// "--version" wins over what follows it. Overrides need a saver window (s, p, l, --root,
+// --window-id). An unknown "--name", a bad value or two modes make the command invalid, with
+// `error` set.
 SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
                                    const char* xscreensaverWindow);
+
+// The name "--scheme" takes for scheme 0..3 ("solar", "earth", "rgb", "caramel"); empty for
+// any other value.
+std::string_view SchemeOptionName(int scheme);
 
 // The usage text for --help and for invalid command lines; `program` is the name the program
 // was started as.

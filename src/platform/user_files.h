@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "build_config.h"
 
@@ -47,7 +48,8 @@ UserFileFolders UserFileFoldersFor(const std::string& programFolder, const char*
 UserFileFolders UserFileFoldersOfThisProgram();
 
 // Makes the folder `folder` (ending with '/' or not) and every missing parent, each new one
-// with mode 0700, as the XDG rules ask. True when the folder exists afterwards.
-bool MakeUserFolder(const std::string& folder);
+// with mode 0700, as the XDG rules ask. True when the folder exists afterwards; otherwise
+// `error`, when given, says why (a folder that may not be written: EACCES, not ENOENT).
+bool MakeUserFolder(const std::string& folder, std::error_code* error = nullptr);
 
 }  // namespace platform

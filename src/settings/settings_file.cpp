@@ -1,5 +1,8 @@
 #include "settings/settings_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -124,20 +127,44 @@ std::string SettingsTextAsUtf8(std::string_view bytes) {
 }
 
 bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
+    std::error_code error;
+    return ReadSettingsFile(store, path, error) == SettingsFileRead::Read;
+}
+
+SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
+                                  std::error_code& error) {
+    error.clear();
     SettingsTextReader reader(store);
     // The whole file is read first, through a non-blocking open: a FIFO or device under the
     // settings file's name counts as a missing file, and so does a file too large to be one.
     std::string text;
-    if (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &text) !=
-        platform::FileReadResult::Ok) {
-        return false;
+    errno = 0;
+    switch (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &text)) {
+        case platform::FileReadResult::Ok:
+            break;
+        case platform::FileReadResult::NotRegular:
+            return SettingsFileRead::Missing;
+        case platform::FileReadResult::TooLarge:
+            error = std::make_error_code(std::errc::file_too_large);
+            return SettingsFileRead::NotRead;
+        case platform::FileReadResult::Unreadable: {
+            const int reason = errno != 0 ? errno : EIO;
+            struct stat info {};
+            if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+                return SettingsFileRead::Missing;
+            }
+            error = std::error_code(reason, std::generic_category());
+            return SettingsFileRead::NotRead;
+        }
     }
     try {
         ReadSettingsText(store, SettingsTextAsUtf8(text));
     } catch (const std::bad_alloc&) {
         // No memory for a picture path: the store keeps what was read before it.
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return SettingsFileRead::NotRead;
     }
-    return true;
+    return SettingsFileRead::Read;
 }
 
 std::string FormatSettingsText(const SettingsStore& store) {
@@ -172,8 +199,11 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path,
     // The user's own settings folder (an installed program's) is made on the first write;
     // no other folder is ever made.
     const std::string folder = platform::FolderOf(path);
-    if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings) {
-        platform::MakeUserFolder(folder);
+    // When that fails, its reason is the one to tell (the write would only find the folder
+    // missing).
+    if (!folder.empty() && folder == platform::UserFileFoldersOfThisProgram().settings &&
+        !platform::MakeUserFolder(folder, &error)) {
+        return false;
     }
     return ReplaceFileContent(path, text, error);
 }

@@ -24,6 +24,18 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 4 << 20;
 // keeps the defaults. No line ever makes reading fail; a NUL ends the text of its line.
 bool ReadSettingsFile(SettingsStore& store, const std::string& path);
 
+// How a read of the settings file went, for a caller that may replace the file afterwards.
+enum class SettingsFileRead {
+    Read,     // read whole
+    Missing,  // nothing there to keep: no such file (or a dangling link), or not a regular file
+    NotRead,  // a regular file that could not be read whole (too large, not permitted, a read
+              // error, no memory): replacing it would lose what it holds
+};
+
+// ReadSettingsFile, telling the three outcomes apart; `error` says why for NotRead.
+SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
+                                  std::error_code& error);
+
 // Same rules as ReadSettingsFile, on the file's bytes already in memory.
 void ReadSettingsText(SettingsStore& store, std::string_view text);
 

@@ -27,12 +27,17 @@ std::string SettingsFilePathFor(std::string_view path) {
     return result;
 }
 
+bool RunsInstalled() {
+    const std::string program = platform::ProgramPath();
+    return !program.empty() && platform::IsInstalledProgramFolder(platform::FolderOf(program));
+}
+
 std::string SettingsFilePath() {
     const std::string program = platform::ProgramPath();
     if (program.empty()) {
         return {};
     }
-    if (platform::IsInstalledProgramFolder(platform::FolderOf(program))) {
+    if (RunsInstalled()) {
         const std::string folder = platform::UserFileFoldersOfThisProgram().settings;
         return folder.empty() ? folder : folder + kInstalledSettingsFileName;
     }

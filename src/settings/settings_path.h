@@ -17,3 +17,7 @@ inline constexpr const char* kInstalledSettingsFileName = "Blobs.scr.settings";
 // the user's configuration folder for an installed one (platform/user_files.h). Empty when
 // the program's path, or for an installed one the user's home, cannot be found.
 std::string SettingsFilePath();
+
+// True when the running program is an installed copy (it runs from the installed program
+// folder, platform/user_files.h), the one XScreenSaver and the desktop run.
+bool RunsInstalled();

@@ -40,6 +40,7 @@ int RunRenderLoop(const RenderLoop& loop) {
         return 0;
     }
 
+    double twentiethEnd = 0.0;  // seconds after the start at which the 20th frame ended
     const double frequency = static_cast<double>(loop.counterFrequency);
     const int64_t threadStart = loop.counterNow();
     const double t0 = loop.getTime();
@@ -60,6 +61,9 @@ int RunRenderLoop(const RenderLoop& loop) {
                     tooSlow(framesDrawn + 1, elapsed);
                     return fallBack();
                 }
+                if (framesDrawn + 1 == kSlownessTestFrames) {
+                    twentiethEnd = elapsed;
+                }
                 // Begun later than one second after the start: the test ends here.
                 if (t - t0 > kSlownessTestSeconds) {
                     if (framesDrawn < kSlownessTestFrames) {
@@ -67,6 +71,9 @@ int RunRenderLoop(const RenderLoop& loop) {
                         return fallBack();
                     }
                     measuring = false;
+                    if (loop.reportPassed) {
+                        loop.reportPassed(twentiethEnd);
+                    }
                 }
             } else {
                 loop.renderFrame(false);
@@ -97,6 +104,10 @@ RenderLoop ProgramRenderLoop() {
         WorkSpace::Logger::Instance().Write(
             "RenderThreadProc() - too slow: %lld frames in %.3f s, error screen shown",
             static_cast<long long>(framesDrawn), seconds);
+    };
+    loop.reportPassed = [](double seconds) {
+        WorkSpace::Logger::Instance().Write(
+            "RenderThreadProc() - start-up test passed: 20th frame at %.3f s", seconds);
     };
     loop.showErrorScreen = [] {
         ShowErrorScreen(renderWindow, stopRendering,

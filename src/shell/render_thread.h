@@ -16,6 +16,8 @@ struct RenderLoop {
     // Told why the loop falls back to the error screen: the slowness test failed with
     // `framesDrawn` frames finished `seconds` after the thread's start. May be null.
     std::function<void(int64_t framesDrawn, double seconds)> reportTooSlow;
+    // Optional: the test passed; `seconds` after the thread's start the 20th frame ended.
+    std::function<void(double seconds)> reportPassed;
     std::atomic<bool>* stopRendering = nullptr;
     std::atomic<bool>* useErrorScreen = nullptr;
     double* lastFrameTime = nullptr;

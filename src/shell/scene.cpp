@@ -20,8 +20,12 @@ void ResetScene() {
 }
 
 void LoadUserTextures() {
+    LoadUserTextures(Window::Instance().settings.Pictures.All());
+}
+
+void LoadUserTextures(const std::vector<std::string>& pictures) {
     UserTextures& textures = UserTextures::Instance();
-    for (const std::string& path : Window::Instance().settings.Pictures.All()) {
+    for (const std::string& path : pictures) {
         textures.AddTexture(path);  // a failed picture is left out
     }
 }
@@ -41,10 +45,10 @@ bool ApplyStoredSettings(const std::string& path) {
     // keeps its own.
     const platform::SaverOverrides& overrides = platform::CommandLineOverrides();
     const RuntimeValues values =
-        ComputeRuntimeValues(overrides.speed.value_or(settings.Values.Get(kBlobsSpeed)),
-                             overrides.size.value_or(settings.Values.Get(kBlobsSize)),
-                             overrides.scheme.value_or(settings.Values.Get(kSelectCubeMap)),
-                             overrides.images.value_or(settings.Values.Get(kShowImages)));
+        ComputeRuntimeValues(overrides.Speed(settings.Values.Get(kBlobsSpeed)),
+                             overrides.Size(settings.Values.Get(kBlobsSize)),
+                             overrides.Scheme(settings.Values.Get(kSelectCubeMap)),
+                             overrides.Images(settings.Values.Get(kShowImages)));
     window.showFps = overrides.showFps;
     ApplyRuntimeValues(values);
 

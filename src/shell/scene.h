@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "settings/runtime_values.h"
 
@@ -32,6 +33,8 @@ void StopRendering();
 // A texture for each path of the window's picture list, in order; a picture that fails is
 // left out and the others keep their order.
 void LoadUserTextures();
+// The same for `pictures` (the preview's listed pictures), the window's list left as it is.
+void LoadUserTextures(const std::vector<std::string>& pictures);
 
 // Releases the user picture textures, then the window's graphics objects, in that order.
 // Only after the render thread has ended.

@@ -21,19 +21,20 @@ constexpr const char kFontFace[] = "Tahoma Полужирный";
 
 // One entry naming how frames reach the window, at what rate, with how many threads a
 // software renderer draws them (`drawingThreads` as ChooseSoftwareDrawingThreads set it; -1:
-// the user's choice), and the renderer that chose it.
+// the user's choice), and the renderer that chose it. Short words, so that the renderer's name
+// (llvmpipe's is 32 characters) fits within the log's 127-character limit.
 void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo& info,
                      int drawingThreads) {
     const char* path = info.offScreen                                     ? "off screen"
-                       : info.path == gfx::PresentationPath::SharedMemory ? "shared-memory image"
-                                                                          : "EGL window surface";
+                       : info.path == gfx::PresentationPath::SharedMemory ? "shared memory"
+                                                                          : "EGL surface";
     char rate[48];
     if (info.offScreen) {
         std::snprintf(rate, sizeof rate, "not paced");
     } else if (info.paced) {
-        std::snprintf(rate, sizeof rate, "paced to %.2f Hz", info.refreshRate);
+        std::snprintf(rate, sizeof rate, "paced %.2f Hz", info.refreshRate);
     } else if (info.refreshRate > 0.0) {
-        std::snprintf(rate, sizeof rate, "swap interval 1, monitor %.2f Hz", info.refreshRate);
+        std::snprintf(rate, sizeof rate, "swap interval 1, %.2f Hz", info.refreshRate);
     } else {
         std::snprintf(rate, sizeof rate, "swap interval 1");
     }
@@ -41,11 +42,11 @@ void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo
     if (!gfx::IsSoftwareRenderer(info.renderer)) {
         // A hardware driver draws as it does.
     } else if (drawingThreads == 0) {
-        std::snprintf(threads, sizeof threads, ", drawn on the render thread");
+        std::snprintf(threads, sizeof threads, ", render thread draws");
     } else if (drawingThreads > 0) {
         std::snprintf(threads, sizeof threads, ", %d drawing threads", drawingThreads);
     }
-    log.Write("Window::Create() - Presentation: %s, %s%s, renderer %s", path, rate, threads,
+    log.Write("Window::Create() - Presentation: %s, %s%s; %s", path, rate, threads,
               info.renderer.c_str());
 }
 

@@ -243,6 +243,35 @@ class EglSurface final : public WindowSurface {
     std::optional<PresentSchedule> schedule_;
 };
 
+// The EGL surface of an X window. The window may belong to another client that destroys it at
+// any moment, and the driver does not survive making a surface for a window that is gone (it
+// writes through the null reply of its own window query). So the server is grabbed from the
+// check that the window exists until the surface is made: no other client can destroy it in
+// between. The driver talks to the server on `xdisplay`'s own connection, which the grab does
+// not hold up.
+EGLSurface CreateWindowSurface(Display* xdisplay, EGLDisplay egl, EGLConfig config,
+                               platform::NativeWindow window) {
+    EGLSurface surface = EGL_NO_SURFACE;
+    XGrabServer(xdisplay);
+    {
+        XErrorTrap trap;
+        XWindowAttributes attributes{};
+        const bool exists =
+            XGetWindowAttributes(xdisplay, window, &attributes) != 0 && !trap.Failed(xdisplay);
+        if (exists) {
+            EGLNativeWindowType native = window;
+            surface = eglCreateWindowSurface(egl, config, native, nullptr);
+            if (trap.Failed(xdisplay) && surface != EGL_NO_SURFACE) {
+                eglDestroySurface(egl, surface);
+                surface = EGL_NO_SURFACE;
+            }
+        }
+    }
+    XUngrabServer(xdisplay);
+    XFlush(xdisplay);
+    return surface;
+}
+
 class EglConnection final : public DisplayConnection {
   public:
     EglConnection(Backend backend, Display* xdisplay, Surfaceless surfaceless)
@@ -313,7 +342,11 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         if (!GetCapLimits().noSharedMemoryPresent && surfaceless_.display != EGL_NO_DISPLAY &&
             ChoosePresentationPath(SurfacelessRenderer(
                 surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::SharedMemory) {
-            presenter = ShmPresenter::Create(window, w, h);
+            bool windowGone = false;
+            presenter = ShmPresenter::Create(window, w, h, &windowGone);
+            if (windowGone) {
+                return nullptr;  // its owner ended it: nothing can be shown in it any more
+            }
         }
         monitorRefreshRate = MonitorRefreshRate(xdisplay_, window);
         if (presenter == nullptr) {
@@ -329,13 +362,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
                 !ChooseWindowConfig(egl, XVisualIDFromVisual(attributes.visual), &config)) {
                 return nullptr;
             }
-            XErrorTrap trap;
-            EGLNativeWindowType native = window;
-            windowSurface = eglCreateWindowSurface(egl, config, native, nullptr);
-            if (trap.Failed(xdisplay_) && windowSurface != EGL_NO_SURFACE) {
-                eglDestroySurface(egl, windowSurface);
-                windowSurface = EGL_NO_SURFACE;
-            }
+            windowSurface = CreateWindowSurface(xdisplay_, egl, config, window);
             if (windowSurface == EGL_NO_SURFACE) {
                 return nullptr;
             }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "platform/log_output.h"
 
 namespace platform {
@@ -18,8 +20,13 @@ void LocalTimeOfDay(char (&out)[16]) {
     }
 }
 
-void RemoveLogFile(const std::string& path) {
-    std::remove(path.c_str());
+bool RemoveLogFile(const std::string& path) {
+    if (std::remove(path.c_str()) == 0 || errno == ENOENT) {
+        return true;
+    }
+    // Not deletable (a folder without write access): emptied instead, so it holds this run's
+    // entries only.
+    return truncate(path.c_str(), 0) == 0;
 }
 
 std::FILE* OpenLogForAppend(const std::string& path) {
@@ -30,12 +37,14 @@ void SendToDebugOutput(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void ReportUnwritableLog(const std::string& path, int error) {
+void ReportUnwritableLog(const std::string& path, int error, bool staleFile) {
+    // A file that stays from an earlier run would pass for this run's: say so.
     std::fprintf(stderr,
                  "%s: cannot write the log file '%s' (%s); log entries go to standard error "
-                 "only\n",
+                 "only%s\n",
                  program_invocation_short_name, path.c_str(),
-                 path.empty() ? "no folder for it" : std::strerror(error));
+                 path.empty() ? "no folder for it" : std::strerror(error),
+                 staleFile ? "; the file there is from an earlier run" : "");
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// Picture decoding over gdk-pixbuf: the bytes are fed to a pixbuf loader as they are read,
-// the loader is told the size to decode at once it knows the picture's own (JPEG then decodes
-// at a reduced scale directly), and pictures cut short are refused.
+// Picture decoding over gdk-pixbuf (JPEGs over libjpeg itself, jpeg_decode.h): the bytes are
+// fed to the decoder as they are read, the decoder is told the size to decode at once it knows
+// the picture's own (JPEG then decodes at a reduced scale directly), and pictures cut short,
+// too large or too costly are refused.
 
 #include "draw2d/picture_decoder.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/jpeg_decode.h"
 #include "platform/regular_file.h"
 
 namespace draw2d {
@@ -22,7 +24,9 @@ namespace {
 
 struct SizeLimit {
     unsigned maxWidth, maxHeight;
+    uint64_t costBudget = 0;  // DecodeCost allowed; 0: no bound
     unsigned ownWidth = 0, ownHeight = 0;
+    bool tooCostly = false;  // refused: decoding would cost more than the budget
 };
 
 bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
@@ -33,27 +37,36 @@ bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
     return is;
 }
 
-// Told the picture's size before decoding: records it and asks for a smaller decode when it
-// exceeds the limit (JPEG then decodes at a reduced scale directly). A picture whose decode
-// would take more memory than any picture deserves is refused here, before the decoder asks
-// for that memory: a zero size makes the loader fail.
-void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    auto* limit = static_cast<SizeLimit*>(data);
+// Told the picture's size before decoding: records it and chooses the size to decode it at
+// (at most the limit; a JPEG then decodes at a reduced scale directly). A picture whose decode
+// would take more memory than any picture deserves, or more work than the size it is shown at
+// deserves, is refused here (false), before the decoder asks for that memory or does that work.
+bool ChooseSize(SizeLimit* limit, bool jpeg, int width, int height, unsigned* wantWidth,
+                unsigned* wantHeight) {
     limit->ownWidth = static_cast<unsigned>(std::max(width, 0));
     limit->ownHeight = static_cast<unsigned>(std::max(height, 0));
     if (width <= 0 || height <= 0) {
-        return;
+        return false;
     }
     const double scale = std::min({1.0, static_cast<double>(limit->maxWidth) / width,
                                    static_cast<double>(limit->maxHeight) / height});
-    const unsigned wantWidth = std::max(1, static_cast<int>(width * scale));
-    const unsigned wantHeight = std::max(1, static_cast<int>(height * scale));
-    if (!DecodeSizeAcceptable(FormatIs(loader, "jpeg"), static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), wantWidth, wantHeight)) {
+    *wantWidth = std::max(1u, static_cast<unsigned>(width * scale));
+    *wantHeight = std::max(1u, static_cast<unsigned>(height * scale));
+    limit->tooCostly =
+        limit->costBudget != 0 && DecodeCost(jpeg, limit->ownWidth, limit->ownHeight, *wantWidth,
+                                             *wantHeight) > limit->costBudget;
+    return !limit->tooCostly &&
+           DecodeSizeAcceptable(jpeg, limit->ownWidth, limit->ownHeight, *wantWidth, *wantHeight);
+}
+
+// gdk-pixbuf's moment to choose the size (a zero size makes the loader fail).
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    unsigned wantWidth = 0, wantHeight = 0;
+    if (!ChooseSize(static_cast<SizeLimit*>(data), FormatIs(loader, "jpeg"), width, height,
+                    &wantWidth, &wantHeight)) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
-        return;
-    }
-    if (scale < 1.0) {
+    } else if (wantWidth != static_cast<unsigned>(width) ||
+               wantHeight != static_cast<unsigned>(height)) {
         gdk_pixbuf_loader_set_size(loader, static_cast<int>(wantWidth),
                                    static_cast<int>(wantHeight));
     }
@@ -88,111 +101,45 @@ class PngEndWatch {
     bool seen_ = false;
 };
 
-// Follows a JPEG's marker structure to its end-of-image marker. gdk-pixbuf's JPEG reader
-// hands out a picture cut short with its missing rows grey; without the end marker the file is
-// damaged and the decode fails instead. Segments are skipped by their lengths (so the end
-// marker of an embedded thumbnail does not count), and entropy-coded data is scanned for the
-// next marker; bytes after the end marker do not matter.
-class JpegEndWatch {
-  public:
-    void Feed(const guchar* data, size_t length) {
-        for (size_t i = 0; i < length && state_ != State::Ended; ++i) {
-            Step(data[i]);
-        }
-    }
-    bool Seen() const { return state_ == State::Ended; }
-
-  private:
-    enum class State { Prefix, Code, LengthHigh, LengthLow, Skip, Entropy, EntropyPrefix, Ended };
-
-    void Step(guchar byte) {
-        switch (state_) {
-            case State::Prefix:  // bytes between segments other than 0xFF are passed over
-                if (byte == 0xFF) {
-                    state_ = State::Code;
-                }
-                break;
-            case State::Code:
-                Marker(byte);
-                break;
-            case State::LengthHigh:
-                left_ = static_cast<size_t>(byte) << 8;
-                state_ = State::LengthLow;
-                break;
-            case State::LengthLow:
-                left_ |= byte;
-                left_ = left_ >= 2 ? left_ - 2 : 0;
-                state_ = left_ > 0 ? State::Skip : AfterSegment();
-                break;
-            case State::Skip:
-                if (--left_ == 0) {
-                    state_ = AfterSegment();
-                }
-                break;
-            case State::Entropy:
-                if (byte == 0xFF) {
-                    state_ = State::EntropyPrefix;
-                }
-                break;
-            case State::EntropyPrefix:
-                if (byte == 0x00 || (byte >= 0xD0 && byte <= 0xD7)) {
-                    state_ = State::Entropy;  // a stuffed 0xFF or a restart marker
-                } else if (byte != 0xFF) {
-                    Marker(byte);
-                }
-                break;
-            case State::Ended:
-                break;
-        }
-    }
-
-    void Marker(guchar code) {
-        if (code == 0xD9) {
-            state_ = State::Ended;
-        } else if (code == 0xFF) {
-            state_ = State::Code;  // fill byte
-        } else if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            state_ = State::Prefix;  // markers without a length
-        } else {
-            scan_ = code == 0xDA;  // the start-of-scan header is followed by coded data
-            state_ = State::LengthHigh;
-        }
-    }
-
-    State AfterSegment() const { return scan_ ? State::Entropy : State::Prefix; }
-
-    State state_ = State::Prefix;
-    size_t left_ = 0;
-    bool scan_ = false;
-};
-
-// Feeds bytes to a loader; `next` returns the next chunk (empty at the end, false on a read
-// error).
+// Feeds bytes to a decoder; `next` returns the next chunk (empty at the end, false on a read
+// error). JPEGs go to libjpeg directly (jpeg_decode.h), everything else to gdk-pixbuf.
 template <typename Next>
 GdkPixbuf* Decode(SizeLimit* limit, Next next) {
+    const guchar* chunk = nullptr;
+    size_t chunkLength = 0;
+    if (!next(&chunk, &chunkLength)) {
+        return nullptr;
+    }
+    if (LooksLikeJpeg(chunk, chunkLength)) {
+        bool first = true;  // the chunk already read comes first
+        return DecodeJpeg(
+            [&](const guchar** bytes, size_t* length) {
+                if (first) {
+                    first = false;
+                    *bytes = chunk;
+                    *length = chunkLength;
+                    return true;
+                }
+                return next(bytes, length);
+            },
+            [&](unsigned width, unsigned height, unsigned* wantWidth, unsigned* wantHeight) {
+                return width <= INT32_MAX && height <= INT32_MAX &&
+                       ChooseSize(limit, true, static_cast<int>(width), static_cast<int>(height),
+                                  wantWidth, wantHeight);
+            });
+    }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), limit);
     PngEndWatch pngEnd;
-    JpegEndWatch jpegEnd;
     bool ok = true;
-    const guchar* chunk = nullptr;
-    size_t chunkLength = 0;
-    while (ok) {
-        if (!next(&chunk, &chunkLength)) {
-            ok = false;
-            break;
-        }
-        if (chunkLength == 0) {
-            break;
-        }
+    while (ok && chunkLength != 0) {
         pngEnd.Feed(chunk, chunkLength);
-        jpegEnd.Feed(chunk, chunkLength);
-        ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE;
+        ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE &&
+             next(&chunk, &chunkLength);
     }
     // Closing reports a picture that ended early (for the formats whose readers notice).
     ok = gdk_pixbuf_loader_close(loader, nullptr) == TRUE && ok;
     ok = ok && (!FormatIs(loader, "png") || pngEnd.Seen());
-    ok = ok && (!FormatIs(loader, "jpeg") || jpegEnd.Seen());
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
         g_object_ref(pixbuf);
@@ -264,11 +211,20 @@ bool ToPicture(GdkPixbuf* pixbuf, unsigned ownWidth, unsigned ownHeight, Decoded
 
 // The decoders' shared end: bounds (0: none), decode, copy out.
 template <typename DecodeFn>
-bool DecodeWithin(unsigned maxWidth, unsigned maxHeight, DecodedPicture& out, DecodeFn decode) {
+bool DecodeWithin(unsigned maxWidth, unsigned maxHeight, uint64_t costBudget, DecodedPicture& out,
+                  bool* tooCostly, DecodeFn decode) {
     out = DecodedPicture{};
-    SizeLimit limit{maxWidth == 0 ? UINT32_MAX : maxWidth, maxHeight == 0 ? UINT32_MAX : maxHeight};
+    SizeLimit limit{maxWidth == 0 ? UINT32_MAX : maxWidth, maxHeight == 0 ? UINT32_MAX : maxHeight,
+                    costBudget};
     GdkPixbuf* pixbuf = decode(&limit);
+    if (tooCostly) {
+        *tooCostly = limit.tooCostly;
+    }
     if (pixbuf == nullptr) {
+        if (limit.tooCostly) {
+            out.pictureWidth = limit.ownWidth;
+            out.pictureHeight = limit.ownHeight;
+        }
         return false;
     }
     const bool ok = ToPicture(pixbuf, limit.ownWidth, limit.ownHeight, out);
@@ -287,13 +243,19 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
         out = DecodedPicture{};
         return false;
     }
-    return DecodeWithin(maxWidth, maxHeight, out,
+    return DecodeWithin(maxWidth, maxHeight, 0, out, nullptr,
                         [&](SizeLimit* limit) { return DecodeMemory(data, size, limit); });
 }
 
 bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                        DecodedPicture& out) {
-    return DecodeWithin(maxWidth, maxHeight, out,
+    return DecodeWithin(maxWidth, maxHeight, 0, out, nullptr,
+                        [&](SizeLimit* limit) { return DecodeFile(path, limit); });
+}
+
+bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                                 uint64_t costBudget, DecodedPicture& out, bool& tooCostly) {
+    return DecodeWithin(maxWidth, maxHeight, costBudget, out, &tooCostly,
                         [&](SizeLimit* limit) { return DecodeFile(path, limit); });
 }
 

@@ -84,6 +84,7 @@ struct Host {
     int startX = 0;
     int startY = 0;
     Cursor blankCursor = 0;
+    Atom selection = None;  // full screen: the selection that names the running saver
     const ScreenSaverEntry* entry = nullptr;
     NativeWindow configurationOwner = 0;
 };
@@ -107,6 +108,19 @@ bool Checked(Request request) {
 
 bool WindowExists(::Window window, XWindowAttributes* attributes) {
     return Checked([&] { XGetWindowAttributes(g_host.display, window, attributes); });
+}
+
+// The name the program was started as, for messages and the usage text.
+std::string InvokedName() {
+    const char* name = program_invocation_short_name;
+    return name != nullptr && *name != '\0' ? name : "Blobs.scr";
+}
+
+// The window given on the command line, when it names no window: one line saying so.
+int NoSuchWindow(::Window window) {
+    std::fprintf(stderr, "%s: no window 0x%lx on the X display\n", InvokedName().c_str(),
+                 static_cast<unsigned long>(window));
+    return kExitBadCommand;
 }
 
 // The window goes away: the loop is told to end first, then the procedure gets Destroy while
@@ -167,22 +181,9 @@ std::string SelectionName(int screen) {
     return "_QORAVEX_BLOBS_SAVER_S" + std::to_string(screen);
 }
 
-// Full screen: one override-redirect window over the whole root window. A second start while
-// one runs raises the first and ends without a window; an X selection names the owner.
-int StartFullScreen() {
+// The full-screen window, not yet mapped: override-redirect, as large as the root window.
+void CreateFullScreenWindow(::Window root, int screen) {
     Display* d = g_host.display;
-    const int screen = DefaultScreen(d);
-    const ::Window root = RootWindow(d, screen);
-    const Atom selection = XInternAtom(d, SelectionName(screen).c_str(), False);
-
-    auto raiseOwner = [&](::Window owner) {
-        Checked([&] { XRaiseWindow(d, owner); });
-        return kExitOk;
-    };
-    if (::Window owner = XGetSelectionOwner(d, selection); owner != None) {
-        return raiseOwner(owner);
-    }
-
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     // Black from the moment it is mapped, whatever the set-up achieves: a saver whose
@@ -197,9 +198,38 @@ int StartFullScreen() {
     g_host.ownWindow = true;
     g_host.watched = g_host.window;
     XStoreName(d, g_host.window, "Blobs.scr");
+}
 
-    // Two starts at the same moment: the one that ends up owning the selection runs.
-    XSetSelectionOwner(d, selection, g_host.window, CurrentTime);
+// Full screen: one override-redirect window over the whole root window. A second start while
+// one runs raises the first and ends without a window; an X selection names the owner.
+int StartFullScreen() {
+    Display* d = g_host.display;
+    const int screen = DefaultScreen(d);
+    const ::Window root = RootWindow(d, screen);
+    const Atom selection = XInternAtom(d, SelectionName(screen).c_str(), False);
+    g_host.selection = selection;
+
+    auto raiseOwner = [&](::Window owner) {
+        Checked([&] { XRaiseWindow(d, owner); });
+        return kExitOk;
+    };
+
+    // Starts at the same moment: looking for an owner and taking the selection happen while
+    // the server is grabbed, so no other start comes in between and exactly one of them owns
+    // it. The grab lasts a few requests of this connection.
+    XGrabServer(d);
+    const ::Window running = XGetSelectionOwner(d, selection);
+    if (running == None) {
+        CreateFullScreenWindow(root, screen);
+        XSetSelectionOwner(d, selection, g_host.window, CurrentTime);
+    }
+    XUngrabServer(d);
+    XSync(d, False);
+    if (running != None) {
+        return raiseOwner(running);
+    }
+    // A program that takes the selection without the grab may still have come in between: the
+    // owner runs, this start ends. (Should one take it later, SelectionClear ends this one.)
     if (::Window owner = XGetSelectionOwner(d, selection); owner != g_host.window) {
         XDestroyWindow(d, g_host.window);
         g_host.ownWindow = false;
@@ -231,11 +261,12 @@ int StartPreview(::Window parent) {
     Display* d = g_host.display;
     XWindowAttributes parentAttributes{};
     if (!WindowExists(parent, &parentAttributes)) {
-        return kExitBadCommand;
+        return NoSuchWindow(parent);
     }
-    // Learn when the parent goes; the child's own destruction comes with it.
+    // Learn when the parent goes; the child's own destruction comes with it. From here on a
+    // window that is gone was there at the start: its owner ended it, and so the preview ends.
     if (!Checked([&] { XSelectInput(d, parent, StructureNotifyMask); })) {
-        return kExitBadCommand;
+        return kExitOk;
     }
 
     XSetWindowAttributes attributes{};
@@ -248,7 +279,7 @@ int StartPreview(::Window parent) {
             InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     });
     if (!created) {
-        return kExitBadCommand;  // the parent went away in between
+        return kExitOk;  // the parent went away in between
     }
     g_host.ownWindow = true;
     g_host.watched = parent;
@@ -271,13 +302,18 @@ int StartDirect(::Window target) {
     }
     XWindowAttributes attributes{};
     if (!WindowExists(target, &attributes)) {
-        return kExitBadCommand;
+        return NoSuchWindow(target);
     }
     if (!Checked([&] { XSelectInput(d, target, StructureNotifyMask | ExposureMask); })) {
-        return kExitBadCommand;
+        return kExitOk;  // gone since the check: its owner ended it
     }
     g_host.window = target;
     g_host.watched = target;
+    // The window shows whatever was drawn in it last (another saver's frame, the desktop):
+    // black from the start, so a set-up whose animation and error screen both fail (a damaged
+    // archive) still blanks it, as the other modes' own windows are.
+    DefScreenSaverProc(target, SaverMessage::EraseBackground, 0, 0);
+    XSync(d, False);
     Send(SaverMessage::Create);
     return kExitOk;
 }
@@ -308,6 +344,13 @@ void Dispatch(const XEvent& event) {
         case MotionNotify:
             Send(SaverMessage::MouseMove, static_cast<unsigned long>(event.xmotion.x_root),
                  event.xmotion.y_root);
+            break;
+        case SelectionClear:
+            // Another full-screen start owns the selection now: exactly one saver runs.
+            if (event.xselectionclear.window == g_host.window &&
+                event.xselectionclear.selection == g_host.selection) {
+                CloseSaverWindow();
+            }
             break;
         case FocusOut:
             if (event.xfocus.window == g_host.window && event.xfocus.mode == NotifyUngrab) {
@@ -379,12 +422,6 @@ void EndBySignalIfOneArrived() {
     sigaddset(&set, signal);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
-}
-
-// The name the program was started as, for the usage text.
-std::string InvokedName() {
-    const char* name = program_invocation_short_name;
-    return name != nullptr && *name != '\0' ? name : "Blobs.scr";
 }
 
 }  // namespace
@@ -470,7 +507,7 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
 
     g_host.display = XOpenDisplay(nullptr);
     if (g_host.display == nullptr) {
-        std::fprintf(stderr, "Blobs.scr: cannot open the X display\n");
+        std::fprintf(stderr, "%s: cannot open the X display\n", InvokedName().c_str());
         return kExitNoDisplay;
     }
     g_trappedDisplay = g_host.display;

@@ -39,7 +39,13 @@ bool ThirtyTwoBitsPerPixel(xcb_connection_t* c, uint8_t depth) {
 
 }  // namespace
 
-ShmPresenter* ShmPresenter::Create(platform::NativeWindow window, unsigned width, unsigned height) {
+ShmPresenter* ShmPresenter::Create(platform::NativeWindow window, unsigned width, unsigned height,
+                                   bool* windowGone) {
+    bool gone = false;
+    if (windowGone == nullptr) {
+        windowGone = &gone;
+    }
+    *windowGone = false;
     if (window == 0 || width == 0 || height == 0) {
         return nullptr;
     }
@@ -58,6 +64,7 @@ ShmPresenter* ShmPresenter::Create(platform::NativeWindow window, unsigned width
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr),
         &std::free);
     if (!attributes) {
+        *windowGone = true;  // the only error the request can meet: no such window
         return nullptr;
     }
     uint8_t depth = 0;
@@ -97,6 +104,7 @@ ShmPresenter* ShmPresenter::Create(platform::NativeWindow window, unsigned width
     const xcb_gcontext_t gc = xcb_generate_id(c);
     error = xcb_request_check(c, xcb_create_gc_checked(c, gc, window, 0, nullptr));
     if (error) {
+        *windowGone = error->error_code == XCB_DRAWABLE || error->error_code == XCB_WINDOW;
         std::free(error);
         return nullptr;
     }

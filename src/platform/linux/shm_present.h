@@ -17,8 +17,11 @@ namespace gfx {
 class ShmPresenter {
   public:
     // Null when the server has no MIT-SHM (a remote display), the window is gone, or its
-    // visual is not 32-bit true colour with blue in the low byte.
-    static ShmPresenter* Create(platform::NativeWindow window, unsigned width, unsigned height);
+    // visual is not 32-bit true colour with blue in the low byte. `windowGone` (may be null)
+    // tells the second case apart: the window no longer exists, so no other way of presenting
+    // into it may be tried either.
+    static ShmPresenter* Create(platform::NativeWindow window, unsigned width, unsigned height,
+                                bool* windowGone = nullptr);
     ~ShmPresenter();
     ShmPresenter(const ShmPresenter&) = delete;
     ShmPresenter& operator=(const ShmPresenter&) = delete;

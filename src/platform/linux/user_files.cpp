@@ -83,9 +83,15 @@ UserFileFolders UserFileFoldersOfThisProgram() {
                               std::getenv("XDG_STATE_HOME"), home);
 }
 
-bool MakeUserFolder(const std::string& folder) {
-    if (folder.empty()) {
+bool MakeUserFolder(const std::string& folder, std::error_code* error) {
+    auto fail = [error](int reason) {
+        if (error != nullptr) {
+            *error = std::error_code(reason, std::generic_category());
+        }
         return false;
+    };
+    if (folder.empty()) {
+        return fail(ENOENT);
     }
     // Each component in turn, from the root down; existing ones are left as they are.
     for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
@@ -93,14 +99,17 @@ bool MakeUserFolder(const std::string& folder) {
         if (mkdir(part.c_str(), 0700) == 0) {
             chmod(part.c_str(), 0700);  // whatever the umask took away
         } else if (errno != EEXIST) {
-            return false;
+            return fail(errno);
         }
         if (end == std::string::npos || end + 1 >= folder.size()) {
             break;
         }
     }
     struct stat info {};
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(folder.c_str(), &info) != 0) {
+        return fail(errno);
+    }
+    return S_ISDIR(info.st_mode) || fail(ENOTDIR);
 }
 
 }  // namespace platform

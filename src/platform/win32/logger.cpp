@@ -17,8 +17,20 @@ void LocalTimeOfDay(char (&out)[16]) {
         out[0] = '\0';
 }
 
-void RemoveLogFile(const std::string& path) {
-    DeleteFileW(win32::Widen(path).c_str());
+bool RemoveLogFile(const std::string& path) {
+    const std::wstring wide = win32::Widen(path);
+    if (DeleteFileW(wide.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+        GetLastError() == ERROR_PATH_NOT_FOUND) {
+        return true;
+    }
+    // Not deletable: emptied instead, so it holds this run's entries only.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(file);
+    return true;
 }
 
 std::FILE* OpenLogForAppend(const std::string& path) {
@@ -29,9 +41,10 @@ void SendToDebugOutput(const std::string& line) {
     OutputDebugStringW(win32::Widen(line + "\n").c_str());
 }
 
-void ReportUnwritableLog(const std::string& path, int /*error*/) {
+void ReportUnwritableLog(const std::string& path, int /*error*/, bool staleFile) {
     SendToDebugOutput("Blobs.scr: cannot write the log file '" + path +
-                      "'; log entries go to the debugger output only");
+                      "'; log entries go to the debugger output only" +
+                      (staleFile ? "; the file there is from an earlier run" : ""));
 }
 
 }  // namespace platform

@@ -125,6 +125,40 @@ class DialogTestCase(unittest.TestCase):
         return subprocess.run([X_TEST_CLIENT] + [str(a) for a in args], env=self.xd.env,
                               capture_output=True, text=True, timeout=30)
 
+    def other_windows(self):
+        """Visible windows other than the dialog: the file chooser, a message. GTK's helper
+        popups (a tooltip, a drop's highlight) carry the program's name and are left out."""
+        helpers = set(self.find_windows("Blobs.scr"))
+        return [w for w in self.find_windows(".+") if w != self.dialog and w not in helpers]
+
+    def wait_other_window(self, what):
+        found = self.xd.wait_for(self.other_windows, timeout=ENDS)
+        self.assertTrue(found, "%s did not open" % what)
+        self.wait_focus(found[0])
+        return found[0]
+
+    def wait_only_dialog(self, what):
+        self.assertTrue(self.xd.wait_for(lambda: not self.other_windows(), timeout=ENDS),
+                        "%s did not close" % what)
+        self.wait_focus(self.dialog)
+
+    def type_location(self, text):
+        """Types a path into the file chooser's location field (Ctrl+L) and presses Return."""
+        self.keys("ctrl+l")
+        time.sleep(0.3)
+        self.keys("ctrl+a")
+        self.xd.xdotool("type", "--delay", "20", text)
+        time.sleep(0.5)
+        self.keys("Return")
+
+    def make_files(self, folder, names, content=b"not decoded by the dialog"):
+        os.makedirs(folder, exist_ok=True)
+        paths = [os.path.join(folder, name) for name in names]
+        for path in paths:
+            with open(path, "wb") as f:
+                f.write(content)
+        return paths
+
     def assert_ends_with(self, code):
         self.assertEqual(wait_exit(self.proc, ENDS), code)
         self.assertFalse(self.find_windows(TITLES[self.LANGUAGE]))

@@ -64,20 +64,37 @@ class DialogTest(DialogTestCase):
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), original)
 
-    def test_dropped_files_add_pictures_only_and_leave_show_images(self):
-        self.write_settings(settings_text([], b"ShowImages 0\r\n"))
-        dialog = self.open_dialog()
-        pictures = os.path.join(self.folder, "dropped pictures")
-        uris = "".join("file://%s/%s\r\n" % (pictures.replace(" ", "%20"), name)
-                       for name in ("a.JPG", "b.Tif", "c.gif"))
-        x, y = self.center_of(dialog)
-        result = self.x_test_client("drop", dialog, x, y, uris)
+    def drop(self, paths):
+        uris = "".join("file://%s\r\n" % path.replace("%", "%25").replace(" ", "%20")
+                       for path in paths)
+        x, y = self.center_of(self.dialog)
+        result = self.x_test_client("drop", self.dialog, x, y, uris)
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_dropped_files_add_picture_files_only_and_leave_show_images(self):
+        self.write_settings(settings_text([], b"ShowImages 0\r\n"))
+        self.open_dialog()
+        pictures = os.path.join(self.folder, "dropped pictures")
+        files = self.make_files(pictures, ["a.JPG", "b.Tif", "c.gif"])
+        folder = os.path.join(pictures, "folder.jpg")  # a folder is no picture
+        os.mkdir(folder)
+        self.drop(files + [folder, os.path.join(pictures, "missing.png")])
         self.keys("Return")
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), settings_text(
-            [pictures + "/a.JPG", pictures + "/b.Tif"],
-            b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"))
+            files[:2], b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"))
+
+    def test_pictures_beyond_the_list_are_told(self):
+        self.open_dialog()
+        files = self.make_files(os.path.join(self.folder, "many"),
+                                ["%02d.png" % i for i in range(25)])
+        self.drop(files)
+        self.wait_other_window("the message about the 4 pictures left out")
+        self.keys("Return")  # the message's only button
+        self.wait_only_dialog("the message")
+        self.keys("Return")  # OK
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(files[:21]))
 
     def test_read_only_settings_file_shows_the_message_and_keeps_the_dialog(self):
         original = settings_text(["/p/a.png"])
@@ -141,6 +158,63 @@ class DialogTest(DialogTestCase):
         self.assertEqual(self.read_settings(), settings_text(
             [os.path.join(pictures, "two.jpg")],
             b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
+
+    def test_add_starts_in_pictures_and_takes_existing_files_only(self):
+        home = os.path.join(self.folder, "home")
+        first, = self.make_files(os.path.join(home, "Bilder"), ["first.png"])
+        config = os.path.join(home, ".config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_PICTURES_DIR="$HOME/Bilder"\n')
+        self.xd.env.update(HOME=home, XDG_CONFIG_HOME=config)
+        many = os.path.join(self.folder, "many")
+        _, second = self.make_files(many, ["p1.png", "p2.png"])
+        self.open_dialog()
+        self.focus_control("add")
+        self.keys("space")
+        self.wait_other_window("the file chooser")
+        self.type_location("first.png")  # a name in the folder the chooser starts in
+        self.wait_only_dialog("the file chooser")
+        self.keys("Return")  # Add again: the focus is back on Add
+        chooser = self.wait_other_window("the file chooser")
+        # A name that does not exist, and a folder's path (which GTK completes with the common
+        # prefix of its files' names): nothing is added, the chooser stays and shows the folder.
+        for typed in (os.path.join(many, "missing.png"), many + "/"):
+            self.type_location(typed)
+            time.sleep(1.0)
+            self.assertEqual(self.other_windows(), [chooser], "%s closed the chooser" % typed)
+        self.type_location("p2.png")  # a name in the folder now shown
+        self.wait_only_dialog("the file chooser")
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            [first, second],
+            b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
+
+    def test_settings_file_not_read_whole_is_never_overwritten(self):
+        # Over the size limit: 5,200 long picture lines.
+        original = settings_text(["/p/%04d/%s.png" % (i, "x" * 800) for i in range(5200)])
+        self.assertGreater(len(original), 4 << 20)
+        self.write_settings(original)
+        self.proc = self.xd.start([self.saver, "/c"], stderr=subprocess.DEVNULL)
+        # The dialog and, over it, the message share the title.
+        windows = self.xd.wait_for(lambda: len(self.find_windows(TITLES[0])) == 2 and
+                                   self.find_windows(TITLES[0]), timeout=ENDS)
+        self.assertTrue(windows, "no message about the settings file")
+        by_size = sorted(windows, key=lambda w: self.xd.geometry(w)[2] * self.xd.geometry(w)[3])
+        message, self.dialog = by_size
+        self.wait_focus(message)
+        self.keys("Return")
+        self.wait_only_dialog("the message")
+        self.keys("Return")  # OK: told again, nothing written, the dialog stays
+        self.wait_other_window("the message on OK")
+        self.keys("Return")
+        self.wait_only_dialog("the message")
+        self.assertIsNone(self.proc.poll())
+        self.keys("Escape")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
 
     def right_click_list(self, y_in_list):
         """A right click in the list, `y_in_list` pixels below its top edge."""
@@ -209,6 +283,33 @@ class OpeningTest(DialogTestCase):
                 self.keys("Escape")
                 self.assert_ends_with(0)
 
+    def test_a_display_that_refuses_for_a_moment_still_gets_the_dialog(self):
+        # The X server takes no connections when the dialog starts (here: it comes a second
+        # later); the dialog waits for it rather than ending with "cannot open the X display".
+        number = 400 + os.getpid() % 500
+        while os.path.exists("/tmp/.X%d-lock" % number):
+            number += 1
+        env = dict(self.xd.env, DISPLAY=":%d" % number)
+        self.proc = subprocess.Popen([self.saver, "/c"], env=env, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+        self.assertIsNone(self.proc.poll(), "the dialog gave up at once")
+        server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "640x480x24",
+                                   "-nolisten", "tcp", "-noreset"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            found = self.xd.wait_for(lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLES[0]], env=env,
+                capture_output=True, text=True).stdout.split(), timeout=ENDS)
+            self.assertTrue(found, "the dialog did not show")
+            subprocess.run(["xdotool", "key", "--window", found[0], "Escape"], env=env)
+            self.assertEqual(wait_exit(self.proc, ENDS), 0)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            server.terminate()
+            server.wait()
+
     def open_dialog_without_args(self):
         self.proc = self.xd.start([self.saver], stderr=subprocess.DEVNULL)
         windows = self.xd.wait_for(lambda: self.find_windows(TITLES[0]), timeout=ENDS)
@@ -216,6 +317,28 @@ class OpeningTest(DialogTestCase):
         self.dialog = windows[0]
         self.wait_focus(self.dialog)
         return self.dialog
+
+
+class LinkTest(DialogTestCase):
+    def test_started_through_a_link_keeps_its_files_beside_the_program(self):
+        # A link elsewhere (as in XScreenSaver's folder of savers) names the same program: its
+        # settings and log stay beside the program, and nothing is written beside the link.
+        links = os.path.join(self.folder, "links")
+        os.mkdir(links)
+        link = os.path.join(links, "qoravex-blobs")
+        os.symlink(self.saver, link)
+        self.write_settings(settings_text(["/p/a.png"], b"BlobsSpeed 7\r\n"))
+        self.proc = self.xd.start([link, "/c"], stderr=subprocess.DEVNULL)
+        windows = self.xd.wait_for(lambda: self.find_windows(TITLES[0]), timeout=ENDS)
+        self.assertTrue(windows, "the dialog did not show")
+        self.dialog = windows[0]
+        self.wait_focus(self.dialog)
+        self.keys("Return")  # OK
+        self.assert_ends_with(0)
+        self.assertEqual(os.listdir(links), ["qoravex-blobs"])
+        self.assertEqual(self.read_settings(), settings_text(
+            ["/p/a.png"], b"BlobsSpeed 7\r\nBlobsSize 90\r\nShowImages 0\r\nSelectCubeMap 0\r\n"))
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "log_output.txt")))
 
 
 class LanguageTest(DialogTestCase):

@@ -105,8 +105,26 @@ class PreviewTest(DialogTestCase):
         width, height, rgb = self.screen_after(1.5)
         self.assertGreater(lit_share(rgb, width, height), 0.02, "the error screen is not drawn")
         self.assertNotIn(EFFECT_READY, self.read_log())
+        # The log names the cube map that was asked for: no scheme selected is -1.
+        self.assertIn("the cube map Resource/Blobs_-1.blb was not found", self.read_log())
         self.keys("Escape")
         self.assert_preview_ended()
+
+    def test_preview_then_ok_keeps_the_pictures_beyond_the_list(self):
+        # 25 pictures: the list shows 21; the preview shows those, OK keeps all 25.
+        pictures = [self.picture] + ["/p/%02d.png" % i for i in range(24)]
+        original = settings_text(pictures, b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\n"
+                                 b"SelectCubeMap 0\r\n")
+        self.write_settings(original)
+        self.open_dialog()
+        self.start_preview()
+        time.sleep(0.5)
+        self.keys("Escape")
+        self.assert_preview_ended()
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
 
 
 if __name__ == "__main__":

@@ -122,10 +122,11 @@ class FrameTest(unittest.TestCase):
         self.stop_saver(proc)
         with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
             lines = f.read().decode("ascii").splitlines()
-        # A machine too slow for the start-up test adds the render thread's verdict; that
-        # depends on this machine's load, not on the start-up entries.
+        # The render thread's verdict on the start-up test follows ("too slow: ..." or "passed:
+        # ..."); which depends on this machine's load, not on the start-up entries.
         messages = [line.split("] ", 1)[1] for line in lines if line.startswith("[")]
-        messages = [m for m in messages if not m.startswith("RenderThreadProc() - too slow: ")]
+        messages = [m for m in messages if not m.startswith(("RenderThreadProc() - too slow: ",
+                                                             "RenderThreadProc() - start-up "))]
         equals, hyphens = "=" * 84, "-" * 84
         expected = [
             equals,
@@ -133,8 +134,8 @@ class FrameTest(unittest.TestCase):
             "Window::Create() - Direct3DCreate9() create successfully",
             "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
             "Window::Create() - CreateDevice successfully",
-            "Window::Create() - Presentation: shared-memory image, paced to 60.00 Hz, drawn on the "
-            "render thread, renderer",
+            "Window::Create() - Presentation: shared memory, paced 60.00 Hz, render thread draws; "
+            "llvmpipe",
             "Window::Create() - D3DXCreateFont() successfully",
             equals,
             hyphens,
@@ -156,9 +157,11 @@ class FrameTest(unittest.TestCase):
             "BlobsEffect::InitEffect() - Effect initialization complete",
             hyphens,
         ]
-        # The renderer's own name ends the presentation entry.
+        # The renderer's whole name ("llvmpipe (LLVM ..., 256 bits)") ends the presentation
+        # entry, not cut by the log's length limit.
         presentation = expected[5]
-        if len(messages) > 5 and messages[5].startswith(presentation + " "):
+        if (len(messages) > 5 and messages[5].startswith(presentation + " (")
+                and messages[5].endswith(")")):
             messages[5] = presentation
         self.assertEqual(messages, expected)
 

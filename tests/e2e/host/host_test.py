@@ -3,37 +3,24 @@
 import os
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
-from xvfb_run import XvfbDisplay, product_copy, wait_exit
+from saver_case import SaverCase
+from xvfb_run import product_copy, wait_exit
 
 SIZE = (640, 480)
 # Long enough for a loaded machine; the saver is expected to be far quicker.
 ENDS = 15
 
 
-class HostTest(unittest.TestCase):
+class HostTest(SaverCase):
+    SIZE = SIZE
+
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
+        super().setUp()
         self.saver = product_copy(self.tmp.name)
         self.log = os.path.join(self.tmp.name, "log_output.txt")
-        self.xd = XvfbDisplay(size=SIZE)
-        self.xd.start_server()
-        # A machine the hardware check passes: no display adapters, no registry entries.
-        empty = os.path.join(self.tmp.name, "empty")
-        os.mkdir(empty)
-        self.xd.env.update(BLOBS_SYSFS_ROOT=empty,
-                           BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
-        self.xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
-
-    def tearDown(self):
-        self.xd.stop()
-        for proc in self.xd.started:
-            if proc.stderr:
-                proc.stderr.close()
-        self.tmp.cleanup()
 
     def start(self, *args, **kwargs):
         return self.xd.start([self.saver] + list(args), stderr=subprocess.PIPE, **kwargs)
@@ -177,14 +164,14 @@ class HostTest(unittest.TestCase):
 
     def test_exit_codes_of_other_command_lines(self):
         cases = [
-            (["/p", "12345"], 255, ""),      # names no window
+            (["/p", "12345"], 255, "Blobs.scr: no window 0x3039 on the X display"),
             (["/p"], 255, ""),               # no window at all
             (["/p", "12abc"], 255, ""),
             (["/a", "1"], 255, ""),          # password change
             (["/x"], 255, ""),
             (["/sx"], 255, ""),
             (["-window-id"], 255, "--window-id needs a value"),
-            (["-window-id", "12345"], 255, ""),
+            (["-window-id", "0x3039"], 255, "Blobs.scr: no window 0x3039 on the X display"),
             (["--speed", "50", "--root", "--bogus"], 255, "unknown option '--bogus'"),
             (["--root", "--size", "0"], 255, "--size takes a whole number from 1 to 100"),
         ]
@@ -194,13 +181,16 @@ class HostTest(unittest.TestCase):
                 self.assertEqual(wait_exit(proc, ENDS), code)
                 err = proc.stderr.read().decode()
                 self.assertIn(message, err)
-                if code == 255 and message:
+                if code == 255 and message and "no window" not in message:
                     # One line saying why, then the usage.
                     self.assertIn("\nUsage: Blobs.scr ", err)
                 elif message:
                     self.assertEqual(len(err.strip().splitlines()), 1, err)
 
     def test_help_and_version_print_to_standard_output(self):
+        earlier = b"[10:00:00] an earlier run's entry\r\n"
+        with open(self.log, "wb") as f:
+            f.write(earlier)
         for option, expected in (("--help", "Usage: Blobs.scr "), ("-version", "Blobs.scr ")):
             with self.subTest(option=option):
                 result = subprocess.run([self.saver, option], capture_output=True, text=True,
@@ -208,6 +198,41 @@ class HostTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
                 self.assertTrue(result.stdout.startswith(expected), result.stdout)
                 self.assertEqual(result.stderr, "")
+                # They only print: the earlier run's log stays as it was.
+                with open(self.log, "rb") as f:
+                    self.assertEqual(f.read(), earlier)
+
+    def test_messages_name_the_program_as_it_was_run(self):
+        link = os.path.join(self.tmp.name, "qoravex-blobs")
+        os.symlink(self.saver, link)
+        env = dict(self.xd.env)
+        env.pop("DISPLAY")
+        result = subprocess.run([link, "/s"], capture_output=True, text=True, timeout=ENDS,
+                                env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "qoravex-blobs: cannot open the X display\n")
+
+    def test_window_id_mode_blanks_the_window_when_nothing_can_draw(self):
+        # A damaged archive: neither the animation nor the error screen can show.
+        archive = os.path.join(self.tmp.name, "DRVResource.dat")
+        os.remove(archive)
+        with open(archive, "wb") as f:
+            f.write(b"PK\x03\x04" + b"\x5a" * 4096)
+        shell, _ = self.xd.make_window(160, 120)
+        target = self.xd.children(shell)[0]  # the drawing: white, with a black logo
+        x, y = self.xd.geometry(target)[:2]
+        proc = self.start("--window-id", str(target))
+        self.assertTrue(self.xd.wait_for(
+            lambda: os.path.exists(self.log) and "resource archive" in self.read_log(),
+            timeout=ENDS))
+        time.sleep(1.0)
+        self.assertIsNone(proc.poll())
+        width, _, rgb = self.xd.capture()
+        rows = [rgb[((y + row) * width + x) * 3:((y + row) * width + x + 160) * 3]
+                for row in range(120)]
+        self.assertEqual(set(b"".join(rows)), {0}, "the window's earlier picture stays")
+        proc.send_signal(signal.SIGTERM)
+        self.assertEqual(wait_exit(proc, ENDS), -signal.SIGTERM)
 
 
 if __name__ == "__main__":

@@ -5,12 +5,12 @@ screen and ends on request."""
 import os
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 import zlib
 
-from xvfb_run import XvfbDisplay, product_copy, wait_exit
+from saver_case import SaverCase
+from xvfb_run import product_copy, wait_exit
 
 SIZE = (640, 480)
 # Long enough for a loaded machine; the saver is expected to be far quicker.
@@ -34,21 +34,13 @@ def write_noise_png(path, width, height):
         f.write(chunk(b"IEND", b""))
 
 
-class OutsideInputTest(unittest.TestCase):
+class OutsideInputTest(SaverCase):
+    SIZE = SIZE
+
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
+        super().setUp()
         self.saver = product_copy(self.tmp.name)
         self.folder = self.tmp.name
-        self.xd = XvfbDisplay(size=SIZE)
-        self.addCleanup(self.xd.stop)
-        self.xd.start_server()
-        # A machine the hardware check passes: no display adapters, no registry entries.
-        empty = os.path.join(self.tmp.name, "empty")
-        os.mkdir(empty)
-        self.xd.env.update(BLOBS_SYSFS_ROOT=empty,
-                           BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
-        self.xd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
 
     def path(self, name):
         return os.path.join(self.folder, name)

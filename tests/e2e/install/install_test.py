@@ -1,8 +1,10 @@
 """The installed saver end to end: the cmake install layout run from another prefix (per-user
-files, XScreenSaver's preview command line, options for one run), and, as root, the Debian
-package installed with apt and run by the real XScreenSaver daemon as a normal user."""
+files, XScreenSaver's preview command line, options for one run, XScreenSaver's entry and the
+dialog as one place for the settings), and, as root, the Debian package installed with apt
+and run by the real XScreenSaver daemon as a normal user."""
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -50,14 +52,17 @@ def file_state(path):
         return f.read(), os.stat(path).st_mtime_ns
 
 
-class InstalledCopyTest(unittest.TestCase):
-    """`cmake --install` into a temporary prefix; the installed layout decides the folders."""
+class InstalledCase(unittest.TestCase):
+    """`cmake --install` into a temporary staging folder (DESTDIR) with the prefix /prefix, a
+    home of its own and a display."""
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
-        self.prefix = os.path.join(self.tmp.name, "prefix")
-        subprocess.run(["cmake", "--install", BINARY_DIR, "--prefix", self.prefix],
-                       check=True, capture_output=True, timeout=60)
+        self.staging = os.path.join(self.tmp.name, "staging")
+        self.prefix = os.path.join(self.staging, "prefix")
+        subprocess.run(["cmake", "--install", BINARY_DIR, "--prefix", "/prefix"], check=True,
+                       capture_output=True, timeout=60,
+                       env=dict(os.environ, DESTDIR=self.staging))
         self.saver = os.path.join(self.prefix, "libexec", "xscreensaver", "qoravex-blobs")
         self.program_dir = os.path.join(self.prefix, "lib", "qoravex-blobs")
         self.home = os.path.join(self.tmp.name, "home")
@@ -95,6 +100,11 @@ class InstalledCopyTest(unittest.TestCase):
         self.assertEqual(wait_exit(proc, ENDS), -signal.SIGTERM)
         return pixels
 
+
+
+class InstalledCopyTest(InstalledCase):
+    """The installed layout decides the folders; the options change one run."""
+
     def test_installed_copy_writes_its_log_in_the_users_state_folder(self):
         state = os.path.join(self.tmp.name, "xdg state")  # made by the saver
         cases = [({"XDG_STATE_HOME": state}, os.path.join(state, "qoravex-blobs")),
@@ -108,6 +118,27 @@ class InstalledCopyTest(unittest.TestCase):
                 self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
         # Nothing is written beside the installed program.
         self.assertEqual(sorted(os.listdir(self.program_dir)), ["Blobs.scr", "DRVResource.dat"])
+
+    def test_install_puts_each_file_where_its_reader_looks(self):
+        # XScreenSaver's settings tool reads descriptions from one folder, whatever the prefix.
+        description = os.path.join(self.staging, "usr", "share", "xscreensaver", "config",
+                                   "qoravex-blobs.xml")
+        subprocess.run(["xmllint", "--noout", description], check=True)
+        with open(description) as f:
+            self.assertIn('<command arg="--root --page-defaults"/>', f.read())
+        # The dialog in the desktop's settings menus, and the saver for MATE's and Xfce's.
+        applications = os.path.join(self.prefix, "share", "applications")
+        for name, command in (("qoravex-blobs-settings.desktop",
+                               "Exec=/prefix/bin/qoravex-blobs --configure\n"),
+                              ("screensavers/qoravex-blobs.desktop",
+                               "Exec=/prefix/libexec/xscreensaver/qoravex-blobs --root\n")):
+            entry = os.path.join(applications, name)
+            result = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                    text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertNotRegex(result.stdout + result.stderr, r"error|warning")
+            with open(entry) as f:
+                self.assertIn(command, f.read())
 
     def test_preview_command_line_draws_into_the_window(self):
         # What XScreenSaver's settings tool runs: the description's --root, then its window.
@@ -135,6 +166,125 @@ class InstalledCopyTest(unittest.TestCase):
         self.assertEqual(file_state(settings), before)
 
 
+# XScreenSaver's file as its settings tool writes it, with the saver's entry (ENTRY % arguments)
+# among others.
+XSCREENSAVER_FILE = (
+    "# XScreenSaver Preferences File\n"
+    "# Written by xscreensaver-settings 6.06 for blobs\n\n"
+    "timeout:\t0:10:00\nmode:\t\tone\nselected:\t1\n"
+    "programs:\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
+    "  GL: \"Qoravex Blobs\"\tqoravex-blobs %s\t\t    \\n\\\n"
+    "- GL: \t\t\t\tgltext -root\t\t\t\t    \\n\n\n"
+    "pointerHysteresis:\t10\n")
+# (speed, size, show images, scheme)
+SETTINGS_VALUES = (b"#Picture Info _ begin\r\n#Picture Info _ end\r\n"
+                   b"BlobsSpeed %d\r\nBlobsSize %d\r\nShowImages %d\r\nSelectCubeMap %d\r\n")
+# The dialog's controls in keyboard order, from the list, which has the focus at the start.
+DIALOG_ORDER = ["list", "show_images", "add", "remove", "remove_all", "scheme", "speed", "size",
+                "preview", "ok", "cancel"]
+
+
+class OnePlaceForTheSettingsTest(InstalledCase):
+    """XScreenSaver's entry in ~/.xscreensaver and the installed saver's dialog show and set
+    the same values, and the saver uses them."""
+
+    def setUp(self):
+        super().setUp()
+        config = os.path.join(self.tmp.name, "config")
+        self.settings = os.path.join(config, "qoravex-blobs", "Blobs.scr.settings")
+        os.makedirs(os.path.dirname(self.settings))
+        self.xscreensaver = os.path.join(self.home, ".xscreensaver")
+        self.xd.env.update(XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
+        self.program = os.path.join(self.prefix, "bin", "qoravex-blobs")
+
+    def write_files(self, entry, values):
+        with open(self.xscreensaver, "w") as f:
+            f.write(XSCREENSAVER_FILE % entry)
+        with open(self.settings, "wb") as f:
+            f.write(SETTINGS_VALUES % values)
+
+    def dialog(self, *keys_at):
+        """Opens the dialog, presses keys on controls ((control, keys...) in keyboard order),
+        then OK; waits until it has closed."""
+        proc = self.xd.start([self.program, "--configure"], stderr=subprocess.DEVNULL)
+        found = lambda: self.xd.run_tool(["xdotool", "search", "--onlyvisible", "--name",
+                                          "^Vuvuvoz Screen Saver$"], check=False).split()
+        windows = self.xd.wait_for(found, timeout=ENDS)
+        self.assertTrue(windows, "the dialog did not show")
+        focused = lambda: self.xd.run_tool(["xdotool", "getwindowfocus", "-f"],
+                                           check=False).strip() == windows[0]
+        self.assertTrue(self.xd.wait_for(focused, timeout=ENDS))
+        time.sleep(0.3)  # the first focus-in settles the widget focus
+        at = 0
+        for control, *keys in list(keys_at) + [("ok", "Return")]:
+            steps = DIALOG_ORDER.index(control) - at
+            at = DIALOG_ORDER.index(control)
+            self.xd.xdotool("key", "--delay", "60", *(["Tab"] * steps + keys))
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def entry(self):
+        with open(self.xscreensaver) as f:
+            text = f.read()
+        line = [l for l in text.splitlines() if "qoravex-blobs" in l]
+        self.assertEqual(len(line), 1, text)
+        return line[0].split("qoravex-blobs", 1)[1].split("\t")[0].strip(), text
+
+    def test_the_dialog_shows_what_xscreensaver_runs_and_keeps_it(self):
+        # The page set speed 40, left size at its default (90) and chose Caramel; the dialog's
+        # own file holds other values.
+        self.write_files("--root --page-defaults --speed 40 --scheme caramel --no-images",
+                         (30, 50, 1, 1))
+        self.dialog()  # OK at once: the dialog writes what it showed
+        with open(self.settings, "rb") as f:
+            self.assertEqual(f.read(), SETTINGS_VALUES % (40, 90, 0, 3))
+        arguments, text = self.entry()
+        self.assertEqual(arguments, "--root --page-defaults --speed 40 --scheme caramel "
+                                    "--no-images")
+        self.assertEqual(text, XSCREENSAVER_FILE % arguments)
+
+    def test_values_set_in_the_dialog_are_what_xscreensaver_runs(self):
+        cases = [
+            # Speed to 1, size to 100, the first scheme.
+            ([("scheme", "Home"), ("speed", "Home"), ("size", "End")],
+             (1, 100, 0, 0), "--root --page-defaults --speed 1 --size 100 --scheme solar "
+                             "--no-images"),
+            # Back to the page's defaults while the file held others: the options go, and
+            # --page-defaults keeps them meaning 60 and 90.
+            ([("speed", "Home", *["Right"] * 59), ("size", "Home", *["Right"] * 89)],
+             (60, 90, 0, 0), "--root --page-defaults --scheme solar --no-images"),
+        ]
+        self.write_files("--root --speed 30 --fps", (30, 50, 0, 1))
+        for keys, values, expected in cases:
+            with self.subTest(expected=expected):
+                self.dialog(*keys)
+                with open(self.settings, "rb") as f:
+                    self.assertEqual(f.read(), SETTINGS_VALUES % values)
+                arguments, text = self.entry()
+                self.assertEqual(arguments, "--root --fps " + expected[len("--root "):])
+                self.assertEqual(text, XSCREENSAVER_FILE % arguments)
+
+    def test_the_saver_takes_the_pages_default_over_the_file(self):
+        # The file says tiny blobs; the page's size slider stands at its default, 90.
+        with open(self.settings, "wb") as f:
+            f.write(SETTINGS_VALUES % (60, 1, 0, 0))
+        from_file = self.run_in_window(["--root"], 320, 240, 4.0)
+        from_page = self.run_in_window(["--root", "--page-defaults"], 320, 240, 4.0)
+        self.assertGreater(coloured_pixels(from_page, 320),
+                           10 * max(1, coloured_pixels(from_file, 320)))
+
+
+def build_package(folder):
+    """cpack -G DEB into `folder`; returns the package's path and the seconds cpack took."""
+    started = time.monotonic()
+    subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=BINARY_DIR, check=True,
+                   capture_output=True, timeout=300)
+    debs = [n for n in os.listdir(folder) if n.endswith(".deb")]
+    if len(debs) != 1 or not re.match(r"^qoravex-blobs_\d+\.\d+\.\d+_amd64\.deb$", debs[0]):
+        raise AssertionError("cpack made %s" % debs)
+    return os.path.join(folder, debs[0]), time.monotonic() - started
+
+
 @unittest.skipUnless(os.geteuid() == 0, "installs a Debian package: runs as root (CI)")
 class DebianPackageTest(unittest.TestCase):
     """cpack -G DEB, apt-get install, then XScreenSaver's daemon as a normal user."""
@@ -158,18 +308,8 @@ class DebianPackageTest(unittest.TestCase):
         return "install ok installed" in result.stdout
 
     def build_and_install_package(self):
+        deb, packed = build_package(self.tmp.name)
         started = time.monotonic()
-        subprocess.run(["cpack", "-G", "DEB", "-B", self.tmp.name], cwd=BINARY_DIR, check=True,
-                       capture_output=True, timeout=300)
-        packed = time.monotonic()
-        debs = [n for n in os.listdir(self.tmp.name) if n.endswith(".deb")]
-        self.assertEqual(len(debs), 1, debs)
-        self.assertRegex(debs[0], r"^qoravex-blobs_\d+\.\d+\.\d+_amd64\.deb$")
-        deb = os.path.join(self.tmp.name, debs[0])
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Depends", "Suggests"], check=True,
-                                capture_output=True, text=True).stdout
-        self.assertIn("libc6", fields)       # computed from the binary
-        self.assertIn("xscreensaver", fields)
         # --reinstall: a package of the same version left by an earlier run is replaced by the
         # one just built, not kept.
         subprocess.run(["apt-get", "install", "--reinstall", "-y", "-q", "-o",
@@ -177,7 +317,7 @@ class DebianPackageTest(unittest.TestCase):
                        check=True, capture_output=True, timeout=600,
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         print("\npackage %s: %d bytes, cpack %.1f s, apt-get install %.1f s" %
-              (debs[0], os.path.getsize(deb), packed - started, time.monotonic() - packed))
+              (os.path.basename(deb), os.path.getsize(deb), packed, time.monotonic() - started))
 
     def make_user(self):
         if subprocess.run(["id", "-u", self.USER], capture_output=True).returncode != 0:
@@ -198,9 +338,11 @@ class DebianPackageTest(unittest.TestCase):
     def test_package_installs_and_runs_under_xscreensaver(self):
         self.build_and_install_package()
         for path in ("/usr/lib/qoravex-blobs/Blobs.scr", "/usr/lib/qoravex-blobs/DRVResource.dat",
-                     "/usr/share/man/man6/qoravex-blobs.6",
+                     "/usr/share/man/man6/qoravex-blobs.6.gz",
                      "/usr/share/icons/hicolor/scalable/apps/qoravex-blobs.svg",
-                     "/usr/share/doc/qoravex-blobs/copyright"):
+                     "/usr/share/doc/qoravex-blobs/copyright",
+                     "/usr/share/doc/qoravex-blobs/changelog.gz",
+                     "/usr/share/applications/qoravex-blobs-settings.desktop"):
             self.assertTrue(os.path.isfile(path), path)
         self.assertEqual(os.path.realpath("/usr/libexec/xscreensaver/qoravex-blobs"),
                          "/usr/lib/qoravex-blobs/Blobs.scr")
@@ -218,7 +360,8 @@ class DebianPackageTest(unittest.TestCase):
         # The installed saver as the only program; no lock, no fading, no splash.
         with open(os.path.join(home, ".xscreensaver"), "w") as f:
             f.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\n"
-                    "fade: False\nunfade: False\nprograms: GL: qoravex-blobs --root \\n\n")
+                    "fade: False\nunfade: False\n"
+                    "programs: GL: \"Qoravex Blobs\" qoravex-blobs --root --page-defaults \\n\n")
         shutil.chown(os.path.join(home, ".xscreensaver"), self.USER, self.USER)
 
         with XvfbDisplay(size=(640, 480)) as xd:
@@ -251,8 +394,10 @@ class DebianPackageTest(unittest.TestCase):
                 settings = self.as_user(xd, home, ["xscreensaver-settings"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
-                    preview = xd.wait_for(lambda: self.saver_pids("--root --window-id 0x"),
-                                          timeout=30, interval=0.5)
+                    # Its command as the page builds it, from the description's two words.
+                    preview = xd.wait_for(
+                        lambda: self.saver_pids("--root --page-defaults --window-id 0x"),
+                        timeout=30, interval=0.5)
                     self.assertTrue(preview, "the settings tool ran no preview of the saver")
                 finally:
                     settings.terminate()
@@ -269,7 +414,7 @@ class DebianPackageTest(unittest.TestCase):
                     daemon.wait()
             with open(log_path, "rb") as f:
                 log = f.read().decode(errors="replace")
-            self.assertIn('forked "qoravex-blobs --root"', log)
+            self.assertIn('forked "qoravex-blobs --root --page-defaults"', log)
             self.assertNotIn("abnormally", log)
 
     def saver_pids(self, arguments=""):

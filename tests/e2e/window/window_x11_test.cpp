@@ -67,8 +67,7 @@ TEST_F(WindowX11Test, CreateOnAnXWindowLogsAndShowsFramesUpright) {
     const gfx::Device::PresentationInfo info = window_.device->GetPresentationInfo();
     EXPECT_TRUE(gfx::IsSoftwareRenderer(info.renderer)) << info.renderer;
     EXPECT_EQ(log.Messages(),
-              CreateEntries(300, 200,
-                            "shared-memory image, paced to 60.00 Hz, drawn on the render thread",
+              CreateEntries(300, 200, "shared memory, paced 60.00 Hz, render thread draws",
                             info.renderer));
     // Red with a green band along the bottom reaches the window the same way up.
     gfx::Device* device = window_.device;

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "blobs/frame.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
@@ -97,6 +98,18 @@ class PictureBackground : public gfx_test::HeadlessDevice {
     }
 
     std::string Path(const char* name) const { return dir_ + "/" + name; }
+
+    // A device of another size, the picture set emptied and pointed at it.
+    void Reopen(int width, int height) {
+        UserTextures::Instance().RemoveAll();
+        HeadlessDevice::TearDown();
+        OpenDevice(width, height);
+        ASSERT_NE(device_, nullptr);
+        width_ = width;
+        height_ = height;
+        SetDisplayStates();
+        UserTextures::Instance().SetDevice(device_);
+    }
 
     // One frame: clear to black, the background, read back.
     std::vector<uint8_t> DrawFrame() {
@@ -394,6 +407,77 @@ TEST_F(PictureBackground, HundredMegapixelPhotoLoadsSmall) {
     EXPECT_NEAR(p.r, 0x30, 6);
     EXPECT_NEAR(p.g, 0x60, 6);
     EXPECT_NEAR(p.b, 0xa0, 6);
+}
+
+// A texel's colour that tells its coordinates: a pixel showing a neighbour's is told apart.
+Rgba CoordinateColour(int x, int y) {
+    return {x & 255, y & 255, ((x >> 8) & 15) | (((y >> 8) & 15) << 4), 255};
+}
+
+// Counts the pixels of the rectangle at (left, top) that do not show texel (x, y) of the
+// coordinate picture, and reports the first few.
+int WrongCoordinatePixels(const std::vector<uint8_t>& pixels, int width, int left, int top,
+                          int columns, int rows) {
+    int wrong = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const uint8_t* p = &pixels[((top + y) * width + left + x) * 4];
+            const Rgba want = CoordinateColour(x, y);
+            if (p[0] != want.r || p[1] != want.g || p[2] != want.b) {
+                if (++wrong <= 3) {
+                    ADD_FAILURE() << "pixel " << left + x << "," << top + y << " shows "
+                                  << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
+                                  << ", not texel " << x << "," << y;
+                }
+            }
+        }
+    }
+    return wrong;
+}
+
+// A picture exactly the client's size is shown pixel for pixel, and so is the logo at its
+// own size in the lower left corner: every pixel shows its own texel, at two sizes.
+TEST_F(PictureBackground, PictureAndLogoOfTheirOwnSizeArePixelExact) {
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1281, 721}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        Reopen(w, h);
+        const std::string path = WritePicture(Path("coordinates.png"), w, h, CoordinateColour);
+        ASSERT_TRUE(UserTextures::Instance().AddTexture(path));
+        const std::vector<uint8_t> frame = DrawFrame();
+        EXPECT_EQ(WrongCoordinatePixels(frame, w, 0, 0, w, h), 0);
+
+        constexpr int kLogoWidth = 173, kLogoHeight = 61;
+        std::vector<uint32_t> argb;
+        for (int y = 0; y < kLogoHeight; ++y) {
+            for (int x = 0; x < kLogoWidth; ++x) {
+                const Rgba c = CoordinateColour(x, y);
+                argb.push_back(gfx::ColorArgb(255, c.r, c.g, c.b));
+            }
+        }
+        gfx::Texture* logo = MakeTexture(kLogoWidth, kLogoHeight, argb);
+        SceneView view;
+        view.device = device_;
+        view.logoTexture = logo;
+        view.logoInfo.Width = kLogoWidth;
+        view.logoInfo.Height = kLogoHeight;
+        view.clientRect = gfx::Rect{0, 0, w, h};
+        device_->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+        device_->BeginScene();
+        DrawLogo(view);
+        device_->EndScene();
+        std::vector<uint8_t> pixels;
+        unsigned rw = 0, rh = 0;
+        ASSERT_TRUE(device_->ReadBackBuffer(&pixels, &rw, &rh));
+        EXPECT_EQ(WrongCoordinatePixels(pixels, w, 5, h - 5 - kLogoHeight, kLogoWidth, kLogoHeight),
+                  0);
+        // Nothing beside it: the rows and columns just outside stay black.
+        for (const auto& [x, y] : {std::pair{4, h - 6}, std::pair{5 + kLogoWidth, h - 6},
+                                   std::pair{5, h - 5}, std::pair{5, h - 6 - kLogoHeight}}) {
+            const uint8_t* p = &pixels[(y * w + x) * 4];
+            EXPECT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y;
+        }
+        gfx::SafeRelease(logo);
+    }
 }
 
 // The logo's way of calling it: corners given bottom-up with flipped texture coordinates

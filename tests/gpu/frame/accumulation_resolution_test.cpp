@@ -22,14 +22,14 @@ using Places = std::vector<std::pair<float, float>>;
 // The frame as drawn (`reference` false), or the reference: accumulated at the frame's
 // resolution and shaded at every pixel.
 std::vector<uint8_t> Draw(bool reference, int width, int height, float scale, const Places& places,
-                          float turn) {
+                          float turn, int scheme = 3) {
     HeadlessScene scene;
     EXPECT_TRUE(scene.CreateDevice(width, height));
     if (reference) {
         scene.effect.accumulationShrink = 1;
         scene.effect.shading = Shading::EveryPixel;
     }
-    EXPECT_TRUE(scene.Build(3, scale));
+    EXPECT_TRUE(scene.Build(scheme, scale));
     scene.PlaceBlobs(places);
     scene.Render(false, turn);
     EXPECT_TRUE(scene.ReadBack());
@@ -162,6 +162,71 @@ TEST(AccumulationResolution, RandomLayoutsKeepTheLook) {
         // Measured: mean 1.5 to 3.4, far 0.3 to 1.2%.
         const std::string large = small + "_large";
         ExpectSameLook(Case{large.c_str(), 1280, 720, scale, places, turn, 3.5, 0.015});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Share of the pixels lit in either picture whose colour differs by more than 8 in any
+// channel: what a viewer sees as a different pixel.
+double ShareOfChangedPixels(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& full) {
+    long lit = 0, changed = 0;
+    for (size_t i = 0; i + 3 < full.size(); i += 4) {
+        if (full[i] + full[i + 1] + full[i + 2] == 0 &&
+            drawn[i] + drawn[i + 1] + drawn[i + 2] == 0) {
+            continue;
+        }
+        ++lit;
+        int largest = 0;
+        for (size_t k = i; k < i + 3; ++k) {
+            largest = std::max(largest, std::abs(drawn[k] - full[k]));
+        }
+        changed += largest > 8;
+    }
+    return lit ? static_cast<double>(changed) / lit : 0.0;
+}
+
+// Large frames, every scheme, small and default-size blobs: hardly a lit pixel looks
+// different from the frame accumulated and shaded at every pixel. Small blobs are
+// accumulated on a finer grid and shaded at every pixel; default-size blobs on 1920 x 1080
+// are still shaded at half resolution (shading every pixel there costs more than a frame may),
+// where the thin reflections along the rim soften: bound at what they measure (4.6 to 15 %),
+// so that they get no worse.
+TEST(AccumulationResolution, EverySchemeAndBlobSizeKeepsItsPixels) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1280, 720}, {1920, 1080}};
+    const float blobSizes[] = {0.08f, 0.2f, 0.9f};
+    for (const Size& size : sizes) {
+        for (float blobSize : blobSizes) {
+            // Apart and touching: the cluster's spacing follows the blob size.
+            const float k = blobSize / 0.9f;
+            const Places places = {{-1.6f, 1.0f},
+                                   {1.7f, -0.9f},
+                                   {0.1f, 0.0f},
+                                   {0.1f + 0.9f * k, 0.35f * k},
+                                   {0.1f + 0.3f * k, -0.95f * k}};
+            for (int scheme = 0; scheme < 4; ++scheme) {
+                const float turn = 150.0f * static_cast<float>(scheme) + 40.0f;
+                const auto full =
+                    Draw(true, size.width, size.height, blobSize, places, turn, scheme);
+                const auto drawn =
+                    Draw(false, size.width, size.height, blobSize, places, turn, scheme);
+                const std::string name = std::to_string(size.width) + "_size" +
+                                         std::to_string(static_cast<int>(blobSize * 100)) +
+                                         "_scheme" + std::to_string(scheme);
+                WritePng(full, size.width, size.height, name + "_full");
+                WritePng(drawn, size.width, size.height, name + "_drawn");
+                const double share = ShareOfChangedPixels(drawn, full);
+                std::printf("%s: %.4f of lit pixels differ by more than 8\n", name.c_str(), share);
+                const bool halfResolution =
+                    ShadesAtHalfResolution(size.width, size.height, blobSize);
+                EXPECT_LE(share, halfResolution ? 0.16 : 0.02) << name;
+            }
+        }
     }
 }
 

@@ -181,39 +181,50 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
     }
 }
 
-// Frames of 1280 x 720 pixels and more are shaded at half their size and accumulated at a
-// quarter (rounded up); smaller ones are shaded at every pixel, without a shading target.
-TEST_F(EffectBuild, ShadingFollowsTheFrameSize) {
+// Frames of 1280 x 720 pixels and more whose blobs show larger than 200 pixels (half their
+// quad) are shaded at half their size; every other frame at every pixel, without a shading
+// target. The accumulation's grid is a quarter of the frame's on large frames and half on
+// smaller ones, finer for blobs that would be fewer than 50 accumulation pixels across
+// (half their quad), down to every pixel. Sizes rounded up.
+TEST_F(EffectBuild, ShadingAndAccumulationFollowTheFrameAndBlobSize) {
     const struct {
         int width, height;
-        bool atAccumulation;
+        float blobScale;
+        bool halfResolution;
+        int shrink;
     } cases[] = {
-        {320, 240, false}, {1279, 720, false}, {1280, 720, true},  {720, 1280, true},
-        {1281, 721, true}, {1920, 1080, true}, {3840, 2160, true},
+        {320, 240, 0.9f, false, 1},    {640, 360, 0.9f, false, 1},    {1279, 720, 0.9f, false, 2},
+        {1280, 720, 0.9f, false, 2},   {1280, 720, 0.2f, false, 1},   {720, 1280, 0.9f, true, 4},
+        {1921, 1081, 0.9f, true, 4},   {1920, 1080, 0.6f, false, 2},  {1920, 1080, 0.35f, false, 2},
+        {1920, 1080, 0.2f, false, 1},  {1920, 1080, 0.08f, false, 1}, {3840, 2160, 0.9f, true, 4},
+        {3840, 2160, 0.08f, false, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShadesAtHalfResolution(c.width, c.height), c.atAccumulation)
-            << c.width << "x" << c.height;
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " scale " << c.blobScale);
+        EXPECT_EQ(ShadesAtHalfResolution(c.width, c.height, c.blobScale), c.halfResolution);
+        EXPECT_EQ(AccumulationShrinkFor(c.width, c.height, c.blobScale), c.shrink);
     }
-    for (const auto& c : {cases[1], cases[4]}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    for (const auto& c : {cases[2], cases[6], cases[9]}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " scale " << c.blobScale);
         HeadlessScene scene;
         ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
-        ASSERT_TRUE(scene.Build());
-        EXPECT_EQ(scene.effect.shadeAtHalfResolution, c.atAccumulation);
-        if (!c.atAccumulation) {
+        ASSERT_TRUE(scene.Build(0, c.blobScale));
+        EXPECT_EQ(scene.effect.shadeAtHalfResolution, c.halfResolution);
+        gfx::SurfaceDesc accumulation;
+        ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
+        const unsigned shrink = static_cast<unsigned>(c.shrink);
+        EXPECT_EQ(accumulation.width, (static_cast<unsigned>(c.width) + shrink - 1) / shrink);
+        EXPECT_EQ(accumulation.height, (static_cast<unsigned>(c.height) + shrink - 1) / shrink);
+        EXPECT_EQ(scene.effect.blobQuads.m[3][3], 1.0f / static_cast<float>(c.shrink));
+        if (!c.halfResolution) {
             EXPECT_EQ(scene.effect.TexShade, nullptr);
             EXPECT_EQ(scene.effect.shadeDepth, nullptr);
             continue;
         }
-        gfx::SurfaceDesc accumulation, shade;
-        ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
+        gfx::SurfaceDesc shade;
         ASSERT_TRUE(scene.effect.shadeTarget->GetDesc(&shade));
         EXPECT_EQ(shade.width, (static_cast<unsigned>(c.width) + 1) / 2);
         EXPECT_EQ(shade.height, (static_cast<unsigned>(c.height) + 1) / 2);
-        EXPECT_EQ(accumulation.width, (static_cast<unsigned>(c.width) + 3) / 4);
-        EXPECT_EQ(accumulation.height, (static_cast<unsigned>(c.height) + 3) / 4);
-        EXPECT_EQ(scene.effect.blobQuads.m[3][3], 0.25f);
     }
 }
 
@@ -223,7 +234,7 @@ TEST_F(EffectBuild, ScreenQuad) {
     ASSERT_TRUE(scene.CreateDevice(320, 200));
     ASSERT_TRUE(scene.Build());
     const float expected[4][4] = {
-        {-0.5f, -0.5f, 0, 0}, {319.5f, -0.5f, 1, 0}, {-0.5f, 199.5f, 0, 1}, {319.5f, 199.5f, 1, 1}};
+        {0.0f, 0.0f, 0, 0}, {320.0f, 0.0f, 1, 0}, {0.0f, 200.0f, 0, 1}, {320.0f, 200.0f, 1, 1}};
     for (int i = 0; i < 4; ++i) {
         const BlobVertex& v = scene.effect.screenQuad[i];
         EXPECT_EQ(v.x, expected[i][0]);
@@ -239,8 +250,9 @@ TEST_F(EffectBuild, ScreenQuad) {
     }
 }
 
-// A scheme without a cube map in the archive stops the build after the gaussian texture:
-// nothing more is logged, the effect is not ready, and a release leaves nothing behind.
+// A scheme without a cube map in the archive stops the build after the gaussian texture: one
+// more line names the missing cube map, the effect is not ready, and a release leaves nothing
+// behind.
 TEST_F(EffectBuild, SchemeWithoutCubeMapFails) {
     const int baseline = gfx::LiveObjectCount();
     {
@@ -250,6 +262,10 @@ TEST_F(EffectBuild, SchemeWithoutCubeMapFails) {
         EXPECT_FALSE(scene.effect.ready);
         std::vector<std::string> expected = SuccessfulBuildLog(1, 2);
         expected.resize(7);  // up to "successfully create to the gaussian texture"
+        expected.push_back(
+            "ERROR BlobsEffect::InitBlobsGaussianTexture() - the cube map Resource/Blobs_7.blb "
+            "was not "
+            "found");
         EXPECT_EQ(LogMessages(), expected);
 
         // Frames go on without blobs: only the clear and the logo.

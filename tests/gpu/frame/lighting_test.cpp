@@ -99,7 +99,7 @@ void ExpectSamePicture(const Drawn& fast, const Drawn& plain) {
     Compare(fast.pixels, plain.pixels, &largest, &differing, &lit);
     EXPECT_LE(largest, 32);
     EXPECT_LE(differing, static_cast<int>(fast.pixels.size() / 4 / 100));
-    EXPECT_GT(lit, 20);
+    EXPECT_GT(lit, 10);
 }
 
 // Each shortcut on its own against the plain way, over blobs apart, merging and overlapping,

@@ -12,10 +12,10 @@ vertex VS_BlobPlain %{
     void main() {
         // Frame pixels to accumulation pixels, as the effect maps them.
         vec4 position = gfx_Position;
-        position.xy = (position.xy + 0.5) * AccumulationScale() - 0.5;
+        position.xy *= AccumulationScale();
         gl_Position = gfx_PixelToClip(position);
         footprint = gfx_TexCoord0.xy;
-        accumulated = (position.xy + 0.5) / vec2(textureSize(g_tNormalBuffer, 0));
+        accumulated = position.xy / vec2(textureSize(g_tNormalBuffer, 0));
         blobColour = gfx_TexCoord3.xyz;
     }
 %}
@@ -44,7 +44,7 @@ vertex VS_ScreenPlain %{
         vec4 position = gfx_Position;
         position.xy = gfx_Target.xy * 0.5 + vec2(cos(angle), sin(angle)) * length(gfx_Target.xy);
         gl_Position = gfx_PixelToClip(position);
-        screen = (position.xy + 0.5) / gfx_Target.xy;
+        screen = position.xy / gfx_Target.xy;
     }
 %}
 

@@ -21,7 +21,7 @@ class DeviceTest : public HeadlessDevice {
 };
 
 // A quad's pixel rectangle: which pixels a quad from (x0, y0) to (x1, y1) must cover when
-// pixel centres sit on whole coordinates.
+// pixel i's centre sits at i + 0.5.
 struct CoverageCase {
     float x0, y0, x1, y1;
     unsigned left, top, right, bottom;  // covered pixels: [left, right) x [top, bottom)
@@ -29,10 +29,10 @@ struct CoverageCase {
 
 TEST_F(DeviceTest, QuadCoversExactlyThePixelsWhoseCentresItContains) {
     const CoverageCase cases[] = {
-        {-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0, 0, kW, kH},  // the whole target, no more
-        {1.5f, 2.5f, 5.5f, 7.5f, 2, 3, 6, 8},
-        {0.0f, 0.0f, 4.0f, 4.0f, 0, 0, 4, 4},  // edges through centres: top-left rule
-        {-3.0f, -3.0f, 2.5f, 1.5f, 0, 0, 3, 2},
+        {0.0f, 0.0f, kW, kH, 0, 0, kW, kH},  // the whole target, no more
+        {2.0f, 3.0f, 6.0f, 8.0f, 2, 3, 6, 8},   {1.6f, 2.6f, 5.4f, 7.4f, 2, 3, 5, 7},
+        {0.5f, 0.5f, 4.5f, 4.5f, 0, 0, 4, 4},  // edges through centres: top-left rule
+        {-3.0f, -3.0f, 3.0f, 2.0f, 0, 0, 3, 2},
     };
     for (const CoverageCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
@@ -55,7 +55,7 @@ TEST_F(DeviceTest, TextureRowZeroIsTheTopOnScreenAndThroughARenderTarget) {
     Texture* picture = MakeTexture(1, 2, {0xFFFF0000, 0xFF0000FF});
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(device_->SetTexture(0, picture));
-    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    DrawQuad(0.0f, 0.0f, kW, kH);
     auto pixels = BackBuffer();
     EXPECT_EQ(Pixel(pixels, kW, 3, 0), 0xFF0000FFu);
     EXPECT_EQ(Pixel(pixels, kW, 3, kH - 1), 0x0000FFFFu);
@@ -69,7 +69,7 @@ TEST_F(DeviceTest, TextureRowZeroIsTheTopOnScreenAndThroughARenderTarget) {
     ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
     ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
     ASSERT_TRUE(device_->SetRenderTarget(0, targetSurface));
-    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    DrawQuad(0.0f, 0.0f, kW, kH);
     std::vector<float> texels;
     ASSERT_TRUE(device_->ReadSurface(targetSurface, &texels));
     EXPECT_FLOAT_EQ(texels[0], 1.0f);                        // (0, 0) red
@@ -77,7 +77,7 @@ TEST_F(DeviceTest, TextureRowZeroIsTheTopOnScreenAndThroughARenderTarget) {
     ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
     ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
     ASSERT_TRUE(device_->SetTexture(0, target));
-    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    DrawQuad(0.0f, 0.0f, kW, kH);
     pixels = BackBuffer();
     EXPECT_EQ(Pixel(pixels, kW, 3, 0), 0xFF0000FFu);
     EXPECT_EQ(Pixel(pixels, kW, 3, kH - 1), 0x0000FFFFu);
@@ -223,7 +223,7 @@ TEST_F(DeviceTest, SettingRenderTargetZeroResetsTheViewportToItsSize) {
     ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
     ASSERT_TRUE(device_->SetRenderTarget(0, smallSurface));
     ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
-    DrawQuad(1.5f, 1.5f, 3.5f, 3.5f);  // pixels 2..3 of the 4 x 4 target
+    DrawQuad(2.0f, 2.0f, 4.0f, 4.0f);  // pixels 2..3 of the 4 x 4 target
     std::vector<float> texels;
     ASSERT_TRUE(device_->ReadSurface(smallSurface, &texels));
     EXPECT_FLOAT_EQ(texels[(1 * 4 + 1) * 4], 0.0f);
@@ -232,7 +232,7 @@ TEST_F(DeviceTest, SettingRenderTargetZeroResetsTheViewportToItsSize) {
 
     ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
     ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
-    DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    DrawQuad(0.0f, 0.0f, kW, kH);
     const auto pixels = BackBuffer();
     EXPECT_EQ(Pixel(pixels, kW, kW - 1, kH - 1), 0xFFFFFFFFu);
     SafeRelease(backBuffer);
@@ -272,7 +272,7 @@ TEST_F(DeviceTest, BlendSetupsGiveTheExpectedColours) {
         device_->SetRenderState(RS_ALPHABLENDENABLE, 1);
         device_->SetRenderState(RS_SRCBLEND, c.src);
         device_->SetRenderState(RS_DESTBLEND, c.dest);
-        DrawTintedQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, c.quadColor);
+        DrawTintedQuad(0.0f, 0.0f, kW, kH, c.quadColor);
         device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
         const auto pixels = BackBuffer();
         const uint32_t got = Pixel(pixels, kW, 5, 5);
@@ -314,10 +314,10 @@ TEST_F(DeviceTest, DepthTestOnTheBackBufferAndOnARenderTarget) {
         Color color;
     };
     auto quad = [this](float z, Color color) {
-        const Vertex v[4] = {{-0.5f, -0.5f, z, 1, color},
-                             {kW - 0.5f, -0.5f, z, 1, color},
-                             {kW - 0.5f, kH - 0.5f, z, 1, color},
-                             {-0.5f, kH - 0.5f, z, 1, color}};
+        const Vertex v[4] = {{0.0f, 0.0f, z, 1, color},
+                             {kW, 0.0f, z, 1, color},
+                             {kW, kH, z, 1, color},
+                             {0.0f, kH, z, 1, color}};
         ASSERT_TRUE(device_->SetFVF(FVF_XYZRHW | FVF_DIFFUSE));
         ASSERT_TRUE(device_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex)));
     };
@@ -367,10 +367,10 @@ TEST_F(DeviceTest, CullModesFollowTheWindingOnScreen) {
     Surface *targetSurface = nullptr, *backBuffer = nullptr;
     ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
     ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
-    const float w = kW - 0.5f, h = kH - 0.5f;
+    const float w = kW, h = kH;
     // Clockwise on screen: right along the top, then down to the lower left.
     const TexturedVertex clockwise[3] = {
-        {-0.5f, -0.5f, 0, 1, 0, 0}, {w, -0.5f, 0, 1, 0, 0}, {-0.5f, h, 0, 1, 0, 0}};
+        {0.0f, 0.0f, 0, 1, 0, 0}, {w, 0.0f, 0, 1, 0, 0}, {0.0f, h, 0, 1, 0, 0}};
     const TexturedVertex counterClockwise[3] = {clockwise[0], clockwise[2], clockwise[1]};
     const struct {
         Dword cull;
@@ -419,16 +419,16 @@ TEST_F(DeviceTest, DiscardingLockReplacesTheWholeBuffer) {
         void* data = nullptr;
         ASSERT_TRUE(buffer->Lock(0, 0, &data, LOCK_DISCARD));
         auto* v = static_cast<Vertex*>(data);
-        const Vertex quad[6] = {{-0.5f, -0.5f, 0, 1, color},     {right, -0.5f, 0, 1, color},
-                                {-0.5f, kH - 0.5f, 0, 1, color}, {-0.5f, kH - 0.5f, 0, 1, color},
-                                {right, -0.5f, 0, 1, color},     {right, kH - 0.5f, 0, 1, color}};
+        const Vertex quad[6] = {{0.0f, 0.0f, 0, 1, color},  {right, 0.0f, 0, 1, color},
+                                {0.0f, kH, 0, 1, color},    {0.0f, kH, 0, 1, color},
+                                {right, 0.0f, 0, 1, color}, {right, kH, 0, 1, color}};
         std::copy(std::begin(quad), std::end(quad), v);
         ASSERT_TRUE(buffer->Unlock());
     };
     ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
-    fill(0xFFFF0000, kW - 0.5f);  // red, whole width
+    fill(0xFFFF0000, kW);  // red, whole width
     ASSERT_TRUE(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2));
-    fill(0xFF0000FF, 3.5f);  // blue, left four columns; drawn after the red draw was queued
+    fill(0xFF0000FF, 4.0f);  // blue, left four columns; drawn after the red draw was queued
     ASSERT_TRUE(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2));
     const auto pixels = BackBuffer();
     EXPECT_EQ(Pixel(pixels, kW, 0, 0), 0x0000FFFFu);
@@ -448,7 +448,7 @@ TEST_F(DeviceTest, ContextMovesToTheRenderThreadAndBack) {
         ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
         presented = device_->Present(nullptr, nullptr, 0, nullptr);
         device_->SetTexture(0, texture);
-        DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+        DrawQuad(0.0f, 0.0f, kW, kH);
     });
     render.join();
     EXPECT_TRUE(presented);

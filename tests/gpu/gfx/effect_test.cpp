@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../unit/gfx/dds_builder.h"
 #include "headless_device.h"
@@ -21,6 +23,7 @@ const char kEffect[] = R"(
 matrix g_mValue;
 texture2d g_tSource { filter = point; address = clamp; }
 texturecube g_tEnvMap { filter = point; }
+texture2d g_tFiltered { filter = linear; address = clamp; }
 
 glsl %{
     vec4 Value() { return vec4(1.0, 0.0, 0.0, 0.0) * g_mValue; }
@@ -62,6 +65,23 @@ technique Accumulate {
 technique CubeLookup {
     pass P0 { vertex = VS; fragment = Cube; }
 }
+
+// A texture of the target's size read where each pixel lies in it, as a lighting pass reads
+// the accumulated sums: filtered bilinearly, so a pixel off its texel's centre mixes texels.
+vertex VS_Resolve %{
+    out vec2 at;
+    void main() {
+        gl_Position = gfx_PixelToClip(gfx_Position);
+        at = gfx_Position.xy / gfx_Target.xy;
+    }
+%}
+fragment PS_Resolve %{
+    in vec2 at;
+    void main() { gfx_Target0 = texture(g_tFiltered, at); }
+%}
+technique Resolve {
+    pass P0 { vertex = VS_Resolve; fragment = PS_Resolve; AlphaBlendEnable = false; }
+}
 )";
 
 // The 48-byte blob layout: position and texture sets of 2, 2, 1 and 3 floats.
@@ -98,10 +118,10 @@ class EffectTest : public HeadlessDevice {
     // Draws a strip over the whole target with the current technique's passes; each vertex
     // carries `direction` in TEXCOORD3.
     void DrawTechnique(const char* technique, float dx = 0, float dy = 0, float dz = 0) {
-        const BlobVertex quad[4] = {{-0.5f, -0.5f, 0, 1, {0, 0}, {0, 0}, 0, {dx, dy, dz}},
-                                    {kW - 0.5f, -0.5f, 0, 1, {1, 0}, {0, 0}, 0, {dx, dy, dz}},
-                                    {-0.5f, kH - 0.5f, 0, 1, {0, 1}, {0, 0}, 0, {dx, dy, dz}},
-                                    {kW - 0.5f, kH - 0.5f, 0, 1, {1, 1}, {0, 0}, 0, {dx, dy, dz}}};
+        const BlobVertex quad[4] = {{0.0f, 0.0f, 0, 1, {0, 0}, {0, 0}, 0, {dx, dy, dz}},
+                                    {kW, 0.0f, 0, 1, {1, 0}, {0, 0}, 0, {dx, dy, dz}},
+                                    {0.0f, kH, 0, 1, {0, 1}, {0, 0}, 0, {dx, dy, dz}},
+                                    {kW, kH, 0, 1, {1, 1}, {0, 0}, 0, {dx, dy, dz}}};
         ASSERT_TRUE(effect_->SetTechnique(technique));
         unsigned passes = 0;
         ASSERT_TRUE(effect_->Begin(&passes, 0));
@@ -276,6 +296,65 @@ TEST_F(EffectTest, CubeLookupPicksTheFaceOfTheDirection) {
 }
 
 // Sources that must not build, each with the reason.
+// Every pixel of a full-target quad reads its own texel's centre: at two target sizes, a
+// texture whose texels encode their coordinates comes back texel for texel through a
+// bilinear filter (half a texel off would mix neighbours), row 0 on top.
+TEST_F(EffectTest, FullTargetQuadReadsEveryTexelAtItsCentre) {
+    // The back buffer's depth buffer is smaller than the targets.
+    ASSERT_TRUE(device_->SetDepthStencilSurface(nullptr));
+    for (const auto& [w, h] : {std::pair{37u, 23u}, std::pair{64u, 48u}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        std::vector<uint32_t> argb(size_t{w} * h);
+        for (unsigned y = 0; y < h; ++y) {
+            for (unsigned x = 0; x < w; ++x) {
+                argb[y * w + x] =
+                    ColorArgb(255, (x * 37) & 255, (y * 53) & 255, ((x ^ y) * 11) & 255);
+            }
+        }
+        Texture* source = MakeTexture(w, h, argb);
+        Texture* target = nullptr;
+        Surface* surface = nullptr;
+        ASSERT_TRUE(device_->CreateTexture(w, h, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                           &target, nullptr));
+        ASSERT_TRUE(target->GetSurfaceLevel(0, &surface));
+        ASSERT_TRUE(device_->SetRenderTarget(0, surface));
+        ASSERT_TRUE(effect_->SetTexture("g_tFiltered", source));
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const BlobVertex quad[4] = {{0.0f, 0.0f, 0, 1, {0, 0}, {0, 0}, 0, {0, 0, 0}},
+                                    {fw, 0.0f, 0, 1, {1, 0}, {0, 0}, 0, {0, 0, 0}},
+                                    {0.0f, fh, 0, 1, {0, 1}, {0, 0}, 0, {0, 0, 0}},
+                                    {fw, fh, 0, 1, {1, 1}, {0, 0}, 0, {0, 0, 0}}};
+        ASSERT_TRUE(effect_->SetTechnique("Resolve"));
+        unsigned passes = 0;
+        ASSERT_TRUE(effect_->Begin(&passes, 0));
+        ASSERT_TRUE(effect_->BeginPass(0));
+        ASSERT_TRUE(device_->SetFVF(kBlobFvf));
+        ASSERT_TRUE(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(BlobVertex)));
+        ASSERT_TRUE(effect_->EndPass());
+        ASSERT_TRUE(effect_->End());
+        std::vector<uint8_t> rgba(size_t{w} * h * 4);
+        ASSERT_TRUE(device_->ReadSurfaceBytes(surface, rgba.data(), w * 4));
+        int wrong = 0;
+        for (unsigned y = 0; y < h; ++y) {
+            for (unsigned x = 0; x < w; ++x) {
+                const uint8_t* p = &rgba[(size_t{y} * w + x) * 4];
+                const uint32_t want = argb[y * w + x];
+                if (p[0] != ((want >> 16) & 255) || p[1] != ((want >> 8) & 255) ||
+                    p[2] != (want & 255)) {
+                    if (++wrong <= 3) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(p[0]) << " "
+                                      << int(p[1]) << " " << int(p[2]);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        SafeRelease(surface);
+        SafeRelease(target);
+        SafeRelease(source);
+    }
+}
+
 TEST_F(EffectTest, BrokenSourcesFailWithAMessage) {
     const std::string stages =
         "vertex VS %{ void main() { gl_Position = gfx_PixelToClip(gfx_Position); } %}\n"

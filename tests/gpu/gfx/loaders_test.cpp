@@ -133,8 +133,9 @@ TEST_F(LoadersTest, BrokenPicturesFailWithoutATexture) {
     EXPECT_EQ(LiveObjectCount(), live);
 }
 
-// A JPEG cut anywhere before its end marker is refused like a PNG cut short, instead of loading
-// with grey rows; bytes after the end marker do not matter.
+// A JPEG cut anywhere before its end marker, or cut short with an end marker appended, is
+// refused like a PNG cut short, instead of loading with grey rows; bytes after the end marker
+// do not matter.
 TEST_F(LoadersTest, PicturesCutShortAreRefused) {
     const auto jpeg = EncodePicture(64, 64, "jpeg");
     const auto png = EncodePicture(64, 64, "png", true);
@@ -146,11 +147,20 @@ TEST_F(LoadersTest, PicturesCutShortAreRefused) {
     };
     std::vector<uint8_t> trailing = jpeg;
     trailing.insert(trailing.end(), {0, 1, 2, 0xFF, 0xD8, 9});
+    // Cut halfway through the coded data that follows the start-of-scan header.
+    size_t scan = 2;
+    while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA)) {
+        ++scan;
+    }
+    ASSERT_LT(scan + 16, jpeg.size());
+    std::vector<uint8_t> cutAndEnded(jpeg.begin(), jpeg.begin() + (scan + jpeg.size()) / 2);
+    cutAndEnded.insert(cutAndEnded.end(), {0xFF, 0xD9});
     const Case cases[] = {
         {"whole JPEG", jpeg, true},
         {"JPEG with bytes after its end", trailing, true},
         {"JPEG cut in half", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, false},
         {"JPEG without its end marker", {jpeg.begin(), jpeg.end() - 2}, false},
+        {"JPEG cut short with an end marker appended", cutAndEnded, false},
         {"PNG cut in half", {png.begin(), png.begin() + png.size() / 2}, false},
         {"PNG without its end chunk", {png.begin(), png.end() - 12}, false},
     };
@@ -249,6 +259,67 @@ TEST_F(LoadersTest, DeclaredSizeIsCheckedBeforeDecoding) {
     EXPECT_EQ(desc.height, 1080u);
     SafeRelease(texture);
     std::remove(photo.c_str());
+}
+
+// A JPEG of a few bytes whose header claims 65000 x 65000: decoded at 1/8 scale it would take
+// many seconds for pixels nobody sees. It is refused before decoding, and said so; a photo of
+// everyday size, wanted at the same screen size, still loads.
+TEST_F(LoadersTest, PictureThatCostsMoreThanTheScreenDeservesIsRefusedBeforeDecoding) {
+    std::vector<uint8_t> claiming = FlatJpeg(64, 64);
+    const size_t frame = 7 + 64 + 5;  // the frame header's height, then its width
+    for (size_t at : {frame, frame + 2}) {
+        claiming[at] = 65000 >> 8;
+        claiming[at + 1] = 65000 & 0xFF;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+        unsigned ownWidth;
+    };
+    const Case cases[] = {
+        {"JPEG claiming 65000 x 65000", claiming, false, 65000},
+        {"JPEG of 6000 x 4000", FlatJpeg(6000, 4000), true, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteTemp(c.bytes, ".jpg");
+        Texture* texture = nullptr;
+        ImageInfo info;
+        bool tooCostly = !c.loads;
+        EXPECT_EQ(CreateTextureFromFileAtMost(device_, path, 640, 480, &info, &texture, &tooCostly),
+                  c.loads);
+        EXPECT_EQ(tooCostly, !c.loads);
+        EXPECT_EQ(info.Width, c.ownWidth);
+        SafeRelease(texture);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(DecodeCost, CountsJpegBlocksAtEveryScaleAndTheBudgetFollowsTheScreen) {
+    struct Case {
+        bool jpeg;
+        unsigned width, height, shownWidth, shownHeight;
+        bool withinBudget;
+    };
+    const Case cases[] = {
+        {true, 65000, 65000, 640, 480, false},  // the header's claim: 1/8 scale still costs
+        {true, 65000, 65000, 3840, 2160, false},
+        {true, 6000, 4000, 640, 480, true},      // a 24-megapixel photo
+        {true, 12000, 8000, 1280, 720, true},    // 96 megapixels
+        {true, 17000, 12000, 1280, 720, false},  // 204 megapixels on a small screen...
+        {true, 17000, 12000, 1920, 1080, true},  // ...fit a larger one
+        {false, 3840, 2160, 640, 480, true},     // a 4K screenshot
+        {false, 8000, 8000, 1280, 720, false},
+        {false, 8000, 8000, 1920, 1080, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(draw2d::DecodeCost(c.jpeg, c.width, c.height, c.shownWidth, c.shownHeight) <=
+                      draw2d::DecodeBudget(c.shownWidth, c.shownHeight),
+                  c.withinBudget)
+            << c.jpeg << " " << c.width << "x" << c.height << " on " << c.shownWidth << "x"
+            << c.shownHeight;
+    }
 }
 
 TEST(DecodeSizeAcceptable, BoundsThePixelsDecoded) {

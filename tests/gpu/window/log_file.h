@@ -52,8 +52,7 @@ inline std::vector<std::string> CreateEntries(int w, int h, const std::string& p
             "Window::Create() - Direct3DCreate9() create successfully",
             "Window::Create() - D3DCREATE_HARDWARE_VERTEXPROCESSING",
             "Window::Create() - CreateDevice successfully",
-            ("Window::Create() - Presentation: " + presentation + ", renderer " + renderer)
-                .substr(0, 127),
+            "Window::Create() - Presentation: " + presentation + "; " + renderer,
             "Window::Create() - D3DXCreateFont() successfully",
             kSeparator};
 }

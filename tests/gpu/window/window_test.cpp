@@ -39,9 +39,8 @@ TEST_F(WindowTest, CreateWritesItsEntriesInOrderAndSetsTheStates) {
     ASSERT_TRUE(window_.Create(NewWindow(320, 200)));
     const std::string renderer = window_.device->GetPresentationInfo().renderer;
     EXPECT_FALSE(renderer.empty());
-    EXPECT_EQ(
-        log.Messages(),
-        CreateEntries(320, 200, "off screen, not paced, drawn on the render thread", renderer));
+    EXPECT_EQ(log.Messages(),
+              CreateEntries(320, 200, "off screen, not paced, render thread draws", renderer));
     EXPECT_EQ(window_.clientRect.right, 320);
     EXPECT_EQ(window_.clientRect.bottom, 200);
     ASSERT_NE(window_.device, nullptr);

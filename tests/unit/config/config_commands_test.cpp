@@ -141,6 +141,51 @@ TEST_F(ConfigCommandsTest, FailedSaveTellsTheUserAndKeepsTheFile) {
     EXPECT_EQ(store.Values.Get(kBlobsSpeed), 50) << "the choices are kept";
 }
 
+// With XScreenSaver's file: the dialog opens on the values its entry makes the saver use, and
+// OK writes its own into the entry. A bad entry shows the settings file's values and is
+// mended by OK; an entry that cannot be written is reported, the settings file still saved.
+TEST_F(ConfigCommandsTest, XScreenSaverEntryIsShownAndKeptInStep) {
+    const std::string xscreensaver = dir.File(".xscreensaver");
+    const auto entry = [](const std::string& arguments) {
+        return "mode: one\nprograms: \\\n  maze -root \\n\\\n  GL: \"Qoravex Blobs\" "
+               "qoravex-blobs " +
+               arguments + " \\n\n";
+    };
+    commands.UseXScreenSaverFile(xscreensaver);
+    const std::string values =
+        "BlobsSpeed 30\r\nBlobsSize 40\r\nShowImages 0\r\nSelectCubeMap 1\r\n";
+
+    WriteBytes(xscreensaver, entry("--root --page-defaults --size 7 --scheme rgb"));
+    Open(SettingsText({}, values));
+    EXPECT_EQ(controls.speed, 60);  // the page's default: the option is left out
+    EXPECT_EQ(controls.size, 7);
+    EXPECT_EQ(controls.scheme, 2);
+    controls.speed = 99;
+    commands.SpeedChanged();
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(xscreensaver),
+              entry("--root --page-defaults --speed 99 --size 7 --scheme rgb --no-images"));
+    EXPECT_EQ(ReadBytes(path), SettingsText({},
+                                            "BlobsSpeed 99\r\nBlobsSize 7\r\nShowImages 0\r\n"
+                                            "SelectCubeMap 2\r\n"));
+
+    WriteBytes(xscreensaver, entry("--root --speed 500"));
+    store = SettingsStore();
+    Open(SettingsText({}, values));
+    EXPECT_EQ(controls.speed, 30);
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(xscreensaver),
+              entry("--root --page-defaults --speed 30 --size 40 --scheme earth --no-images"));
+
+    chmod(xscreensaver.c_str(), 0444);
+    controls.size = 41;
+    commands.SizeChanged();
+    EXPECT_FALSE(commands.OkCommand(path));
+    ASSERT_EQ(controls.errors.size(), 1u);
+    EXPECT_EQ(controls.errors[0], xscreensaver + ": " + std::strerror(EACCES));
+    EXPECT_NE(ReadBytes(path).find("BlobsSize 41\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigCommandsTest, AddStartsInTheFolderOfTheLastMultipleSelection) {
     Open("");
     struct Step {
@@ -232,8 +277,9 @@ TEST_F(ConfigCommandsTest, RemoveAllThenShowImagesByHandStoresOneWithNoPictures)
                                             "SelectCubeMap 0\r\n"));
 }
 
-TEST_F(ConfigCommandsTest, ListHoldsTwentyOneAndItemIStaysPictureI) {
-    // Added one by one: the 22nd and later are neither listed nor stored.
+TEST_F(ConfigCommandsTest, ListHoldsTwentyOneItemIStaysPictureIAndTheRestIsTold) {
+    // Added one by one: the 22nd and later are neither listed nor stored, and each Add tells
+    // the user so.
     Open("");
     for (const std::string& p : Numbered(25)) {
         Choose({p});
@@ -241,20 +287,34 @@ TEST_F(ConfigCommandsTest, ListHoldsTwentyOneAndItemIStaysPictureI) {
     }
     EXPECT_EQ(controls.items, Numbered(21));
     EXPECT_EQ(store.Pictures.All(), Numbered(21));
-    // Dropped: the same limit.
+    EXPECT_EQ(controls.notAdded, (std::vector<int>{1, 1, 1, 1}));
+    // Dropped: the same limit, told once per drop with the count left out.
     controls.selection = 0;
     commands.RemovePictureCommand();
-    commands.DropFiles({"/d/x.png", "/d/y.png"});
+    const Paths dropped = {dir.File("x.png"), dir.File("y.png"), dir.File("z.png")};
+    for (const std::string& file : dropped) {
+        WriteBytes(file, "picture");
+    }
+    commands.DropFiles(dropped);
     EXPECT_EQ(controls.items.size(), 21u);
-    EXPECT_EQ(controls.items.back(), "/d/x.png");
+    EXPECT_EQ(controls.items.back(), dropped[0]);
     EXPECT_EQ(store.Pictures.All(), controls.items);
+    EXPECT_EQ(controls.notAdded.back(), 2);
+    // Many at once: one message with the count.
+    commands.RemoveAllPicturesCommand();
+    Choose(Numbered(25));
+    commands.AddPicturesCommand();
+    EXPECT_EQ(controls.items, Numbered(21));
+    EXPECT_EQ(controls.notAdded.back(), 4);
+    EXPECT_EQ(controls.notAdded.size(), 6u);
 }
 
-TEST_F(ConfigCommandsTest, FileWithMorePicturesKeepsTheUnlistedOnesBehindTheListedOnes) {
-    const Paths file = Numbered(23);
+TEST_F(ConfigCommandsTest, FileWithMorePicturesKeepsTheUnlistedOnesThroughPreviewAndOk) {
+    const Paths file = Numbered(25);
     Open(SettingsText(file, ""));
     EXPECT_EQ(controls.items, Numbered(21));
     EXPECT_EQ(store.Pictures.All(), file);
+    EXPECT_TRUE(controls.notAdded.empty()) << "opening a file adds nothing";
     controls.selection = 3;
     commands.RemovePictureCommand();
     Choose({"/new.png"});
@@ -263,25 +323,66 @@ TEST_F(ConfigCommandsTest, FileWithMorePicturesKeepsTheUnlistedOnesBehindTheList
         EXPECT_EQ(store.Pictures.Get(static_cast<size_t>(i)), controls.items[i]) << i;
     }
     EXPECT_EQ(controls.items.back(), "/new.png");
-    EXPECT_EQ(store.Pictures.GetCount(), 23u);
-    // The preview works with exactly the listed pictures, and so does OK afterwards.
+    EXPECT_EQ(store.Pictures.GetCount(), 25u);
+    const Paths kept = store.Pictures.All();
+    // The preview shows exactly the listed pictures; the store keeps the unlisted ones, and
+    // OK afterwards writes all of them.
     const config::PreviewSettings preview = commands.ReadPreviewSettings();
     EXPECT_EQ(preview.pictures, controls.items);
-    EXPECT_EQ(store.Pictures.All(), controls.items);
+    EXPECT_EQ(store.Pictures.All(), kept);
+    ASSERT_TRUE(commands.OkCommand(path));
+    SettingsStore back;
+    ASSERT_TRUE(ReadSettingsFile(back, path));
+    EXPECT_EQ(back.Pictures.All(), kept);
 }
 
-TEST_F(ConfigCommandsTest, DropAddsPictureExtensionsOnlyAndLeavesShowImages) {
+TEST_F(ConfigCommandsTest, DropAddsRegularPictureFilesOnlyAndLeavesShowImages) {
     Open("");
-    commands.DropFiles({"/d/a.JPG", "/d/b.Tif", "/d/c.gif", "/d/e.jpeg", "/d/noext"});
-    EXPECT_EQ(controls.items, (Paths{"/d/a.JPG", "/d/b.Tif"}));
+    const Paths files = {dir.File("a.JPG"), dir.File("b.Tif"), dir.File("c.gif"),
+                         dir.File("e.jpeg"), dir.File("noext")};
+    for (const std::string& file : files) {
+        WriteBytes(file, "picture");
+    }
+    std::filesystem::create_directory(dir.File("folder.jpg"));
+    mkfifo(dir.File("pipe.png").c_str(), 0600);
+    std::filesystem::create_symlink(files[0], dir.File("link.png"));
+    Paths dropped = files;
+    dropped.insert(dropped.end(), {dir.File("folder.jpg"), dir.File("pipe.png"),
+                                   dir.File("missing.png"), dir.File("link.png")});
+    commands.DropFiles(dropped);
+    EXPECT_EQ(controls.items, (Paths{files[0], files[1], dir.File("link.png")}));
     EXPECT_EQ(store.Pictures.All(), controls.items);
     EXPECT_FALSE(controls.showImages);
     controls.showImages = true;
     commands.ShowImagesChanged();
-    commands.DropUriList("file:///d/f.png\r\nhttp://host/g.png\r\n");
-    EXPECT_EQ(controls.items.back(), "/d/f.png");
-    EXPECT_EQ(controls.items.size(), 3u);
+    commands.DropUriList("file://" + files[1] + "\r\nhttp://host" + files[1] + "\r\n");
+    EXPECT_EQ(controls.items.back(), files[1]);
+    EXPECT_EQ(controls.items.size(), 4u);
     EXPECT_TRUE(controls.showImages);
+    EXPECT_TRUE(controls.notAdded.empty());
+}
+
+// A settings file that exists but cannot be read whole is never replaced: the user hears of
+// it on opening and again on OK, which writes nothing. A missing file is no such case.
+TEST_F(ConfigCommandsTest, FileNotReadWholeIsNeverOverwritten) {
+    std::string large = SettingsText(Numbered(10), "BlobsSpeed 5\r\n");
+    large.resize(kMaxSettingsFileBytes + 1, '#');
+    Open(large);
+    ASSERT_EQ(controls.notWhole.size(), 1u);
+    EXPECT_EQ(controls.notWhole[0],
+              path + ": " + std::make_error_code(std::errc::file_too_large).message());
+    EXPECT_TRUE(controls.items.empty());
+    EXPECT_FALSE(commands.OkCommand(path));
+    EXPECT_EQ(controls.notWhole.size(), 2u);
+    EXPECT_TRUE(controls.errors.empty());
+    EXPECT_EQ(ReadBytes(path), large);
+
+    FakeControls fresh;
+    SettingsStore freshStore;
+    config::ConfigCommands open(fresh, freshStore);
+    open.Initialise(dir.File("missing.settings"));
+    EXPECT_TRUE(fresh.notWhole.empty());
+    EXPECT_TRUE(open.OkCommand(dir.File("missing.settings")));
 }
 
 TEST_F(ConfigCommandsTest, PreviewReadsTheControlsNotTheStore) {

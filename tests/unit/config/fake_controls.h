@@ -50,6 +50,10 @@ class FakeControls : public config::ConfigControls {
     void ShowSaveError(const std::string& path, const std::string& reason) override {
         errors.push_back(path + ": " + reason);
     }
+    void ShowFileNotWhole(const std::string& path, const std::string& reason) override {
+        notWhole.push_back(path + ": " + reason);
+    }
+    void ShowNotAdded(int count) override { notAdded.push_back(count); }
 
     static int Clamp(int v) { return std::clamp(v, 1, 100); }
 
@@ -64,4 +68,6 @@ class FakeControls : public config::ConfigControls {
     std::vector<std::string> chooserFolders;
     int repaints = 0;
     std::vector<std::string> errors;
+    std::vector<std::string> notWhole;
+    std::vector<int> notAdded;
 };

@@ -80,8 +80,8 @@ TEST_F(BlobVertices, VertexLayoutOfOneQuad) {
             EXPECT_EQ(v[i].v0, corners[i][1]);
             EXPECT_EQ(v[i].x, corners[i][0] == 0 ? q.x0 : q.x1);
             EXPECT_EQ(v[i].y, corners[i][1] == 0 ? q.y0 : q.y1);
-            EXPECT_FLOAT_EQ(v[i].u1, (v[i].x + 0.5f) / 800);
-            EXPECT_FLOAT_EQ(v[i].v1, (v[i].y + 0.5f) / 600);
+            EXPECT_FLOAT_EQ(v[i].u1, v[i].x / 800);
+            EXPECT_FLOAT_EQ(v[i].v1, v[i].y / 600);
             EXPECT_EQ(v[i].z, v[0].z);
             EXPECT_GT(v[i].z, 0.0f);
             EXPECT_LT(v[i].z, 1.0f);

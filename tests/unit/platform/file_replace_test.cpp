@@ -1,6 +1,8 @@
 #include "platform/file_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,89 @@ TEST_F(ReplaceFileContentTest, MissingFolderAndDevices) {
         EXPECT_EQ(error, std::errc::no_space_on_device);
         EXPECT_TRUE(S_ISCHR(Mode("/dev/full")));
     }
+}
+
+TEST_F(ReplaceFileContentTest, DanglingLinkStaysALinkAndItsTargetIsCreated) {
+    // Relative targets, through a second link; the target's folder holds the new file.
+    fs::create_directory(dir_ / "store");
+    fs::create_symlink("store/second", Path("link"));
+    fs::create_symlink("real", Path("store/second"));
+    ASSERT_TRUE(ReplaceFileContent(Path("link"), "new", error)) << error.message();
+    EXPECT_TRUE(S_ISLNK(Mode(Path("link"))));
+    EXPECT_TRUE(S_ISLNK(Mode(Path("store/second"))));
+    EXPECT_EQ(Read(Path("store/real")), "new");
+    // A link into a missing folder, and a loop: the real reason, nothing written.
+    fs::create_symlink("gone/real", Path("into-nothing"));
+    EXPECT_FALSE(ReplaceFileContent(Path("into-nothing"), "x", error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(S_ISLNK(Mode(Path("into-nothing"))));
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    EXPECT_FALSE(ReplaceFileContent(Path("loop-a"), "x", error));
+    EXPECT_EQ(error, std::errc::too_many_symbolic_link_levels);
+    EXPECT_TRUE(S_ISLNK(Mode(Path("loop-a"))));
+}
+
+// Temporary files of interrupted replaces ("<name>.XXXXXX") go with the next replace; one that
+// a live writer holds stays, and so does everything not named and made like ours.
+TEST_F(ReplaceFileContentTest, StaleTemporaryFilesOfOurOwnAreRemoved) {
+    const std::string path = Path("Blobs.scr.settings");
+    Write(path, "old", 0600);
+    for (const char* stale : {"Blobs.scr.settings.a1B2c3", "Blobs.scr.settings.ZZZZZZ"}) {
+        Write(Path(stale), std::string(1000, 'x'), 0600);
+    }
+    const std::string inUse = Path("Blobs.scr.settings.InUse1");
+    Write(inUse, "writing", 0600);
+    const int writer = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    const char* others[] = {"Blobs.scr.settings.short", "Blobs.scr.settings.toolong7",
+                            "Blobs.scr.settings.a-b_c.", "Other.scr.settings.a1B2c3",
+                            "Blobs.scr.settingsXa1B2c3"};
+    for (const char* other : others) {
+        Write(Path(other), "keep", 0600);
+    }
+    fs::create_directory(Path("Blobs.scr.settings.Folder"));
+    fs::create_symlink(path, Path("Blobs.scr.settings.Link01"));
+
+    ASSERT_TRUE(ReplaceFileContent(path, "new", error)) << error.message();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_FALSE(fs::exists(Path("Blobs.scr.settings.a1B2c3")));
+    EXPECT_FALSE(fs::exists(Path("Blobs.scr.settings.ZZZZZZ")));
+    EXPECT_EQ(Read(inUse), "writing");
+    for (const char* other : others) {
+        EXPECT_EQ(Read(Path(other)), "keep") << other;
+    }
+    EXPECT_TRUE(fs::is_directory(Path("Blobs.scr.settings.Folder")));
+    EXPECT_TRUE(fs::is_symlink(Path("Blobs.scr.settings.Link01")));
+    close(writer);
+}
+
+// The superuser replacing a user's file leaves it the user's, with its mode; a new file in a
+// user's folder becomes the user's too.
+TEST_F(ReplaceFileContentTest, SuperuserKeepsTheOwner) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can give files away";
+    }
+    constexpr uid_t kUser = 65534;
+    constexpr gid_t kGroup = 65534;
+    const std::string path = Path("Blobs.scr.settings");
+    Write(path, "old", 0640);
+    ASSERT_EQ(chown(path.c_str(), kUser, kGroup), 0);
+    ASSERT_TRUE(ReplaceFileContent(path, "new", error)) << error.message();
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_gid, kGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read(path), "new");
+
+    fs::create_directory(Path("users"));
+    ASSERT_EQ(chown(Path("users").c_str(), kUser, kGroup), 0);
+    ASSERT_TRUE(ReplaceFileContent(Path("users/new"), "x", error)) << error.message();
+    ASSERT_EQ(stat(Path("users/new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_gid, kGroup);
 }
 
 }  // namespace

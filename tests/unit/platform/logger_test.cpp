@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,6 +115,82 @@ TEST_F(LoggerTest, UnwritableFolderLosesOnlyTheFileEntries) {
     const size_t first = err.find(report);
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(report, first + 1), std::string::npos) << err;
+}
+
+// Runs `body` as a user that folder permissions bind: in a child process that gives up the
+// superuser's rights when the test runs as root (who writes into any folder), else here.
+// Returns what `body` wrote to standard error.
+template <typename Body>
+std::string RunBoundByPermissions(Body body) {
+    if (geteuid() != 0) {
+        ::testing::internal::CaptureStderr();
+        body();
+        return ::testing::internal::GetCapturedStderr();
+    }
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        if (dropped) {
+            body();
+        }
+        _exit(dropped ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string err;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? err : "the child failed: " + err;
+}
+
+TEST_F(LoggerTest, EarlierFileInAFolderWithoutWriteAccessIsEmptiedOrNamedAsEarlier) {
+    struct Case {
+        const char* name;
+        bool fileWritable;  // by the user who runs the program
+        const char* content;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"writable file", true, "new run", ""},
+        {"read-only file", false, "earlier run\r\n", "; the file there is from an earlier run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(dir_.c_str(), 0755);
+        fs::remove(path_);
+        std::ofstream(path_, std::ios::binary) << "earlier run\r\n";
+        if (geteuid() == 0) {
+            [[maybe_unused]] int ignored = chown(path_.c_str(), c.fileWritable ? 65534 : 0, 0);
+        }
+        chmod(path_.c_str(), c.fileWritable ? 0666 : 0444);
+        chmod(dir_.c_str(), 0555);  // the file cannot be deleted
+        const std::string err = RunBoundByPermissions([&] {
+            WorkSpace::Logger log(path_);
+            log.Write("new run");
+        });
+        chmod(dir_.c_str(), 0755);
+        const std::string text = ReadAll(path_);
+        if (c.fileWritable) {
+            EXPECT_THAT(text, ::testing::StartsWith("["));
+            EXPECT_THAT(text, ::testing::EndsWith("] new run\r\n"));
+            EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("cannot write")));
+        } else {
+            EXPECT_EQ(text, c.content);
+            EXPECT_THAT(err, ::testing::HasSubstr(std::string("cannot write the log file '") +
+                                                  path_ + "' (Permission denied)"));
+            EXPECT_THAT(err, ::testing::HasSubstr(c.said));
+        }
+    }
 }
 
 TEST_F(LoggerTest, InstanceCanBeRedirected) {

@@ -191,6 +191,42 @@ TEST(SaverCommandLineTest, OverridesTable) {
     }
 }
 
+// Which value each setting takes: the option, else under --page-defaults the page's default
+// for speed and size (its sliders leave the option out there), else the settings file's.
+TEST(SaverCommandLineTest, ValuesComeFromTheOptionThePageDefaultOrTheFile) {
+    struct Case {
+        std::vector<std::string> args;
+        int speed, size, scheme, images;  // with the file holding 30, 40, 2 and 1
+    };
+    const Case cases[] = {
+        {{"--root"}, 30, 40, 2, 1},
+        {{"--root", "--speed", "60"}, 60, 40, 2, 1},
+        {{"--root", "--page-defaults"},
+         platform::kPageDefaultSpeed,
+         platform::kPageDefaultSize,
+         2,
+         1},
+        {{"--root", "--page-defaults", "--size", "5", "--scheme", "solar", "--no-images"},
+         platform::kPageDefaultSpeed,
+         5,
+         0,
+         0},
+        {{"-page-defaults", "-window-id", "7", "-speed", "1"}, 1, platform::kPageDefaultSize, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const platform::SaverCommand command = platform::ParseSaverCommandLine(c.args, nullptr);
+        const std::string what = Describe({c.args, nullptr, SaverMode::DirectWindow, 0});
+        ASSERT_EQ(command.mode, SaverMode::DirectWindow) << what;
+        EXPECT_EQ(command.overrides.Speed(30), c.speed) << what;
+        EXPECT_EQ(command.overrides.Size(40), c.size) << what;
+        EXPECT_EQ(command.overrides.Scheme(2), c.scheme) << what;
+        EXPECT_EQ(command.overrides.Images(1), c.images) << what;
+    }
+    // Like every option for one run, it needs a saver window.
+    EXPECT_EQ(platform::ParseSaverCommandLine({"/c", "--page-defaults"}, nullptr).mode,
+              SaverMode::Invalid);
+}
+
 TEST(SaverCommandLineTest, InvalidCommandLinesSayWhy) {
     using platform::ParseSaverCommandLine;
     EXPECT_EQ(ParseSaverCommandLine({"--bogus"}, nullptr).error, "unknown option '--bogus'");
@@ -205,9 +241,9 @@ TEST(SaverCommandLineTest, InvalidCommandLinesSayWhy) {
 TEST(SaverCommandLineTest, UsageNamesEveryOptionAndTheProgram) {
     const std::string usage = platform::SaverUsage("qoravex-blobs");
     EXPECT_THAT(usage, testing::StartsWith("Usage: qoravex-blobs "));
-    for (const char* option :
-         {"--root", "--window-id N", "--configure", "--speed N", "--size N", "--scheme NAME",
-          "--images", "--no-images", "--fps", "--help", "--version", "/s", "/p N", "/c"}) {
+    for (const char* option : {"--root", "--window-id N", "--configure", "--speed N", "--size N",
+                               "--scheme NAME", "--images", "--no-images", "--fps",
+                               "--page-defaults", "--help", "--version", "/s", "/p N", "/c"}) {
         EXPECT_THAT(usage, testing::HasSubstr(option));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +93,36 @@ TEST(UserFilesTest, MakeUserFolderCreatesMissingFoldersWithMode0700) {
     EXPECT_FALSE(platform::MakeUserFolder(""));
 
     umask(oldMask);
+    fs::remove_all(base);
+}
+
+// A folder that may not be written is reported as such, not as a missing folder: the
+// superuser's tests check it as an ordinary user, in a child process.
+TEST(UserFilesTest, MakeUserFolderTellsWhyItFailed) {
+    const fs::path base =
+        fs::temp_directory_path() / ("blobs_user_files_ro_" + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "config");
+    chmod(base.c_str(), 0755);
+    chmod((base / "config").c_str(), 0555);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        std::error_code error;
+        const bool made =
+            platform::MakeUserFolder((base / "config" / "qoravex-blobs/").string(), &error);
+        _exit(!made && error == std::errc::permission_denied ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::error_code error;
+    EXPECT_FALSE(platform::MakeUserFolder("", &error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
     fs::remove_all(base);
 }
 

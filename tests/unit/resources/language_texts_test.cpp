@@ -15,6 +15,8 @@ using WorkSpace::ZipReader;
 using WorkSpace::Translate::TextStorage;
 
 const std::string kProductArchive = std::string(BLOBS_PRODUCT_DIR) + "/DRVResource.dat";
+// The language files hold the 54 texts of the built-in table and the dialog's later ones.
+constexpr uint32_t kLanguageFileTexts = 58;
 const std::string kBuiltInOk =
     "\xD0\x9E"
     "k";
@@ -65,16 +67,18 @@ TEST_F(LanguageTextsTest, SettingSelectsTheLanguageFileOrTheBuiltInTexts) {
         ASSERT_TRUE(reader.Open(kProductArchive, BLOBS_ARCHIVE_PASSWORD));
         TextStorage table;
         LoadLanguageTexts(reader, table);
-        EXPECT_EQ(table.Count(), 54u);
+        const bool builtIn = c.text0 == kBuiltInOk;
+        EXPECT_EQ(table.Count(), builtIn ? 54u : kLanguageFileTexts);
         EXPECT_EQ(table.GetText(0), c.text0);
         EXPECT_EQ(table.GetText(18), c.text18);
-        EXPECT_EQ(table.GetText(54), "");
+        EXPECT_EQ(table.GetText(builtIn ? 54 : kLanguageFileTexts), "");
         EXPECT_FALSE(reader.HoldsEntry());
     }
 }
 
-// Every language file holds 54 texts in the built-in order, without line-end or BOM remains.
-TEST_F(LanguageTextsTest, EveryProductLanguageFileHasFiftyFourCleanTexts) {
+// Every language file holds the 54 texts in the built-in order and the dialog's later texts,
+// without line-end or BOM remains; the count text keeps its place mark.
+TEST_F(LanguageTextsTest, EveryProductLanguageFileHasItsCleanTexts) {
     for (uint32_t language = 0; language < 7; ++language) {
         SCOPED_TRACE(language);
         SetLanguage(language);
@@ -82,14 +86,16 @@ TEST_F(LanguageTextsTest, EveryProductLanguageFileHasFiftyFourCleanTexts) {
         ASSERT_TRUE(reader.Open(kProductArchive, BLOBS_ARCHIVE_PASSWORD));
         TextStorage table;
         LoadLanguageTexts(reader, table);
-        ASSERT_EQ(table.Count(), 54u);
-        for (uint32_t n = 0; n < 54; ++n) {
+        ASSERT_EQ(table.Count(), kLanguageFileTexts);
+        for (uint32_t n = 0; n < kLanguageFileTexts; ++n) {
             const std::string t = table.GetText(n);
             EXPECT_FALSE(t.empty()) << n;
             EXPECT_EQ(t.find_first_of("\r\n"), std::string::npos) << n;
             EXPECT_EQ(t.find("\xEF\xBB\xBF"), std::string::npos) << n;
             EXPECT_EQ(t.find("\xEF\xBF\xBD"), std::string::npos) << n;  // valid UTF-8 throughout
         }
+        EXPECT_NE(table.GetText(56).find("%1"), std::string::npos);
+        EXPECT_NE(table.GetText(56).find("21"), std::string::npos);
         EXPECT_EQ(table.GetText(39).substr(0, 2),
                   language == 3 ? "RV" : "RG");  // scheme 3 in place
     }
@@ -192,14 +198,14 @@ TEST(InitResources, OpensTheArchiveBesideTheProgramAndFillsTheTable) {
     TextStorage& table = TextStorage::Instance();
     EXPECT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
-    EXPECT_EQ(table.Count(), 54u);
+    EXPECT_EQ(table.Count(), kLanguageFileTexts);
     EXPECT_EQ(table.GetText(1), "Annulla");
 
     InitResources();
     EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
-    EXPECT_EQ(table.Count(), 108u);
+    EXPECT_EQ(table.Count(), 2 * kLanguageFileTexts);
     EXPECT_EQ(table.GetText(1), "Annulla");
-    EXPECT_EQ(table.GetText(55), "Annulla");
+    EXPECT_EQ(table.GetText(kLanguageFileTexts + 1), "Annulla");
     EXPECT_FALSE(reader.HoldsEntry());
     std::filesystem::remove(beside);
 }

@@ -47,6 +47,8 @@ struct LoopRun {
     int tooSlowReports = 0;
     int64_t reportedFrames = -1;
     double reportedSeconds = -1;
+    int passedReports = 0;
+    double passedSeconds = -1;
 };
 
 LoopRun Drive(const Row& row) {
@@ -87,6 +89,10 @@ LoopRun Drive(const Row& row) {
         ++run.tooSlowReports;
         run.reportedFrames = frames;
         run.reportedSeconds = seconds;
+    };
+    loop.reportPassed = [&](double seconds) {
+        ++run.passedReports;
+        run.passedSeconds = seconds;
     };
     loop.stopRendering = &stop;
     loop.useErrorScreen = &useError;
@@ -169,6 +175,12 @@ TEST(RenderThreadTest, PacingAndSlownessTest) {
             }
         }
         EXPECT_EQ(seenVisible, row.animates);
+        // A passed test is reported once, with the end of the 20th frame on its own clock.
+        EXPECT_EQ(run.passedReports, row.animates ? 1 : 0);
+        if (row.animates) {
+            EXPECT_GT(run.passedSeconds, 20.0 * static_cast<double>(row.frame) / kSecond);
+            EXPECT_LE(run.passedSeconds, 1.0);
+        }
         if (row.errorScreen) {
             EXPECT_FALSE(seenVisible);
         }

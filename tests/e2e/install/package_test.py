@@ -1,0 +1,111 @@
+"""The Debian package on its own: its declared relations and lintian's verdict, and, as root,
+the package installed into a clean minimal Debian 12 (clean_root.py) and run there."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from clean_root import CleanRoot
+from install_test import ENDS, build_package, coloured_pixels
+from xvfb_run import XvfbDisplay, wait_exit
+
+
+class PackageFilesTest(unittest.TestCase):
+    """The Debian package as built: its declared relations and lintian's verdict."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.deb, _ = build_package(self.tmp.name)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_package_declares_what_it_loads_and_is_lintian_clean(self):
+        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends", "Suggests"], check=True,
+                                capture_output=True, text=True).stdout
+        self.assertIn("libc6", fields)       # computed from the binary
+        self.assertIn("xscreensaver", fields)
+        # Opened at run time by libepoxy, so not found from the binary: the EGL loader and
+        # Mesa's EGL vendor, the OpenGL dispatch library, and Mesa's drivers.
+        for relation in ("libegl1", "libegl-mesa0", "libopengl0 | libgl1", "libgl1-mesa-dri"):
+            self.assertIn(relation, fields)
+        result = subprocess.run(["lintian", "--no-cfg", "--fail-on", "none", self.deb],
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Errors and warnings, and the informational tags lintian shows by default.
+        self.assertEqual(result.stdout.strip(), "", result.stdout)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "bootstraps and mounts a clean root: runs as root (CI)")
+class CleanSystemTest(unittest.TestCase):
+    """The package installed into a clean minimal Debian 12 with nothing else added (no
+    recommended packages either), and the saver run there on a display of the host: a
+    library the package does not declare is missing there, and the saver fails."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        os.chmod(self.tmp.name, 0o755)
+        # The root's copy lives apart, removed by CleanRoot only once nothing is mounted in it.
+        self.root_folder = tempfile.mkdtemp(prefix="blobs-clean-root-")
+        self.deb, _ = build_package(self.tmp.name)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+        try:
+            os.rmdir(self.root_folder)
+        except OSError:
+            pass
+
+    def test_package_runs_on_a_clean_minimal_system(self):
+        started = time.monotonic()
+        with CleanRoot(self.root_folder) as root:
+            prepared = time.monotonic()
+            shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
+            for step in (["apt-get", "-q", "update"],
+                         # A throw-away root: no fsync after every file.
+                         ["apt-get", "install", "-y", "-q", "--no-install-recommends",
+                          "-o", "DPkg::Options::=--force-unsafe-io", "/tmp/qoravex-blobs.deb"]):
+                result = root.run(step, capture_output=True, text=True, timeout=900)
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+            installed = time.monotonic()
+            os.makedirs(root.path("/tmp/empty"))
+            with XvfbDisplay(size=(640, 480)) as xd:
+                root.bind("/tmp/.X11-unix")
+                env = {"DISPLAY": xd.display, "HOME": "/root", "BLOBS_SYSFS_ROOT": "/tmp/empty",
+                       "BLOBS_REGISTRY_FILE": "/tmp/empty/registry"}
+                saver = root.popen(["qoravex-blobs", "--root"], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+                try:
+                    drawn = xd.wait_for(lambda: saver.poll() is not None or
+                                        coloured_pixels(xd.capture()[2], 640) > 100,
+                                        timeout=ENDS, interval=0.5)
+                    if saver.poll() is not None:
+                        self.fail("the saver ended: %s" % saver.stdout.read().decode(errors="replace"))
+                    self.assertTrue(drawn, "the saver drew nothing on the screen")
+                    # Drawn by the animation: the effect was built.
+                    log = root.path("/root/.local/state/qoravex-blobs/log_output.txt")
+                    with open(log, "rb") as f:
+                        text = f.read()
+                    self.assertIn(b"Effect initialization complete\r\n", text)
+                    presentation = [l for l in text.decode(errors="replace").splitlines()
+                                    if "Presentation:" in l]
+                    print("\nclean root: " + " ".join(presentation))
+                    self.assertNotIn(b"[ ERROR ]", text)
+                    saver.send_signal(signal.SIGTERM)
+                    # chroot passes its child's end by the signal on as exit code 128 + 15.
+                    self.assertIn(wait_exit(saver, ENDS), (-signal.SIGTERM, 128 + signal.SIGTERM))
+                finally:
+                    if saver.poll() is None:
+                        saver.kill()
+                    saver.wait()
+                    saver.stdout.close()
+        print("\nclean root: unpacked %.1f s, package installed %.1f s, whole test %.1f s" %
+              (prepared - started, installed - prepared, time.monotonic() - started))
+
+
+if __name__ == "__main__":
+    unittest.main()
