@@ -3,9 +3,11 @@ the running dialog, on a private session bus with its own accessibility bus."""
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -36,15 +38,21 @@ class AccessibilityTest(DialogTestCase):
         self.python = gi_python()
         self.assertIsNotNone(self.python, "no python3 with gi and Atspi (python3-gi, "
                                           "gir1.2-atspi-2.0)")
+        # The accessibility bus that the session bus starts keeps its socket in the runtime
+        # folder (else in ~/.cache): a folder of its own, so a test ending beside this one
+        # cannot take the socket away.
+        self.runtime = tempfile.mkdtemp(prefix="a11y-run-")
         read_end, write_end = os.pipe()
         self.bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
-            pass_fds=(write_end,), stderr=subprocess.DEVNULL, start_new_session=True)
+            pass_fds=(write_end,), stderr=subprocess.DEVNULL, start_new_session=True,
+            env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime))
         os.close(write_end)
         with os.fdopen(read_end, "rb") as f:
             address = f.readline().decode().strip()
         self.xd.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.xd.env.pop("NO_AT_BRIDGE", None)
+        self.xd.env["XDG_RUNTIME_DIR"] = self.runtime
 
     def tearDown(self):
         super().tearDown()
@@ -54,6 +62,7 @@ class AccessibilityTest(DialogTestCase):
         except ProcessLookupError:
             pass
         self.bus.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def tree(self):
         out = subprocess.run([self.python, os.path.join(HERE, "atspi_tree.py"),
