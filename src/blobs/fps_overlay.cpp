@@ -1,12 +1,11 @@
 #include "blobs/fps_overlay.h"
 
-#include <cairo.h>
-
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "blobs/quads.h"
+#include "draw2d/glyph_strip.h"
 
 namespace {
 
@@ -15,43 +14,10 @@ constexpr char kCharacters[] = "0123456789.FPS: -";
 constexpr int kCellCount = sizeof kCharacters - 1;
 constexpr int kCellWidth = 12;
 constexpr int kCellHeight = 22;
-constexpr double kFontSize = 17.0;
+constexpr double kFontPixels = 17.0;
 constexpr float kMargin = 5.0f;
-
-struct SurfaceCloser {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextCloser {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-
-// White characters with a dark outline, readable over any colour, each centred in its cell.
-std::unique_ptr<cairo_surface_t, SurfaceCloser> DrawCharacters() {
-    std::unique_ptr<cairo_surface_t, SurfaceCloser> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCellWidth * kCellCount, kCellHeight));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        return nullptr;
-    }
-    std::unique_ptr<cairo_t, ContextCloser> cr(cairo_create(surface.get()));
-    cairo_select_font_face(cr.get(), "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr.get(), kFontSize);
-    cairo_set_line_width(cr.get(), 3.0);
-    cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
-    for (int i = 0; i < kCellCount; ++i) {
-        const char glyph[2] = {kCharacters[i], '\0'};
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr.get(), glyph, &extents);
-        cairo_move_to(cr.get(), i * kCellWidth + (kCellWidth - extents.x_advance) / 2.0,
-                      kCellHeight - 5.0);
-        cairo_text_path(cr.get(), glyph);
-        cairo_set_source_rgba(cr.get(), 0.0, 0.0, 0.0, 0.8);
-        cairo_stroke_preserve(cr.get());
-        cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
-        cairo_fill(cr.get());
-    }
-    cairo_surface_flush(surface.get());
-    return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS ? std::move(surface) : nullptr;
-}
+constexpr double kBaselineAboveBottom = 5.0;
+constexpr double kOutlineWidth = 3.0;
 
 }  // namespace
 
@@ -74,8 +40,11 @@ bool FpsCounter::Count(double seconds) {
 
 bool FpsOverlay::Init(gfx::Device* device) {
     Release();
-    const auto characters = DrawCharacters();
-    if (!characters || device == nullptr ||
+    // White characters with a dark outline, readable over any colour, each centred in its cell.
+    std::vector<uint8_t> characters;
+    const draw2d::GlyphStripStyle style{kCellWidth, kCellHeight, kFontPixels, kBaselineAboveBottom,
+                                        kOutlineWidth};
+    if (!draw2d::DrawGlyphStrip(kCharacters, style, characters) || device == nullptr ||
         !device->CreateTexture(kCellWidth * kCellCount, kCellHeight, 1, gfx::USAGE_DYNAMIC,
                                gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &glyphs_, nullptr)) {
         return false;
@@ -85,18 +54,16 @@ bool FpsOverlay::Init(gfx::Device* device) {
         Release();
         return false;
     }
-    // cairo keeps premultiplied B, G, R, A per pixel; the texture takes straight alpha.
-    const unsigned char* from = cairo_image_surface_get_data(characters.get());
-    const int fromPitch = cairo_image_surface_get_stride(characters.get());
+    // The texture keeps B, G, R, A per pixel.
     for (int y = 0; y < kCellHeight; ++y) {
-        const unsigned char* in = from + y * fromPitch;
+        const uint8_t* in =
+            characters.data() + static_cast<size_t>(y) * kCellWidth * kCellCount * 4;
         unsigned char* out = static_cast<unsigned char*>(locked.bits) + y * locked.pitch;
         for (int x = 0; x < kCellWidth * kCellCount; ++x, in += 4, out += 4) {
-            const unsigned alpha = in[3];
-            for (int c = 0; c < 3; ++c) {
-                out[c] = alpha == 0 ? 0 : static_cast<unsigned char>(in[c] * 255u / alpha);
-            }
-            out[3] = static_cast<unsigned char>(alpha);
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
         }
     }
     glyphs_->UnlockRect(0);

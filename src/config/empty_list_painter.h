@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "resources/canvas.h"
+#include "draw2d/canvas.h"
 
 namespace config {
 

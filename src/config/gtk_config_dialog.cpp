@@ -788,7 +788,7 @@ gboolean GtkConfigDialog::OnListDraw(GtkWidget* widget, cairo_t* cr, gpointer se
     };
     inputs.hintFirst = Text(texts::kHintFirst);
     inputs.hintSecond = Text(texts::kHintSecond);
-    canvas::Surface surface = canvas::Surface::ForCairo(cr);
+    canvas::Surface surface = canvas::Surface::ForContext(cr);
     PaintEmptyList(surface, inputs);
     return TRUE;  // nothing else is painted over it
 }

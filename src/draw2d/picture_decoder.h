@@ -16,6 +16,30 @@
 namespace draw2d {
 
 inline constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
+// Whether a picture of `width` x `height`, wanted at no more than `wantWidth` x `wantHeight`,
+// decodes within kMaxDecodedPixels (`jpeg`: the decoder can reduce the scale by up to 8).
+bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                          unsigned wantHeight);
+
+// The largest 1/n scale (n = 1, 2, 4, 8) at which a JPEG of `width` x `height` still covers
+// `wantWidth` x `wantHeight`: the scale a JPEG decoder decodes at directly.
+unsigned JpegScaleDenominator(unsigned width, unsigned height, unsigned wantWidth,
+                              unsigned wantHeight);
+
+// The work of decoding a picture of `width` x `height` wanted at no more than `wantWidth` x
+// `wantHeight`, in pixel-equivalents: the pixels decoded, and for a JPEG also the 8 x 8 blocks
+// read, which cost as much at any scale. A header may claim any size of a file of a few
+// bytes, and a JPEG of 65000 x 65000 at 1/8 scale takes many seconds.
+uint64_t DecodeCost(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
+                    unsigned wantHeight);
+
+// The decoding work a picture shown at `shownWidth` x `shownHeight` may take: a multiple of the
+// pixels shown, and never less than a floor that any everyday photo or screenshot fits in
+// (about a third of a second of decoding).
+inline constexpr uint64_t kDecodeBudgetPerShownPixel = 32;
+inline constexpr uint64_t kMinDecodeBudget = uint64_t{32} << 20;
+uint64_t DecodeBudget(unsigned shownWidth, unsigned shownHeight);
+
 // A picture file larger than this is not read.
 inline constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
 
@@ -51,5 +75,11 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
 // The same for a file (a regular file of at most kMaxPictureFileBytes; the path is UTF-8).
 bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                        DecodedPicture& out);
+
+// As DecodePictureFile, and refused before it is decoded when decoding would cost more than
+// `costBudget` (DecodeCost at the bounded size); then `tooCostly` is set and `out` holds only
+// the picture's own size (pictureWidth, pictureHeight). Implemented on Linux.
+bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                                 uint64_t costBudget, DecodedPicture& out, bool& tooCostly);
 
 }  // namespace draw2d

@@ -1,21 +1,15 @@
 #include "gfx/loaders.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <pango/pango.h>
-
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "draw2d/picture_decoder.h"
 #include "gfx/dds.h"
 #include "gfx/device.h"
 #include "gfx/gl_internal.h"
-#include "gfx/jpeg_decode.h"
-#include "platform/regular_file.h"
+#include "platform/utf8.h"
 
 namespace gfx {
 
@@ -24,202 +18,62 @@ using namespace device_internal;
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Picture decoding
+// Pictures
 
-struct SizeLimit {
-    unsigned maxWidth, maxHeight;
-    uint64_t costBudget = 0;  // DecodeCost allowed; 0: no bound
-    unsigned ownWidth = 0, ownHeight = 0;
-    bool tooCostly = false;  // refused: decoding would cost more than the budget
-};
-
-bool FormatIs(GdkPixbufLoader* loader, const char* wanted) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool is = name && std::string(name) == wanted;
-    g_free(name);
-    return is;
-}
-
-// Told the picture's size before decoding: records it and chooses the size to decode it at
-// (at most the limit; a JPEG then decodes at a reduced scale directly). A picture whose decode
-// would take more memory than any picture deserves, or more work than the size it is shown at
-// deserves, is refused here (false), before the decoder asks for that memory or does that work.
-bool ChooseSize(SizeLimit* limit, bool jpeg, int width, int height, unsigned* wantWidth,
-                unsigned* wantHeight) {
-    limit->ownWidth = static_cast<unsigned>(std::max(width, 0));
-    limit->ownHeight = static_cast<unsigned>(std::max(height, 0));
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
-    const double scale = std::min({1.0, static_cast<double>(limit->maxWidth) / width,
-                                   static_cast<double>(limit->maxHeight) / height});
-    *wantWidth = std::max(1u, static_cast<unsigned>(width * scale));
-    *wantHeight = std::max(1u, static_cast<unsigned>(height * scale));
-    limit->tooCostly =
-        limit->costBudget != 0 && DecodeCost(jpeg, limit->ownWidth, limit->ownHeight, *wantWidth,
-                                             *wantHeight) > limit->costBudget;
-    return !limit->tooCostly &&
-           DecodeSizeAcceptable(jpeg, limit->ownWidth, limit->ownHeight, *wantWidth, *wantHeight);
-}
-
-// gdk-pixbuf's moment to choose the size (a zero size makes the loader fail).
-void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    unsigned wantWidth = 0, wantHeight = 0;
-    if (!ChooseSize(static_cast<SizeLimit*>(data), FormatIs(loader, "jpeg"), width, height,
-                    &wantWidth, &wantHeight)) {
-        gdk_pixbuf_loader_set_size(loader, 0, 0);
-    } else if (wantWidth != static_cast<unsigned>(width) ||
-               wantHeight != static_cast<unsigned>(height)) {
-        gdk_pixbuf_loader_set_size(loader, static_cast<int>(wantWidth),
-                                   static_cast<int>(wantHeight));
-    }
-}
-
-// Watches the byte stream for the chunk that ends a PNG. gdk-pixbuf's incremental PNG reader
-// accepts a file cut short and hands out a picture whose missing rows are blank; a PNG
-// without its end chunk is a damaged file, so the decode fails instead.
-class PngEndWatch {
-  public:
-    void Feed(const guchar* data, size_t length) {
-        for (size_t i = 0; i < length && !seen_; ++i) {
-            pos_ = (pos_ + 1) % kSize;
-            ring_[pos_] = data[i];
-            ++count_;
-            if (data[i] == kEnd[kSize - 1] && count_ >= kSize) {
-                seen_ = true;
-                for (size_t k = 0; k < kSize && seen_; ++k) {
-                    seen_ = ring_[(pos_ + 1 + k) % kSize] == kEnd[k];
-                }
+// Scales RGBA pixels to `width` x `height`, each output pixel interpolated linearly between the
+// four source pixels around its centre.
+draw2d::DecodedPicture ScaleBilinear(const draw2d::DecodedPicture& from, unsigned width,
+                                     unsigned height) {
+    draw2d::DecodedPicture to;
+    to.width = width;
+    to.height = height;
+    to.pictureWidth = from.pictureWidth;
+    to.pictureHeight = from.pictureHeight;
+    to.pixels.resize(static_cast<size_t>(width) * height * 4);
+    const auto sample = [](unsigned at, unsigned size, unsigned fromSize, unsigned& i0,
+                           unsigned& i1, float& t) {
+        const float f = std::max(0.0f, (at + 0.5f) * fromSize / size - 0.5f);
+        i0 = std::min(static_cast<unsigned>(f), fromSize - 1);
+        i1 = std::min(i0 + 1, fromSize - 1);
+        t = f - static_cast<float>(i0);
+    };
+    for (unsigned y = 0; y < height; ++y) {
+        unsigned y0, y1;
+        float ty;
+        sample(y, height, from.height, y0, y1, ty);
+        for (unsigned x = 0; x < width; ++x) {
+            unsigned x0, x1;
+            float tx;
+            sample(x, width, from.width, x0, x1, tx);
+            const auto at = [&](unsigned px, unsigned py, int c) {
+                return static_cast<float>(
+                    from.pixels[(static_cast<size_t>(py) * from.width + px) * 4 + c]);
+            };
+            for (int c = 0; c < 4; ++c) {
+                const float top = at(x0, y0, c) + (at(x1, y0, c) - at(x0, y0, c)) * tx;
+                const float bottom = at(x0, y1, c) + (at(x1, y1, c) - at(x0, y1, c)) * tx;
+                to.pixels[(static_cast<size_t>(y) * width + x) * 4 + c] =
+                    static_cast<uint8_t>(top + (bottom - top) * ty + 0.5f);
             }
         }
     }
-    bool Seen() const { return seen_; }
-
-  private:
-    static constexpr size_t kSize = 12;
-    static constexpr guchar kEnd[kSize] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    guchar ring_[kSize] = {};
-    size_t pos_ = 0;
-    size_t count_ = 0;
-    bool seen_ = false;
-};
-
-// Feeds bytes to a decoder; `next` returns the next chunk (empty at the end, false on a read
-// error). JPEGs go to libjpeg directly (jpeg_decode.h), everything else to gdk-pixbuf.
-template <typename Next>
-GdkPixbuf* Decode(SizeLimit* limit, Next next) {
-    const guchar* chunk = nullptr;
-    size_t chunkLength = 0;
-    if (!next(&chunk, &chunkLength)) {
-        return nullptr;
-    }
-    if (LooksLikeJpeg(chunk, chunkLength)) {
-        bool first = true;  // the chunk already read comes first
-        return DecodeJpeg(
-            [&](const guchar** bytes, size_t* length) {
-                if (first) {
-                    first = false;
-                    *bytes = chunk;
-                    *length = chunkLength;
-                    return true;
-                }
-                return next(bytes, length);
-            },
-            [&](unsigned width, unsigned height, unsigned* wantWidth, unsigned* wantHeight) {
-                return width <= INT32_MAX && height <= INT32_MAX &&
-                       ChooseSize(limit, true, static_cast<int>(width), static_cast<int>(height),
-                                  wantWidth, wantHeight);
-            });
-    }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), limit);
-    PngEndWatch pngEnd;
-    bool ok = true;
-    while (ok && chunkLength != 0) {
-        pngEnd.Feed(chunk, chunkLength);
-        ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE &&
-             next(&chunk, &chunkLength);
-    }
-    // Closing reports a picture that ended early (for the formats whose readers notice).
-    ok = gdk_pixbuf_loader_close(loader, nullptr) == TRUE && ok;
-    ok = ok && (!FormatIs(loader, "png") || pngEnd.Seen());
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) {
-        g_object_ref(pixbuf);
-    }
-    g_object_unref(loader);
-    return pixbuf;
+    return to;
 }
 
-GdkPixbuf* DecodeMemory(const void* data, size_t length, SizeLimit* limit) {
-    bool given = false;
-    return Decode(limit, [&](const guchar** chunk, size_t* chunkLength) {
-        *chunk = static_cast<const guchar*>(data);
-        *chunkLength = given ? 0 : length;
-        given = true;
-        return true;
-    });
-}
-
-GdkPixbuf* DecodeFile(const std::string& path, SizeLimit* limit) {
-    // Opened without blocking: a FIFO or device in the picture list is a picture that fails
-    // to load, never a saver that hangs.
-    const platform::FileDescriptor file = platform::OpenRegularFile(path);
-    if (!file.IsOpen()) {
-        return nullptr;
-    }
-    std::vector<guchar> buffer(64 * 1024);
-    return Decode(limit, [&](const guchar** chunk, size_t* chunkLength) {
-        ssize_t n;
-        do {
-            n = read(file.Get(), buffer.data(), buffer.size());
-        } while (n < 0 && errno == EINTR);
-        *chunk = buffer.data();
-        *chunkLength = n > 0 ? static_cast<size_t>(n) : 0;
-        return n >= 0;
-    });
-}
-
-bool MakeTexture(Device* device, GdkPixbuf* pixbuf, Texture** texture) {
-    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4) ||
-        width <= 0 || height <= 0) {
-        return false;
-    }
+bool MakeTexture(Device* device, const draw2d::DecodedPicture& picture, Texture** texture) {
     Texture* made = nullptr;
-    if (!device->CreateTexture(static_cast<unsigned>(width), static_cast<unsigned>(height), 1, 0,
-                               FMT_A8R8G8B8, POOL_DEFAULT, &made, nullptr)) {
+    if (!device->CreateTexture(picture.width, picture.height, 1, 0, FMT_A8R8G8B8, POOL_DEFAULT,
+                               &made, nullptr)) {
         return false;
     }
-    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-    std::vector<uint8_t> rgba;
-    const uint8_t* upload = pixels;
-    GLint rowLength = 0;
-    if (channels == 4 && stride % 4 == 0) {
-        rowLength = stride / 4;  // upload the pixbuf's rows in place
-    } else {
-        rgba.resize(static_cast<size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y) {
-            const guchar* row = pixels + static_cast<size_t>(y) * stride;
-            uint8_t* out = rgba.data() + static_cast<size_t>(y) * width * 4;
-            for (int x = 0; x < width; ++x) {
-                out[x * 4 + 0] = row[x * channels + 0];
-                out[x * 4 + 1] = row[x * channels + 1];
-                out[x * 4 + 2] = row[x * channels + 2];
-                out[x * 4 + 3] = channels == 4 ? row[x * channels + 3] : 255;
-            }
-        }
-        upload = rgba.data();
-    }
+    const GLsizei width = static_cast<GLsizei>(picture.width);
+    const GLsizei height = static_cast<GLsizei>(picture.height);
     Device::State* s = GlAccess::StateOf(device);
     glGetError();
     BindTextureForUpdate(s, GL_TEXTURE_2D, GlAccess::Name(made));
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, upload);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    picture.pixels.data());
     if (glGetError() != GL_NO_ERROR) {
         made->Release();
         return false;
@@ -235,8 +89,8 @@ bool IsDefaultSize(unsigned value) {
 // The loaders' shared path: decode within the limits, scale to a requested size, upload.
 template <typename DecodeFn>
 bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWidth,
-                 unsigned maxHeight, uint64_t costBudget, Format format, ImageInfo* info,
-                 Texture** texture, DecodeFn decode) {
+                 unsigned maxHeight, Format format, ImageInfo* info, Texture** texture,
+                 DecodeFn decode) {
     if (texture == nullptr) {
         return false;
     }
@@ -247,43 +101,39 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
     }
     Caps caps;
     device->GetDeviceCaps(&caps);
-    SizeLimit limit{std::min(maxWidth, caps.MaxTextureWidth),
-                    std::min(maxHeight, caps.MaxTextureHeight), costBudget};
-    if (limit.maxWidth == 0 || limit.maxHeight == 0) {
+    const unsigned boundWidth = std::min(maxWidth, caps.MaxTextureWidth);
+    const unsigned boundHeight = std::min(maxHeight, caps.MaxTextureHeight);
+    draw2d::DecodedPicture picture;
+    if (boundWidth == 0 || boundHeight == 0) {
         return false;
     }
-    GdkPixbuf* pixbuf = decode(&limit);
-    if (pixbuf == nullptr) {
-        if (limit.tooCostly && info) {
+    if (!decode(boundWidth, boundHeight, picture)) {
+        if (info && picture.pictureWidth != 0) {
+            // Refused for its cost: the picture's own size still tells which it was.
             *info = ImageInfo{};
-            info->Width = limit.ownWidth;
-            info->Height = limit.ownHeight;
+            info->Width = picture.pictureWidth;
+            info->Height = picture.pictureHeight;
         }
         return false;
     }
     if (!IsDefaultSize(width) || !IsDefaultSize(height)) {
-        const int w = IsDefaultSize(width) ? gdk_pixbuf_get_width(pixbuf) : static_cast<int>(width);
-        const int h =
-            IsDefaultSize(height) ? gdk_pixbuf_get_height(pixbuf) : static_cast<int>(height);
-        GdkPixbuf* scaled = w > 0 && h > 0 && static_cast<unsigned>(w) <= caps.MaxTextureWidth &&
-                                    static_cast<unsigned>(h) <= caps.MaxTextureHeight
-                                ? gdk_pixbuf_scale_simple(pixbuf, w, h, GDK_INTERP_BILINEAR)
-                                : nullptr;
-        g_object_unref(pixbuf);
-        pixbuf = scaled;
-        if (pixbuf == nullptr) {
+        const unsigned w = IsDefaultSize(width) ? picture.width : width;
+        const unsigned h = IsDefaultSize(height) ? picture.height : height;
+        if (w > caps.MaxTextureWidth || h > caps.MaxTextureHeight) {
             return false;
         }
+        picture = ScaleBilinear(picture, w, h);
     }
-    const bool ok = MakeTexture(device, pixbuf, texture);
-    g_object_unref(pixbuf);
-    if (ok && info) {
+    if (!MakeTexture(device, picture, texture)) {
+        return false;
+    }
+    if (info) {
         *info = ImageInfo{};
-        info->Width = limit.ownWidth;
-        info->Height = limit.ownHeight;
+        info->Width = picture.pictureWidth;
+        info->Height = picture.pictureHeight;
         info->format = FMT_A8R8G8B8;
     }
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -291,8 +141,10 @@ bool LoadPicture(Device* device, unsigned width, unsigned height, unsigned maxWi
 bool CreateTextureFromFileEx(Device* device, const std::string& path, unsigned width,
                              unsigned height, unsigned, Dword, Format format, Pool, Dword, Dword,
                              Color, ImageInfo* info, Texture** texture) {
-    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, 0, format, info, texture,
-                       [&](SizeLimit* limit) { return DecodeFile(path, limit); });
+    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, format, info, texture,
+                       [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
+                           return draw2d::DecodePictureFile(path, w, h, picture);
+                       });
 }
 
 bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t length,
@@ -304,61 +156,26 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
             *texture = nullptr;
         return false;
     }
-    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, 0, format, info, texture,
-                       [&](SizeLimit* limit) { return DecodeMemory(data, length, limit); });
+    return LoadPicture(device, width, height, UINT32_MAX, UINT32_MAX, format, info, texture,
+                       [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
+                           return draw2d::DecodePicture(data, length, w, h, picture);
+                       });
 }
 
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
                                  unsigned maxHeight, ImageInfo* info, Texture** texture,
                                  bool* tooCostly) {
     bool refused = false;
-    const bool loaded =
-        LoadPicture(device, 0, 0, maxWidth, maxHeight, DecodeBudget(maxWidth, maxHeight),
-                    FMT_UNKNOWN, info, texture, [&](SizeLimit* limit) {
-                        GdkPixbuf* pixbuf = DecodeFile(path, limit);
-                        refused = limit->tooCostly;
-                        return pixbuf;
-                    });
+    const bool loaded = LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
+                                    [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
+                                        return draw2d::DecodePictureFileWithinCost(
+                                            path, w, h, draw2d::DecodeBudget(maxWidth, maxHeight),
+                                            picture, refused);
+                                    });
     if (tooCostly) {
         *tooCostly = refused;
     }
     return loaded;
-}
-
-namespace {
-
-// The pixels the decoder produces for a picture wanted at no more than the given size.
-uint64_t DecodedPixels(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                       unsigned wantHeight) {
-    uint64_t decodedWidth = width, decodedHeight = height;
-    if (jpeg) {
-        // The JPEG reader decodes at 1/2, 1/4 or 1/8 scale, the smallest that still covers the
-        // wanted size; the rest of the way is scaled afterwards.
-        const unsigned denominator = JpegScaleDenominator(width, height, wantWidth, wantHeight);
-        decodedWidth = (width + denominator - 1) / denominator;
-        decodedHeight = (height + denominator - 1) / denominator;
-    }
-    return decodedWidth * decodedHeight;
-}
-
-}  // namespace
-
-bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                          unsigned wantHeight) {
-    return DecodedPixels(jpeg, width, height, wantWidth, wantHeight) <= kMaxDecodedPixels;
-}
-
-uint64_t DecodeCost(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                    unsigned wantHeight) {
-    const uint64_t decoded = DecodedPixels(jpeg, width, height, wantWidth, wantHeight);
-    // A JPEG reads every coefficient of every 8 x 8 block whatever the scale it decodes at:
-    // about as much work per block as producing 16 pixels.
-    return jpeg ? decoded + uint64_t{width} * height / 4 : decoded;
-}
-
-uint64_t DecodeBudget(unsigned shownWidth, unsigned shownHeight) {
-    return std::max(kMinDecodeBudget,
-                    kDecodeBudgetPerShownPixel * uint64_t{shownWidth} * shownHeight);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,19 +269,12 @@ bool LoadSurfaceFromSurface(Surface* destination, const void*, const Rect* destR
 // ---------------------------------------------------------------------------------------------
 // Font
 
-Font::Font(Device* device, std::string face, int height, unsigned weight, bool italic,
-           void* description)
-    : device_(device),
-      face_(std::move(face)),
-      height_(height),
-      weight_(weight),
-      italic_(italic),
-      description_(description) {
+Font::Font(Device* device, std::string face, int height, unsigned weight, bool italic)
+    : device_(device), face_(std::move(face)), height_(height), weight_(weight), italic_(italic) {
     device_->AddRef();
 }
 
 Font::~Font() {
-    pango_font_description_free(static_cast<PangoFontDescription*>(description_));
     device_->Release();
 }
 
@@ -475,16 +285,10 @@ bool CreateFontW(Device* device, int height, unsigned, unsigned weight, unsigned
     }
     *font = nullptr;
     if (device == nullptr || faceName == nullptr || height == 0 ||
-        !g_utf8_validate(faceName, -1, nullptr)) {
+        !platform::IsUtf8Text(faceName)) {
         return false;
     }
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, faceName);
-    // A negative height means the character height as well; both are pixels here.
-    pango_font_description_set_absolute_size(description, std::abs(height) * PANGO_SCALE);
-    pango_font_description_set_weight(description, static_cast<PangoWeight>(weight ? weight : 400));
-    pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    *font = new Font(device, faceName, height, weight, italic, description);
+    *font = new Font(device, faceName, height, weight, italic);
     return true;
 }
 

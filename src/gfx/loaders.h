@@ -15,7 +15,7 @@ namespace gfx {
 
 class Device;
 
-// Decodes a picture (PNG, JPEG, BMP, GIF, TIFF... whatever gdk-pixbuf reads) into an 8-bit
+// Decodes a picture (PNG, JPEG, BMP, GIF, TIFF: draw2d's decoder) into an 8-bit
 // RGBA texture (FMT_A8R8G8B8) of one level. `width`/`height` 0 or DEFAULT: the picture's own
 // size; a picture larger than the device's largest texture is scaled down to fit, keeping its
 // proportions. `info` (may be null) receives the picture's own size. `mipLevels`, `usage`,
@@ -23,7 +23,8 @@ class Device;
 // pass them: one level, no usage, the picture's format, default filters, no colour key.
 // A file is read only when it is a regular file (opened without blocking); a picture that is
 // cut short, that its decoder reports incomplete, or that is too large to decode
-// (DecodeSizeAcceptable) is refused.
+// (draw2d::DecodeSizeAcceptable) is refused. A requested size other than the picture's is
+// reached by bilinear scaling.
 bool CreateTextureFromFileEx(Device* device, const std::string& path, unsigned width,
                              unsigned height, unsigned mipLevels, Dword usage, Format format,
                              Pool pool, Dword filter, Dword mipFilter, Color colorKey,
@@ -37,36 +38,12 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
 // As above, but decodes at no more than `maxWidth` x `maxHeight`, keeping the proportions
 // (large JPEGs are decoded at a reduced scale directly, so a big photo costs little time and
 // memory). `info` still receives the picture's own size. A picture whose decoding would cost
-// more than that size deserves (DecodeCost over DecodeBudget of the size) is refused before
-// it is decoded; then `tooCostly` (may be null) is set and `info` has its own size.
+// more than that size deserves (draw2d::DecodeCost over draw2d::DecodeBudget of the size) is
+// refused before it is decoded; then `tooCostly` (may be null) is set and `info` has its own
+// size.
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
                                  unsigned maxHeight, ImageInfo* info, Texture** texture,
                                  bool* tooCostly = nullptr);
-
-// Pictures are refused when decoding them would take more than this many pixels (a quarter of
-// a gigabyte at four bytes a pixel): a header may declare any size, and the decoder would ask
-// for that memory before it reads a single row. Photos of 100 megapixels and more still load,
-// as JPEGs decode at a reduced scale.
-inline constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
-
-// Whether a picture of `width` x `height`, wanted at no more than `wantWidth` x `wantHeight`,
-// decodes within kMaxDecodedPixels (`jpeg`: the decoder can reduce the scale by up to 8).
-bool DecodeSizeAcceptable(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                          unsigned wantHeight);
-
-// The work of decoding a picture of `width` x `height` wanted at no more than `wantWidth` x
-// `wantHeight`, in pixel-equivalents: the pixels decoded, and for a JPEG also the 8 x 8 blocks
-// read, which cost as much at any scale. A header may claim any size of a file of a few
-// bytes, and a JPEG of 65000 x 65000 at 1/8 scale takes many seconds.
-uint64_t DecodeCost(bool jpeg, unsigned width, unsigned height, unsigned wantWidth,
-                    unsigned wantHeight);
-
-// The decoding work a picture shown at `shownWidth` x `shownHeight` may take: a multiple of the
-// pixels shown, and never less than a floor that any everyday photo or screenshot fits in
-// (about a third of a second of decoding).
-inline constexpr uint64_t kDecodeBudgetPerShownPixel = 32;
-inline constexpr uint64_t kMinDecodeBudget = uint64_t{32} << 20;
-uint64_t DecodeBudget(unsigned shownWidth, unsigned shownHeight);
 
 // Makes a cube texture from a DDS cube-map image in memory (all six faces; 8-bit BGRA/BGRX/
 // RGBA, A16B16G16R16F or A32B32G32R32F texels; with or without mip levels). False on a
@@ -88,14 +65,11 @@ class Font : public Unknown {
     int GetHeight() const { return height_; }
     unsigned GetWeight() const { return weight_; }
     bool IsItalic() const { return italic_; }
-    // The pango font description ("PangoFontDescription*"), owned by the font.
-    void* GetPangoDescription() const { return description_; }
 
   private:
     friend bool CreateFontW(Device*, int, unsigned, unsigned, unsigned, bool, Dword, Dword, Dword,
                             Dword, const char*, Font**);
-    Font(Device* device, std::string face, int height, unsigned weight, bool italic,
-         void* description);
+    Font(Device* device, std::string face, int height, unsigned weight, bool italic);
     ~Font() override;
 
     Device* device_;  // holds a reference
@@ -103,7 +77,6 @@ class Font : public Unknown {
     int height_;
     unsigned weight_;
     bool italic_;
-    void* description_;
 };
 
 // `faceName` is UTF-8. False for a null device or face name, or a height of 0.

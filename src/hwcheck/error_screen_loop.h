@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "resources/canvas.h"
+#include "draw2d/canvas.h"
 
 struct ErrorScreenInputs {
     // The window's client rectangle: its right and bottom edges.

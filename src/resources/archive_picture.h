@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "resources/canvas.h"
+#include "draw2d/canvas.h"
 #include "resources/zip_reader.h"
 
 // Decodes the picture in archive entry `name`. None when there is no reader, the entry cannot

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "resources/canvas.h"
+#include "draw2d/canvas.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../unit/gfx/dds_builder.h"
+#include "draw2d/picture_decoder.h"
 #include "headless_device.h"
 
 namespace gfx_test {
@@ -313,8 +314,8 @@ TEST(DecodeCost, CountsJpegBlocksAtEveryScaleAndTheBudgetFollowsTheScreen) {
         {false, 8000, 8000, 1920, 1080, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DecodeCost(c.jpeg, c.width, c.height, c.shownWidth, c.shownHeight) <=
-                      DecodeBudget(c.shownWidth, c.shownHeight),
+        EXPECT_EQ(draw2d::DecodeCost(c.jpeg, c.width, c.height, c.shownWidth, c.shownHeight) <=
+                      draw2d::DecodeBudget(c.shownWidth, c.shownHeight),
                   c.withinBudget)
             << c.jpeg << " " << c.width << "x" << c.height << " on " << c.shownWidth << "x"
             << c.shownHeight;
@@ -338,8 +339,9 @@ TEST(DecodeSizeAcceptable, BoundsThePixelsDecoded) {
         {false, 1, 1, 1, 1, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DecodeSizeAcceptable(c.jpeg, c.width, c.height, c.wantWidth, c.wantHeight),
-                  c.acceptable)
+        EXPECT_EQ(
+            draw2d::DecodeSizeAcceptable(c.jpeg, c.width, c.height, c.wantWidth, c.wantHeight),
+            c.acceptable)
             << c.jpeg << " " << c.width << "x" << c.height;
     }
 }
@@ -400,7 +402,7 @@ TEST_F(LoadersTest, FontKeepsItsDescription) {
     EXPECT_EQ(font->GetFaceName(), "Tahoma Полужирный");
     EXPECT_EQ(font->GetHeight(), 14);
     EXPECT_EQ(font->GetWeight(), 700u);
-    EXPECT_NE(font->GetPangoDescription(), nullptr);
+    EXPECT_FALSE(font->IsItalic());
     SafeRelease(font);
     EXPECT_FALSE(CreateFontW(device_, 14, 0, 700, 0, false, 1, 0, 0, 0, "\xff\xfe", &font));
     EXPECT_EQ(font, nullptr);

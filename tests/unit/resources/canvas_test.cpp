@@ -1,6 +1,6 @@
 // The canvas on off-screen bitmaps: pixels where the operations say.
 
-#include "resources/canvas.h"
+#include "draw2d/canvas.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -176,8 +176,8 @@ TEST(CanvasDrawImage, PixelRectangleAtAPoint) {
 TEST(CanvasBitmap, CompatibleBitmapComposesOffScreenAndCopiesOver) {
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 20);
     cairo_t* cr = cairo_create(target);
-    Surface window = Surface::ForCairo(cr);  // as a GTK widget hands its context over
-    cairo_destroy(cr);                       // the surface keeps its own reference
+    Surface window = Surface::ForContext(cr);  // as a GTK widget hands its context over
+    cairo_destroy(cr);                         // the surface keeps its own reference
     ASSERT_TRUE(window.IsOk());
     Bitmap back = Bitmap::CreateCompatible(30, 20, window);
     ASSERT_TRUE(back.IsOk());
@@ -198,11 +198,11 @@ TEST(CanvasBitmap, CompatibleBitmapComposesOffScreenAndCopiesOver) {
 TEST(CanvasBitmap, BorrowedContextKeepsItsOriginAndClip) {
     Bitmap window = Bitmap::Create(40, 30);
     Surface(Surface::ForBitmap(window)).Clear(kWhite);
-    cairo_t* cr = cairo_create(window.Native());
+    cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(window.Native()));
     cairo_translate(cr, 10, 5);
     cairo_rectangle(cr, 0, 0, 20, 15);
     cairo_clip(cr);
-    Surface widget = Surface::ForCairo(cr);
+    Surface widget = Surface::ForContext(cr);
     cairo_destroy(cr);
     ASSERT_EQ(widget.Clear(kBlue), Result::Ok);
     const std::vector<uint8_t> png = QuadrantPng(2, 2);
@@ -229,7 +229,7 @@ TEST(CanvasFailedObjects, ReturnErrorsAndDrawNothing) {
     EXPECT_NE(failed.DrawString("x", font, RectF{0, 0, 10, 10}, format, brush), Result::Ok);
     EXPECT_NE(failed.LastResult(), Result::Ok);
     EXPECT_FALSE(Bitmap::CreateCompatible(10, 10, failed).IsOk());
-    EXPECT_FALSE(Surface::ForCairo(nullptr).IsOk());
+    EXPECT_FALSE(Surface::ForContext(nullptr).IsOk());
     EXPECT_FALSE(Surface::ForWindow(nullptr, 1).IsOk());
 
     Bitmap none;

@@ -1,4 +1,4 @@
-#include "resources/canvas.h"
+#include "draw2d/canvas.h"
 
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -18,6 +18,23 @@ namespace {
 // Screen resolution that turns points into pixels (1 pt = 1/72 in).
 constexpr double kDotsPerInch = 96.0;
 constexpr const char* kSansSerif = "sans-serif";
+
+// The native handles, which the header keeps opaque.
+cairo_t* Cr(void* p) {
+    return static_cast<cairo_t*>(p);
+}
+cairo_surface_t* Image(void* p) {
+    return static_cast<cairo_surface_t*>(p);
+}
+PangoFontDescription* Description(void* p) {
+    return static_cast<PangoFontDescription*>(p);
+}
+cairo_pattern_t* Pattern(void* p) {
+    return static_cast<cairo_pattern_t*>(p);
+}
+Display* Dpy(void* p) {
+    return static_cast<Display*>(p);
+}
 
 void SetSourceArgb(cairo_t* cr, Argb c) {
     cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
@@ -109,7 +126,7 @@ bool Finite(const RectF& r) {
 
 Bitmap::~Bitmap() {
     if (surface_ != nullptr)
-        cairo_surface_destroy(surface_);
+        cairo_surface_destroy(Image(surface_));
 }
 
 Bitmap::Bitmap(Bitmap&& other) noexcept
@@ -121,7 +138,7 @@ Bitmap::Bitmap(Bitmap&& other) noexcept
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this != &other) {
         if (surface_ != nullptr)
-            cairo_surface_destroy(surface_);
+            cairo_surface_destroy(Image(surface_));
         surface_ = std::exchange(other.surface_, nullptr);
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
@@ -171,7 +188,7 @@ Bitmap Bitmap::CreateCompatible(int width, int height, const Surface& surface) {
         bitmap.last_result_ = Result::InvalidParameter;
         return bitmap;
     }
-    return Adopt(cairo_surface_create_similar(cairo_get_target(surface.cr_),
+    return Adopt(cairo_surface_create_similar(cairo_get_target(Cr(surface.cr_)),
                                               CAIRO_CONTENT_COLOR_ALPHA, width, height),
                  width, height);
 }
@@ -185,7 +202,8 @@ Bitmap Bitmap::Create(int width, int height) {
     return Adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), width, height);
 }
 
-Bitmap Bitmap::Adopt(cairo_surface_t* s, int width, int height) {
+Bitmap Bitmap::Adopt(void* native, int width, int height) {
+    cairo_surface_t* s = Image(native);
     Bitmap bitmap;
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
@@ -207,15 +225,15 @@ Result Bitmap::GetPixel(int x, int y, Argb* color) const {
         return Fail(Result::InvalidParameter);
     }
     const cairo_rectangle_int_t area = {x, y, 1, 1};
-    cairo_surface_t* image = cairo_surface_map_to_image(surface_, &area);
+    cairo_surface_t* image = cairo_surface_map_to_image(Image(surface_), &area);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
         cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) {
-        cairo_surface_unmap_image(surface_, image);
+        cairo_surface_unmap_image(Image(surface_), image);
         return Fail(Result::GenericError);
     }
     cairo_surface_flush(image);
     const uint32_t p = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
-    cairo_surface_unmap_image(surface_, image);
+    cairo_surface_unmap_image(Image(surface_), image);
     const uint32_t a = p >> 24;
     const auto un = [a](uint32_t v) { return a == 0 ? 0u : (v * 255 + a / 2) / a; };
     *color = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
@@ -241,16 +259,16 @@ Font::Font(std::string_view family, float points) {
         last_result_ = Result::OutOfMemory;
         return;
     }
-    pango_font_description_set_family(description_, family_.c_str());
-    pango_font_description_set_style(description_, PANGO_STYLE_NORMAL);
-    pango_font_description_set_weight(description_, PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(description_,
+    pango_font_description_set_family(Description(description_), family_.c_str());
+    pango_font_description_set_style(Description(description_), PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(Description(description_), PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(Description(description_),
                                              points * kDotsPerInch / 72.0 * PANGO_SCALE);
 }
 
 Font::~Font() {
     if (description_ != nullptr)
-        pango_font_description_free(description_);
+        pango_font_description_free(Description(description_));
 }
 
 Font::Font(Font&& other) noexcept
@@ -261,7 +279,7 @@ Font::Font(Font&& other) noexcept
 Font& Font::operator=(Font&& other) noexcept {
     if (this != &other) {
         if (description_ != nullptr)
-            pango_font_description_free(description_);
+            pango_font_description_free(Description(description_));
         description_ = std::exchange(other.description_, nullptr);
         family_ = std::move(other.family_);
         last_result_ = std::exchange(other.last_result_, Result::WrongState);
@@ -327,7 +345,7 @@ Brush Brush::LinearGradient(const RectF& rect, Argb color1, Argb color2, LinearG
 
 Brush::~Brush() {
     if (pattern_ != nullptr)
-        cairo_pattern_destroy(pattern_);
+        cairo_pattern_destroy(Pattern(pattern_));
 }
 
 Brush::Brush(Brush&& other) noexcept
@@ -337,7 +355,7 @@ Brush::Brush(Brush&& other) noexcept
 Brush& Brush::operator=(Brush&& other) noexcept {
     if (this != &other) {
         if (pattern_ != nullptr)
-            cairo_pattern_destroy(pattern_);
+            cairo_pattern_destroy(Pattern(pattern_));
         pattern_ = std::exchange(other.pattern_, nullptr);
         last_result_ = std::exchange(other.last_result_, Result::WrongState);
     }
@@ -348,7 +366,7 @@ Brush& Brush::operator=(Brush&& other) noexcept {
 
 Surface::~Surface() {
     if (cr_ != nullptr)
-        cairo_destroy(cr_);
+        cairo_destroy(Cr(cr_));
 }
 
 Surface::Surface(Surface&& other) noexcept
@@ -359,7 +377,7 @@ Surface::Surface(Surface&& other) noexcept
 Surface& Surface::operator=(Surface&& other) noexcept {
     if (this != &other) {
         if (cr_ != nullptr)
-            cairo_destroy(cr_);
+            cairo_destroy(Cr(cr_));
         cr_ = std::exchange(other.cr_, nullptr);
         display_ = std::exchange(other.display_, nullptr);
         last_result_ = std::exchange(other.last_result_, Result::WrongState);
@@ -373,7 +391,8 @@ Result Surface::Record(Result r) {
     return r;
 }
 
-Surface Surface::ForWindow(_XDisplay* display, platform::NativeWindow window) {
+Surface Surface::ForWindow(void* displayHandle, std::uintptr_t window) {
+    Display* display = static_cast<Display*>(displayHandle);
     Surface surface;
     if (display == nullptr || window == 0) {
         surface.last_result_ = Result::InvalidParameter;
@@ -399,7 +418,8 @@ Surface Surface::ForWindow(_XDisplay* display, platform::NativeWindow window) {
     return surface;
 }
 
-Surface Surface::ForCairo(cairo_t* cr) {
+Surface Surface::ForContext(void* context) {
+    cairo_t* cr = static_cast<cairo_t*>(context);
     Surface surface;
     if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         surface.last_result_ = Result::InvalidParameter;
@@ -414,7 +434,7 @@ Surface Surface::ForBitmap(Bitmap& bitmap) {
     Surface surface;
     if (!bitmap.IsOk())
         return surface;
-    cairo_t* cr = cairo_create(bitmap.surface_);
+    cairo_t* cr = cairo_create(Image(bitmap.surface_));
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cr);
         surface.last_result_ = Result::OutOfMemory;
@@ -434,9 +454,9 @@ Result Surface::SetPageUnitPixel() {
 Result Surface::Flush() {
     if (cr_ == nullptr)
         return Record(Result::WrongState);
-    cairo_surface_flush(cairo_get_target(cr_));
+    cairo_surface_flush(cairo_get_target(Cr(cr_)));
     if (display_ != nullptr)
-        XFlush(display_);
+        XFlush(Dpy(display_));
     return Result::Ok;
 }
 
@@ -444,13 +464,13 @@ Result Surface::Clear(Argb color) {
     if (cr_ == nullptr)
         return Record(Result::WrongState);
     // The context's own clip and origin stay: a GTK widget's context is clipped to the widget.
-    cairo_save(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    SetSourceArgb(cr_, color);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    cairo_save(Cr(cr_));
+    cairo_set_operator(Cr(cr_), CAIRO_OPERATOR_SOURCE);
+    SetSourceArgb(Cr(cr_), color);
+    cairo_paint(Cr(cr_));
+    cairo_restore(Cr(cr_));
     if (display_ != nullptr)
-        XFlush(display_);
+        XFlush(Dpy(display_));
     return Result::Ok;
 }
 
@@ -461,17 +481,17 @@ Result Surface::DrawImage(const Bitmap& image, const RectF& dest) {
         return Record(Result::InvalidParameter);
     if (dest.width == 0 || dest.height == 0)
         return Result::Ok;
-    cairo_save(cr_);
-    cairo_translate(cr_, dest.x, dest.y);
-    cairo_scale(cr_, dest.width / image.width_, dest.height / image.height_);
-    cairo_set_source_surface(cr_, image.surface_, 0, 0);
+    cairo_save(Cr(cr_));
+    cairo_translate(Cr(cr_), dest.x, dest.y);
+    cairo_scale(Cr(cr_), dest.width / image.width_, dest.height / image.height_);
+    cairo_set_source_surface(Cr(cr_), Image(image.surface_), 0, 0);
     // Padding keeps the picture's own edge pixels at its borders instead of fading them out.
-    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr_, 0, 0, image.width_, image.height_);
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    cairo_pattern_set_extend(cairo_get_source(Cr(cr_)), CAIRO_EXTEND_PAD);
+    cairo_rectangle(Cr(cr_), 0, 0, image.width_, image.height_);
+    cairo_fill(Cr(cr_));
+    cairo_restore(Cr(cr_));
     if (display_ != nullptr)
-        XFlush(display_);
+        XFlush(Dpy(display_));
     return Result::Ok;
 }
 
@@ -481,14 +501,14 @@ Result Surface::DrawImage(const Bitmap& image, int x, int y, int src_x, int src_
         return Record(Result::WrongState);
     if (src_width < 0 || src_height < 0)
         return Record(Result::InvalidParameter);
-    cairo_save(cr_);
-    cairo_set_source_surface(cr_, image.surface_, static_cast<double>(x) - src_x,
+    cairo_save(Cr(cr_));
+    cairo_set_source_surface(Cr(cr_), Image(image.surface_), static_cast<double>(x) - src_x,
                              static_cast<double>(y) - src_y);
-    cairo_rectangle(cr_, x, y, src_width, src_height);
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    cairo_rectangle(Cr(cr_), x, y, src_width, src_height);
+    cairo_fill(Cr(cr_));
+    cairo_restore(Cr(cr_));
     if (display_ != nullptr)
-        XFlush(display_);
+        XFlush(Dpy(display_));
     return Result::Ok;
 }
 
@@ -499,11 +519,11 @@ Result Surface::DrawString(std::string_view text, const Font& font, const RectF&
     if (!Finite(layout) || layout.width < 0 || layout.height < 0) {
         return Record(Result::InvalidParameter);
     }
-    PangoLayout* pl = pango_cairo_create_layout(cr_);
+    PangoLayout* pl = pango_cairo_create_layout(Cr(cr_));
     if (pl == nullptr)
         return Record(Result::OutOfMemory);
     const std::string valid = ValidUtf8(text);
-    pango_layout_set_font_description(pl, font.Native());
+    pango_layout_set_font_description(pl, Description(font.Native()));
     pango_layout_set_text(pl, valid.data(), static_cast<int>(valid.size()));
     pango_layout_set_alignment(pl, ToPango(format.Align()));
     if (layout.width > 0) {
@@ -527,18 +547,18 @@ Result Surface::DrawString(std::string_view text, const Font& font, const RectF&
     if (format.LineAlign() == StringAlignment::Far)
         y += free;
 
-    cairo_save(cr_);
+    cairo_save(Cr(cr_));
     if (layout.width > 0 && layout.height > 0) {
-        cairo_rectangle(cr_, layout.x, layout.y, layout.width, layout.height);
-        cairo_clip(cr_);
+        cairo_rectangle(Cr(cr_), layout.x, layout.y, layout.width, layout.height);
+        cairo_clip(Cr(cr_));
     }
-    cairo_set_source(cr_, brush.Native());
-    cairo_move_to(cr_, x, y);
-    pango_cairo_show_layout(cr_, pl);
-    cairo_restore(cr_);
+    cairo_set_source(Cr(cr_), Pattern(brush.Native()));
+    cairo_move_to(Cr(cr_), x, y);
+    pango_cairo_show_layout(Cr(cr_), pl);
+    cairo_restore(Cr(cr_));
     g_object_unref(pl);
     if (display_ != nullptr)
-        XFlush(display_);
+        XFlush(Dpy(display_));
     return Result::Ok;
 }
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace gfx {
+namespace draw2d {
 
 // Hands out the next bytes of the file: false on a read error, a length of 0 at the end.
 using ByteSource = std::function<bool(const unsigned char** chunk, size_t* length)>;
@@ -22,14 +22,10 @@ using SizeChoice =
 // True when `data` starts like a JPEG file (its start-of-image marker).
 bool LooksLikeJpeg(const unsigned char* data, size_t length);
 
-// The largest 1/n scale (n = 1, 2, 4, 8) at which a JPEG of `width` x `height` still covers
-// `wantWidth` x `wantHeight`: the scale DecodeJpeg decodes at.
-unsigned JpegScaleDenominator(unsigned width, unsigned height, unsigned wantWidth,
-                              unsigned wantHeight);
-
 // Decodes the JPEG that `source` delivers at the wanted size (directly at 1/2, 1/4 or 1/8 scale
-// where that still covers it, then scaled). Null when the file is damaged, cut short, ends
-// before its end marker, draws any warning from the decoder, or is refused by `choose`.
+// where that still covers it (JpegScaleDenominator), then scaled). Null when the file is damaged,
+// cut short, ends before its end marker, draws any warning from the decoder, or is refused by
+// `choose`.
 GdkPixbuf* DecodeJpeg(const ByteSource& source, const SizeChoice& choose);
 
-}  // namespace gfx
+}  // namespace draw2d

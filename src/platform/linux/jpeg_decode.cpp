@@ -1,4 +1,6 @@
-#include "gfx/jpeg_decode.h"
+#include "platform/linux/jpeg_decode.h"
+
+#include "draw2d/picture_decoder.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -6,7 +8,7 @@
 
 #include <jpeglib.h>
 
-namespace gfx {
+namespace draw2d {
 namespace {
 
 constexpr long kMaxJpegMemory = 256L << 20;  // bytes
@@ -135,16 +137,6 @@ bool LooksLikeJpeg(const unsigned char* data, size_t length) {
     return length >= 2 && data[0] == 0xFF && data[1] == 0xD8;
 }
 
-unsigned JpegScaleDenominator(unsigned width, unsigned height, unsigned wantWidth,
-                              unsigned wantHeight) {
-    unsigned denominator = 1;
-    while (denominator < 8 && width / (denominator * 2) >= wantWidth &&
-           height / (denominator * 2) >= wantHeight) {
-        denominator *= 2;
-    }
-    return denominator;
-}
-
 GdkPixbuf* DecodeJpeg(const ByteSource& next, const SizeChoice& choose) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
@@ -178,4 +170,4 @@ GdkPixbuf* DecodeJpeg(const ByteSource& next, const SizeChoice& choose) {
     return pixbuf;
 }
 
-}  // namespace gfx
+}  // namespace draw2d
