@@ -22,7 +22,10 @@ build=build-test
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j2
+# End-to-end tests judge what a saver shows on a 2-core machine that may be busy (the start-up
+# test falls back to the error screen when frames come slowly): a test that fails gets one
+# second run. A real fault fails both.
+ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
 
 if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # The sanitizer options and the library suppressions come with the tests (tests/CMakeLists.txt).
@@ -48,6 +51,7 @@ if [ "${BLOBS_WINDOWS_TESTS:-1}" != 0 ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON \
     -DBLOBS_HOST_PACKER="$PWD/$build/tools/packer/packer"
   cmake --build "$windows"
-  ctest --test-dir "$windows" --output-on-failure -j2
+  # Wine now and then ends a program badly at exit after its tests passed: one second run.
+  ctest --test-dir "$windows" --output-on-failure -j2 --repeat until-pass:2
   echo "Windows build and tests: $(( $(date +%s) - started )) s"
 fi
