@@ -48,6 +48,9 @@ struct RegistryValue {
 // Values of one key, by value name folded to lower case.
 using RegistryValues = std::map<std::string, RegistryValue>;
 
+// A key or value name folded to lower case (ASCII): names compare without regard to case.
+std::string FoldRegistryName(std::string_view name);
+
 // An open key: a snapshot of its values taken when it was opened.
 class RegistryKey {
   public:

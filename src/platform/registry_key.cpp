@@ -7,9 +7,7 @@
 
 namespace platform {
 
-namespace {
-
-std::string FoldCase(std::string_view s) {
+std::string FoldRegistryName(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z')
@@ -18,12 +16,10 @@ std::string FoldCase(std::string_view s) {
     return out;
 }
 
-}  // namespace
-
 bool RegistryKey::Query(std::string_view name, void* data, uint32_t* size) const {
     if (!open_ || size == nullptr)
         return false;
-    const auto it = values_.find(FoldCase(name));
+    const auto it = values_.find(FoldRegistryName(name));
     if (it == values_.end())
         return false;
     const std::vector<uint8_t>& bytes = it->second.data;

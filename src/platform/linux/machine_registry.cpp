@@ -17,22 +17,13 @@ constexpr const char* kDefaultRegistryFile = "/etc/qoravex-blobs/registry";
 constexpr std::string_view kLanguageKey = "software\\qoravex\\screensaver\\vuvuvoz";
 constexpr std::string_view kLanguageValue = "curlang";
 
-std::string FoldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // Key paths compare folded and without the backslashes at either end.
 std::string NormalizeKey(std::string_view path) {
     while (!path.empty() && path.front() == '\\')
         path.remove_prefix(1);
     while (!path.empty() && path.back() == '\\')
         path.remove_suffix(1);
-    return FoldCase(path);
+    return FoldRegistryName(path);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -187,7 +178,7 @@ bool ParseRegistryKey(std::istream& text, std::string_view path, RegistryValues&
         RegistryValue value;
         if (!ParseData(s.substr(1), value))
             continue;
-        values[FoldCase(name)] = std::move(value);
+        values[FoldRegistryName(name)] = std::move(value);
     }
     return found;
 }
@@ -199,7 +190,7 @@ std::string RegistryFilePath() {
 
 int LanguageIndexOfLocale(std::string_view locale) {
     const size_t end = locale.find_first_of("_.@");
-    const std::string language = FoldCase(locale.substr(0, end));
+    const std::string language = FoldRegistryName(locale.substr(0, end));
     static constexpr std::string_view kLanguages[] = {"en", "ru", "de", "fr", "es", "it", "ja"};
     for (int i = 0; i < 7; ++i) {
         if (language == kLanguages[i])

@@ -15,15 +15,6 @@ namespace platform {
 
 namespace {
 
-std::string FoldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::mutex& ProvidersMutex() {
     static std::mutex mutex;
     return mutex;
@@ -58,7 +49,7 @@ void ReadValues(HKEY key, RegistryValues& values) {
         RegistryValue value;
         value.type = static_cast<RegistryType>(type);
         value.data.assign(data.begin(), data.begin() + dataSize);
-        values[FoldCase(win32::Narrow(std::wstring_view(name.data(), nameLength)))] =
+        values[FoldRegistryName(win32::Narrow(std::wstring_view(name.data(), nameLength)))] =
             std::move(value);
     }
 }
