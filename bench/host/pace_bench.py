@@ -27,7 +27,7 @@ SETTLE = 5.0
 
 # The error screen: a first display whose adapter the hardware check rejects (test fixtures).
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "unit",
-                        "hwcheck", "fixtures")
+                        "platform", "linux", "fixtures")
 REJECTED_ADAPTER = {"BLOBS_SYSFS_ROOT": os.path.join(FIXTURES, "adapters", "radeon-9600-series"),
                     "BLOBS_PCI_IDS": os.path.join(FIXTURES, "pci.ids")}
 

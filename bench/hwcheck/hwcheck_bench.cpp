@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/hwcheck/fixtures";
+const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/platform/linux/fixtures";
 
 // A GeForce FX 5200 (10de:0301), looked up in the installed database when there is one.
 void BM_CheckHardware(benchmark::State& state) {

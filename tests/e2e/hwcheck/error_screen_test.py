@@ -12,7 +12,7 @@ import zlib
 from xvfb_run import XvfbDisplay, product_copy, wait_exit
 
 SOURCE_DIR = os.environ.get("BLOBS_SOURCE_DIR", "")
-FIXTURES = os.path.join(SOURCE_DIR, "tests", "unit", "hwcheck", "fixtures")
+FIXTURES = os.path.join(SOURCE_DIR, "tests", "unit", "platform", "linux", "fixtures")
 RESOURCES = os.path.join(SOURCE_DIR, "archive", "Resource")
 SCREENSHOTS = os.environ.get("BLOBS_SCREENSHOT_DIR")  # keep screenshots here when set
 # Long enough for a loaded machine; the saver is expected to be far quicker.

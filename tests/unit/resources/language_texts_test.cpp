@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "env.h"
 #include "fixture.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class LanguageTextsTest : public ::testing::Test {
             fixture::Bytes(std::string("[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n") + line));
     }
     fixture::TempDir dir;
-    fixture::ScopedEnv env;
+    test_support::ScopedEnv env;
 };
 
 TEST_F(LanguageTextsTest, SettingSelectsTheLanguageFileOrTheBuiltInTexts) {
@@ -181,7 +181,7 @@ namespace {
 // The process-wide reader and table: the archive beside the program, opened once; a second
 // call appends a second copy of the texts and leaves the archive as it was.
 TEST(InitResources, OpensTheArchiveBesideTheProgramAndFillsTheTable) {
-    fixture::ScopedEnv env;
+    test_support::ScopedEnv env;
     env.ClearLocale();
     fixture::TempDir dir;
     fixture::WriteFile(dir.path() / "registry",

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/hwcheck/fixtures";
+const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/platform/linux/fixtures";
 
 class CheckHardwareTest : public testing::Test {
   protected:

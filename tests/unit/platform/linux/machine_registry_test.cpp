@@ -8,9 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "env.h"
-#include "fixture.h"
 #include "resources/resources.h"
+#include "support/scoped_env.h"
+#include "unit/resources/fixture.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ class MachineRegistryTest : public ::testing::Test {
         env.Set("BLOBS_REGISTRY_FILE", (dir.path() / "registry").string());
     }
     fixture::TempDir dir;
-    fixture::ScopedEnv env;
+    test_support::ScopedEnv env;
 };
 
 // A 4-byte query: the value's type does not matter, only whether its data fits.

@@ -7,7 +7,7 @@
 
 #include "support/portable_test.h"
 
-namespace fixture {
+namespace test_support {
 
 // Sets environment variables for the life of the object and puts the old values back.
 class ScopedEnv {
@@ -16,9 +16,9 @@ class ScopedEnv {
     ~ScopedEnv() {
         for (const auto& [name, value] : saved_) {
             if (value) {
-                test_support::SetEnv(name, *value);
+                SetEnv(name, *value);
             } else {
-                test_support::UnsetEnv(name);
+                UnsetEnv(name);
             }
         }
     }
@@ -28,9 +28,9 @@ class ScopedEnv {
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
         if (value) {
-            test_support::SetEnv(name, *value);
+            SetEnv(name, *value);
         } else {
-            test_support::UnsetEnv(name);
+            UnsetEnv(name);
         }
     }
     // No locale at all, so only the registry file decides.
@@ -44,4 +44,4 @@ class ScopedEnv {
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-}  // namespace fixture
+}  // namespace test_support

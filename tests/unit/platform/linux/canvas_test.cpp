@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "fixture.h"
+#include "unit/resources/fixture.h"
 
 namespace {
 

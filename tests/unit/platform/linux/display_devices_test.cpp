@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/hwcheck/fixtures";
+const std::string kFixtures = BLOBS_SOURCE_DIR "/tests/unit/platform/linux/fixtures";
 const std::string kPciIds = kFixtures + "/pci.ids";
 
 std::vector<platform::DisplayDevice> AllDevices(const std::string& root) {
