@@ -5,6 +5,7 @@
 
 #include "build_config.h"
 #include "fixture.h"
+#include "platform/program_path.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
 #include "support/scoped_env.h"
@@ -189,7 +190,7 @@ TEST(InitResources, OpensTheArchiveBesideTheProgramAndFillsTheTable) {
                                       "\"CurLang\"=dword:00000005\n"));
     env.Set("BLOBS_REGISTRY_FILE", (dir.path() / "registry").string());
     const std::filesystem::path beside =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "DRVResource.dat";
+        std::filesystem::path(platform::ProgramPath()).parent_path() / "DRVResource.dat";
     std::filesystem::remove(beside);
     std::filesystem::create_symlink(kProductArchive, beside);
 
@@ -197,12 +198,14 @@ TEST(InitResources, OpensTheArchiveBesideTheProgramAndFillsTheTable) {
     ZipReader& reader = ZipReader::Instance();
     TextStorage& table = TextStorage::Instance();
     EXPECT_TRUE(reader.IsOpen());
-    EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
+    EXPECT_EQ(std::filesystem::path(reader.ArchivePath()).lexically_normal(),
+              beside.lexically_normal());
     EXPECT_EQ(table.Count(), kLanguageFileTexts);
     EXPECT_EQ(table.GetText(1), "Annulla");
 
     InitResources();
-    EXPECT_EQ(reader.ArchivePath(), beside.parent_path().string() + "//DRVResource.dat");
+    EXPECT_EQ(std::filesystem::path(reader.ArchivePath()).lexically_normal(),
+              beside.lexically_normal());
     EXPECT_EQ(table.Count(), 2 * kLanguageFileTexts);
     EXPECT_EQ(table.GetText(1), "Annulla");
     EXPECT_EQ(table.GetText(kLanguageFileTexts + 1), "Annulla");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "settings/settings_path.h"
 #include "settings/settings_store.h"
 
@@ -61,7 +63,7 @@ TEST(SettingsFilePath, BesideTheRunningProgram) {
     // The test executable's own name stands in for Blobs.scr.
     const std::string path = SettingsFilePath();
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
     EXPECT_NE(path.find("settings_unit_te"), std::string::npos) << path;
     EXPECT_TRUE(path.ends_with("scr.settings")) << path;
 }
