@@ -1,6 +1,8 @@
 #include "resources/zip_entry_decoder.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace resources {
 
@@ -21,6 +23,14 @@ bool PlausibleEntrySizes(int method, uint64_t rawSize, uint64_t size, uint64_t a
     if (method == kZipDeflated)
         return size <= payload * kMaxInflateRatio;
     return false;
+}
+
+bool DecodeEntry(RawEntrySource& source, std::string_view password, int method, uint64_t rawSize,
+                 uint8_t* out, uint32_t size) {
+    // On the heap: the decoder holds a chunk of raw bytes too large for a small stack.
+    std::unique_ptr<EntryDecoder> decoder(new (std::nothrow)
+                                              EntryDecoder(source, password, method, rawSize));
+    return decoder != nullptr && decoder->Start() && decoder->Read(out, size);
 }
 
 EntryDecoder::~EntryDecoder() {

@@ -31,6 +31,11 @@ class RawEntrySource {
 // so a lying size fails without a huge allocation.
 bool PlausibleEntrySizes(int method, uint64_t rawSize, uint64_t size, uint64_t archiveSize);
 
+// Decodes an entry's raw bytes from `source` into out[0, size): false when they end early, are
+// corrupt or no memory is left for the decoder.
+bool DecodeEntry(RawEntrySource& source, std::string_view password, int method, uint64_t rawSize,
+                 uint8_t* out, uint32_t size);
+
 class EntryDecoder {
   public:
     EntryDecoder(RawEntrySource& source, std::string_view password, int method, uint64_t rawSize)

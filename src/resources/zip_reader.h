@@ -62,11 +62,30 @@ class ZipReader {
     };
 
   private:
+    // What an entry's directory record says, as the reading needs it.
+    struct EntryFacts {
+        int method = 0;
+        uint64_t rawSize = 0;  // raw bytes, the encryption header included
+        uint64_t size = 0;
+        uint32_t crc = 0;
+    };
+
+    // The archive structure reader's part, one per build (zip_reader.cpp over minizip,
+    // zip_reader_zlib.cpp over the project's own reader); the rules around them
+    // (zip_reader_common.cpp) are shared. OpenArchive opens `archivePath`, a regular file only,
+    // into `archive` and `archiveSize`; CloseArchive closes it; LocateEntry makes the entry
+    // `name` current and gives its facts; DecodeCurrentEntry fills out[0, size) from the
+    // current entry's raw bytes with `password`.
+    bool OpenArchive();
+    void CloseArchive();
+    bool LocateEntry(std::string_view name, EntryFacts& facts);
+    bool DecodeCurrentEntry(const EntryFacts& facts, uint8_t* out, uint32_t size);
+
     bool isOpen = false;
     std::string archivePath;
     std::string password;
     std::unique_ptr<uint8_t[]> entryBuffer;
-    void* archive = nullptr;   // minizip's unzFile
+    void* archive = nullptr;   // the structure reader's handle
     uint64_t archiveSize = 0;  // bytes of the archive file, an upper bound for every entry
 
     std::recursive_mutex unitMutex;

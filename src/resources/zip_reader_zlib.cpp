@@ -1,10 +1,7 @@
-// The archive reader over the project's own zip structure reader and zlib alone, for builds
-// without minizip (the Windows build). Same behaviour as the minizip-based reader.
-
-#include <zlib.h>
+// The archive reader's structure part over the project's own zip structure reader and zlib
+// alone, for builds without minizip (the Windows build). Same behaviour as the minizip part.
 
 #include <cstdio>
-#include <new>
 
 #include "platform/regular_file.h"
 #include "resources/zip_archive.h"
@@ -32,27 +29,7 @@ class ArchiveSource : public resources::RawEntrySource {
 
 }  // namespace
 
-ZipReader::~ZipReader() {
-    if (isOpen) {
-        delete ArchiveOf(archive);  // also closes the file
-        archive = nullptr;
-        entryBuffer.reset();
-        isOpen = false;
-    }
-    password.clear();
-    archivePath.clear();
-}
-
-bool ZipReader::Open(const std::string& path, const std::string& pass) {
-    std::lock_guard lock(unitMutex);
-    if (isOpen)
-        return false;
-    try {
-        archivePath = path;
-        password = pass;
-    } catch (...) {
-        return false;
-    }
+bool ZipReader::OpenArchive() {
     // Only a regular file is read: a pipe or device under the archive's name would block the
     // open or feed endless bytes. The check opens without waiting.
     platform::FileDescriptor file = platform::OpenRegularFile(archivePath);
@@ -64,43 +41,35 @@ bool ZipReader::Open(const std::string& path, const std::string& pass) {
         return false;
     archiveSize = opened->FileSize();
     archive = opened.release();
-    isOpen = true;
     return true;
 }
 
-const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
-    std::lock_guard lock(unitMutex);
-    entryBuffer.reset();
-    if (archive == nullptr)
-        return nullptr;
+void ZipReader::CloseArchive() {
+    delete ArchiveOf(archive);  // also closes the file
+}
+
+bool ZipReader::LocateEntry(std::string_view name, EntryFacts& facts) {
     resources::ZipArchive& zip = *ArchiveOf(archive);
     zip.GoToFirstEntry();
-    // Names are C strings in the archive; one with a NUL inside names no entry.
-    if (name.find('\0') != std::string_view::npos || !zip.LocateEntry(name))
-        return nullptr;
+    if (!zip.LocateEntry(name))
+        return false;
     const resources::ZipEntryInfo& info = *zip.CurrentEntry();
-    if (info.uncompressedSize > UINT32_MAX)
-        return nullptr;
-    size = static_cast<uint32_t>(info.uncompressedSize);
-    if (!resources::PlausibleEntrySizes(info.method, info.compressedSize, info.uncompressedSize,
-                                        archiveSize))
-        return nullptr;
+    facts.method = info.method;
+    facts.rawSize = info.compressedSize;
+    facts.size = info.uncompressedSize;
+    facts.crc = info.crc;
+    return true;
+}
 
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]());
-    if (buffer == nullptr || !zip.OpenCurrentEntryRaw())
-        return nullptr;
+bool ZipReader::DecodeCurrentEntry(const EntryFacts& facts, uint8_t* out, uint32_t size) {
+    resources::ZipArchive& zip = *ArchiveOf(archive);
+    if (!zip.OpenCurrentEntryRaw())
+        return false;
     ArchiveSource source(zip);
-    std::unique_ptr<resources::EntryDecoder> decoder(new (std::nothrow) resources::EntryDecoder(
-        source, password, info.method, info.compressedSize));
-    const bool read = decoder != nullptr && decoder->Start() && decoder->Read(buffer.get(), size);
-    decoder.reset();
+    const bool read =
+        resources::DecodeEntry(source, password, facts.method, facts.rawSize, out, size);
     zip.CloseCurrentEntry();
-    // The stored CRC-32 of the plain bytes catches a wrong password and damaged data.
-    if (!read || crc32(crc32(0, nullptr, 0), buffer.get(), size) != info.crc)
-        return nullptr;
-
-    entryBuffer = std::move(buffer);
-    return entryBuffer.get();
+    return read;
 }
 
 }  // namespace WorkSpace
