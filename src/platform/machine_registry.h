@@ -77,6 +77,11 @@ using RegistryProvider = std::function<void(std::string_view path, RegistryValue
 // Adds a provider for every later Open. Thread-safe.
 void AddRegistryProvider(RegistryProvider provider);
 
+// Each platform's part of RegistryKey::Open: the values of `path` in this machine's registry
+// (on Linux the registry file, and the locale's language) into `values`. True when the machine
+// has the key or gave any value for it.
+bool ReadMachineKey(std::string_view path, RegistryValues& values);
+
 // The registry file's path: $BLOBS_REGISTRY_FILE or the default under /etc.
 std::string RegistryFilePath();
 

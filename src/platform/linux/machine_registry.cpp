@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
-#include <mutex>
 #include <sstream>
 
 #include "platform/regular_file.h"
@@ -118,16 +117,6 @@ bool ParseData(std::string_view s, RegistryValue& value) {
     return true;
 }
 
-std::mutex& ProvidersMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::vector<RegistryProvider>& Providers() {
-    static std::vector<RegistryProvider> providers;
-    return providers;
-}
-
 // "CurLang" from the locale, for when the file does not set it.
 void LocaleLanguageProvider(std::string_view path, RegistryValues& values) {
     if (NormalizeKey(path) != kLanguageKey)
@@ -199,13 +188,7 @@ int LanguageIndexOfLocale(std::string_view locale) {
     return -1;
 }
 
-void AddRegistryProvider(RegistryProvider provider) {
-    std::lock_guard lock(ProvidersMutex());
-    Providers().push_back(std::move(provider));
-}
-
-std::unique_ptr<RegistryKey> RegistryKey::Open(std::string_view path) {
-    RegistryValues values;
+bool ReadMachineKey(std::string_view path, RegistryValues& values) {
     bool found = false;
     // Opened without blocking: a FIFO or device under the file's name, or a file far larger
     // than any registry, counts as no file.
@@ -214,17 +197,9 @@ std::unique_ptr<RegistryKey> RegistryKey::Open(std::string_view path) {
         std::istringstream file(std::move(bytes));
         found = ParseRegistryKey(file, path, values);
     }
-
-    const size_t from_file = values.size();
+    const size_t fromFile = values.size();
     LocaleLanguageProvider(path, values);
-    {
-        std::lock_guard lock(ProvidersMutex());
-        for (const auto& provider : Providers())
-            provider(path, values);
-    }
-    if (!found && values.size() == from_file)
-        return nullptr;
-    return std::unique_ptr<RegistryKey>(new RegistryKey(std::move(values)));
+    return found || values.size() > fromFile;
 }
 
 }  // namespace platform

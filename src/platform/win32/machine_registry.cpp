@@ -6,24 +6,12 @@
 
 #include <windows.h>
 
-#include <mutex>
-
 #include "platform/machine_registry.h"
 #include "platform/win32/wide_string.h"
 
 namespace platform {
 
 namespace {
-
-std::mutex& ProvidersMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<RegistryProvider>& Providers() {
-    static std::vector<RegistryProvider> providers;
-    return providers;
-}
 
 // Every value of the open key `key` into `values`. Registry value names are at most 16383
 // characters; data of any size is read.
@@ -56,33 +44,19 @@ void ReadValues(HKEY key, RegistryValues& values) {
 
 }  // namespace
 
-void AddRegistryProvider(RegistryProvider provider) {
-    std::lock_guard lock(ProvidersMutex());
-    Providers().push_back(std::move(provider));
-}
-
-std::unique_ptr<RegistryKey> RegistryKey::Open(std::string_view path) {
+bool ReadMachineKey(std::string_view path, RegistryValues& values) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, win32::Widen(path).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return false;
     try {
-        RegistryValues values;
-        HKEY key = nullptr;
-        const bool found = RegOpenKeyExW(HKEY_LOCAL_MACHINE, win32::Widen(path).c_str(), 0,
-                                         KEY_QUERY_VALUE, &key) == ERROR_SUCCESS;
-        if (found) {
-            ReadValues(key, values);
-            RegCloseKey(key);
-        }
-        const size_t fromRegistry = values.size();
-        {
-            std::lock_guard lock(ProvidersMutex());
-            for (const auto& provider : Providers())
-                provider(path, values);
-        }
-        if (!found && values.size() == fromRegistry)
-            return nullptr;
-        return std::unique_ptr<RegistryKey>(new RegistryKey(std::move(values)));
-    } catch (...) {  // no memory for the snapshot
-        return nullptr;
+        ReadValues(key, values);
+    } catch (...) {  // no memory for a value: the key is closed all the same
+        RegCloseKey(key);
+        throw;
     }
+    RegCloseKey(key);
+    return true;
 }
 
 }  // namespace platform
