@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
+
+#include "platform/bounded_read.h"
 
 namespace platform {
 
@@ -72,41 +73,16 @@ FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes, std::st
     if (!S_ISREG(st.st_mode)) {
         return FileReadResult::NotRegular;
     }
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        return FileReadResult::TooLarge;
-    }
-    try {
-        // The file may grow while it is read: one byte more than the limit is enough to know.
-        bytes->resize(static_cast<size_t>(st.st_size) + 1);
-        size_t filled = 0;
+    const auto readSome = [&file](char* out, size_t room) -> int64_t {
         for (;;) {
-            if (filled == bytes->size()) {
-                if (filled > maxBytes) {
-                    bytes->clear();
-                    return FileReadResult::TooLarge;
-                }
-                bytes->resize(std::min(maxBytes + 1, filled * 2 + 4096));
+            const ssize_t n = read(file.Get(), out, room);
+            if (n >= 0 || errno != EINTR) {
+                return n;
             }
-            const ssize_t n = read(file.Get(), bytes->data() + filled, bytes->size() - filled);
-            if (n == 0) {
-                break;
-            }
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                bytes->clear();
-                return FileReadResult::Unreadable;
-            }
-            filled += static_cast<size_t>(n);
         }
-        bytes->resize(filled);
-    } catch (const std::bad_alloc&) {
-        bytes->clear();
-        bytes->shrink_to_fit();
-        return FileReadResult::Unreadable;
-    }
-    return FileReadResult::Ok;
+    };
+    return ReadWithinLimit(static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)), maxBytes,
+                           readSome, bytes);
 }
 
 }  // namespace platform

@@ -9,8 +9,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <new>
 
+#include "platform/bounded_read.h"
 #include "platform/win32/wide_string.h"
 
 namespace platform {
@@ -92,38 +92,13 @@ FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes, std::st
         result = FileReadResult::NotRegular;
     } else if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0) {
         result = FileReadResult::Unreadable;
-    } else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-        result = FileReadResult::TooLarge;
     } else {
-        try {
-            // The file may grow while it is read: read up to one byte past the limit to see it.
-            std::string content(static_cast<size_t>(size.QuadPart), '\0');
-            size_t have = 0;
-            for (;;) {
-                if (have == content.size()) {
-                    if (content.size() > maxBytes)
-                        break;
-                    content.resize(content.size() + 4096);
-                }
-                const DWORD want =
-                    static_cast<DWORD>(std::min<size_t>(content.size() - have, size_t{1} << 30));
-                DWORD got = 0;
-                if (!ReadFile(handle, content.data() + have, want, &got, nullptr)) {
-                    result = FileReadResult::Unreadable;
-                    break;
-                }
-                if (got == 0)
-                    break;
-                have += got;
-            }
-            content.resize(have);
-            if (result == FileReadResult::Ok && have > maxBytes)
-                result = FileReadResult::TooLarge;
-            if (result == FileReadResult::Ok)
-                *bytes = std::move(content);
-        } catch (...) {  // no memory for the content
-            result = FileReadResult::Unreadable;
-        }
+        const auto readSome = [handle](char* out, size_t room) -> int64_t {
+            DWORD got = 0;
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(room, size_t{1} << 30));
+            return ReadFile(handle, out, want, &got, nullptr) ? static_cast<int64_t>(got) : -1;
+        };
+        result = ReadWithinLimit(static_cast<uint64_t>(size.QuadPart), maxBytes, readSome, bytes);
     }
     CloseHandle(handle);
     return result;
