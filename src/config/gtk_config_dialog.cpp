@@ -842,21 +842,26 @@ bool OpenPatiently(Open open) {
 bool RunConfigDialog(platform::NativeWindow ownerWindow) {
     // The preview covers the screen. A software renderer's drawing threads for that size are
     // chosen now, before GTK starts threads of its own: choosing changes the environment.
-    OpenPatiently([] {
-        Display* x = XOpenDisplay(nullptr);
-        if (x == nullptr) {
+    // The connection that asks for the size stays open until GTK has its own: an X server
+    // without other clients resets (or, started with -terminate, ends) the moment its last
+    // client leaves, and GTK's connection would then come while it resets and be refused.
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> sizeProbe(nullptr, XCloseDisplay);
+    OpenPatiently([&sizeProbe] {
+        sizeProbe.reset(XOpenDisplay(nullptr));
+        if (sizeProbe == nullptr) {
             return false;
         }
-        const Screen* screen = DefaultScreenOfDisplay(x);
+        const Screen* screen = DefaultScreenOfDisplay(sizeProbe.get());
         gfx::ChooseSoftwareDrawingThreads(static_cast<unsigned>(WidthOfScreen(screen)),
                                           static_cast<unsigned>(HeightOfScreen(screen)));
-        XCloseDisplay(x);
         return true;
     });
     // The preview draws into an X window of the dialog's process: GDK must use X11. A failed
     // start of GTK leaves it initialised without a display; the next call opens the display.
     gdk_set_allowed_backends("x11");
-    if (!OpenPatiently([] { return gtk_init_check(nullptr, nullptr) != FALSE; })) {
+    const bool gtkStarted = OpenPatiently([] { return gtk_init_check(nullptr, nullptr) != FALSE; });
+    sizeProbe.reset();
+    if (!gtkStarted) {
         return false;
     }
     // GTK took the user's locale for its own texts; numbers stay as the rest of the program

@@ -161,6 +161,9 @@ class XvfbDisplay:
     def __init__(self, size=(1280, 720), depth=24):
         self.size = size
         self.depth = depth
+        # True: the server ends when its last client leaves (-terminate), as a server without
+        # -noreset resets then; False: it stays until stopped.
+        self.ends_with_last_client = False
         self.display = None
         self.env = None
         self._server = None
@@ -183,7 +186,8 @@ class XvfbDisplay:
         w, h = self.size
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx%d" % (w, h, self.depth), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx%d" % (w, h, self.depth), "-nolisten", "tcp",
+             "-terminate" if self.ends_with_last_client else "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_end_with_parent)
         _LIVE_DISPLAYS.append(self)
@@ -223,6 +227,10 @@ class XvfbDisplay:
             self._server = None
         if self in _LIVE_DISPLAYS:
             _LIVE_DISPLAYS.remove(self)
+
+    def server_running(self):
+        """True while the Xvfb this object started runs."""
+        return self._server is not None and self._server.poll() is None
 
     @property
     def server_pid(self):
