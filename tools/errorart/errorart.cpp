@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "art/art_drawing.h"
+
 namespace {
 
 constexpr int kWidth = 800;
@@ -118,22 +120,8 @@ class TextBlock {
   public:
     TextBlock(cairo_t* cr, const char* text, const char* language, double points, bool bold,
               double width, PangoAlignment alignment)
-        : layout_(pango_cairo_create_layout(cr)) {
-        PangoFontDescription* font = pango_font_description_from_string(kFamily);
-        pango_font_description_set_absolute_size(font, points * PANGO_SCALE);
-        pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_layout_set_font_description(layout_, font);
-        pango_font_description_free(font);
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes,
-                               pango_attr_language_new(pango_language_from_string(language)));
-        pango_layout_set_attributes(layout_, attributes);
-        pango_attr_list_unref(attributes);
-        pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout_, alignment);
+        : layout_(art::NewTextLayout(cr, kFamily, text, language, points, bold, width, alignment)) {
         pango_layout_set_spacing(layout_, static_cast<int>(points * 0.25 * PANGO_SCALE));
-        pango_layout_set_text(layout_, text, -1);
     }
     ~TextBlock() { g_object_unref(layout_); }
     TextBlock(const TextBlock&) = delete;
@@ -155,15 +143,6 @@ class TextBlock {
     PangoLayout* layout_;
 };
 
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 // Black everywhere near the edges, a faint blue glow behind the panel.
 void DrawBackground(cairo_t* cr, double centreY) {
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -179,7 +158,7 @@ void DrawBackground(cairo_t* cr, double centreY) {
 }
 
 void DrawPanel(cairo_t* cr, double x, double y, double w, double h) {
-    RoundedRect(cr, x, y, w, h, 18.0);
+    art::RoundedRect(cr, x, y, w, h, 18.0);
     cairo_pattern_t* fill = cairo_pattern_create_linear(0, y, 0, y + h);
     cairo_pattern_add_color_stop_rgba(fill, 0.0, 0.13, 0.17, 0.27, 0.60);
     cairo_pattern_add_color_stop_rgba(fill, 1.0, 0.04, 0.05, 0.09, 0.60);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "art/art_drawing.h"
+
 namespace {
 
 constexpr int kWidth = 460;
@@ -53,20 +55,11 @@ const std::vector<ListText>& Texts() {
     return texts;
 }
 
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 // White, with a pale blue drop zone framed by a dashed line.
 void DrawDropZone(cairo_t* cr) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    RoundedRect(cr, kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 2 * kMargin, 12);
+    art::RoundedRect(cr, kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 2 * kMargin, 12);
     cairo_pattern_t* fill = cairo_pattern_create_linear(0, kMargin, 0, kHeight - kMargin);
     cairo_pattern_add_color_stop_rgb(fill, 0.0, 0.96, 0.98, 1.0);
     cairo_pattern_add_color_stop_rgb(fill, 1.0, 0.90, 0.94, 0.99);
@@ -85,7 +78,7 @@ void DrawDropZone(cairo_t* cr) {
 void DrawPictureSymbol(cairo_t* cr, double cx, double cy) {
     const double w = 64, h = 48;
     const double x = cx - w / 2, y = cy - h / 2;
-    RoundedRect(cr, x, y, w, h, 5);
+    art::RoundedRect(cr, x, y, w, h, 5);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.20, 0.35, 0.65);
@@ -93,7 +86,7 @@ void DrawPictureSymbol(cairo_t* cr, double cx, double cy) {
     cairo_stroke(cr);
 
     cairo_save(cr);
-    RoundedRect(cr, x + 5, y + 5, w - 10, h - 10, 3);
+    art::RoundedRect(cr, x + 5, y + 5, w - 10, h - 10, 3);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0.80, 0.90, 1.0);
     cairo_paint(cr);
@@ -129,22 +122,9 @@ void DrawPictureSymbol(cairo_t* cr, double cx, double cy) {
 // One centred, wrapped text block; returns its height.
 double DrawText(cairo_t* cr, const char* text, const char* language, double points, bool bold,
                 double y, double r, double g, double b) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string(kFamily);
-    pango_font_description_set_absolute_size(font, points * PANGO_SCALE);
-    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes,
-                           pango_attr_language_new(pango_language_from_string(language)));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
     const double width = kWidth - 4 * kMargin - 20;
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    pango_layout_set_text(layout, text, -1);
+    PangoLayout* layout =
+        art::NewTextLayout(cr, kFamily, text, language, points, bold, width, PANGO_ALIGN_CENTER);
     int pw = 0, ph = 0;
     pango_layout_get_pixel_size(layout, &pw, &ph);
     cairo_set_source_rgb(cr, r, g, b);
