@@ -78,8 +78,13 @@ class SaverTest(unittest.TestCase):
         out = self.xd.run_tool(
             [os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "wine", os.environ["BLOBS_WINE_DIR"],
              "reg", "query", VIDEO_KEY, "/s"], check=False)
-        keys = re.findall(r"^(HKEY_LOCAL_MACHINE\\[^\r\n]*\\0000)\s*$", out, re.M)
-        return keys[0] if keys else None
+        # Wine lists the adapter ("DriverDesc") beside keys of its X11 driver, whose names
+        # change from one process to the next; the adapter's key stays.
+        for block in re.split(r"\r?\n(?=HKEY_)", out):
+            key = re.search(r"^(HKEY_LOCAL_MACHINE\\[^\r\n]*\\0000)\s*$", block, re.M)
+            if key and re.search(r"^\s+DriverDesc\s", block, re.M):
+                return key.group(1)
+        return None
 
     def screenshot(self, name):
         shot = self.xd.capture()
@@ -180,7 +185,7 @@ class SaverTest(unittest.TestCase):
         # Behind the blobs the screen is no longer black almost everywhere.
         w, h, rgb = shot
         lit = sum(1 for i in range(0, len(rgb), 3 * 97) if max(rgb[i:i + 3]) > 24)
-        self.assertGreater(lit / (len(rgb) / (3 * 97)), 0.5)
+        self.assertGreater(lit / (len(rgb) / (3 * 97)), 0.5, read(self.log))
 
 
 if __name__ == "__main__":
