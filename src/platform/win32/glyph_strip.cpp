@@ -48,13 +48,25 @@ struct PathOwner {
     }
 };
 
+// A string format without padding around the text, so that a path's origin is the line's
+// top-left corner (GDI+'s typographic format, else a plain one).
+bool TypographicFormat(Gdiplus::GpStringFormat*& format) {
+    Gdiplus::GpStringFormat* typographic = nullptr;
+    if (gp::GdipStringFormatGetGenericTypographic(&typographic) == Gdiplus::Ok &&
+        gp::GdipCloneStringFormat(typographic, &format) == Gdiplus::Ok)
+        return true;
+    return gp::GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok;
+}
+
 // Adds `glyph` to a new path in the bold face, its baseline at `baselineY`, centred across the
 // cell that starts at `cellX`.
 bool GlyphPath(StripObjects& objects, wchar_t glyph, const GlyphStripStyle& style,
                float ascentPixels, float cellX, PathOwner& path) {
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &path.path) != Gdiplus::Ok)
         return false;
-    const Gdiplus::RectF layout(0, 0, 0, 0);  // no box: the text starts at the origin
+    // A box far larger than the glyph, from the origin: nothing is cut or wrapped.
+    const float room = static_cast<float>(style.fontPixels) * 4;
+    const Gdiplus::RectF layout(0, 0, room, room);
     if (gp::GdipAddPathString(path.path, &glyph, 1, objects.family, Gdiplus::FontStyleBold,
                               static_cast<float>(style.fontPixels), &layout,
                               objects.format) != Gdiplus::Ok)
@@ -89,19 +101,11 @@ bool DrawGlyphStrip(std::string_view characters, const GlyphStripStyle& style,
         gp::GdipCreateBitmapFromScan0(width, style.cellHeight, 0, PixelFormat32bppARGB, nullptr,
                                       &objects.bitmap) != Gdiplus::Ok ||
         gp::GdipGetImageGraphicsContext(objects.bitmap, &objects.graphics) != Gdiplus::Ok ||
-        gp::GdipCloneStringFormat(nullptr, &objects.format) != Gdiplus::Ok ||
+        !TypographicFormat(objects.format) ||
         gp::GdipCreatePen1(0xCC000000, static_cast<float>(style.outlineWidth), Gdiplus::UnitPixel,
                            &objects.pen) != Gdiplus::Ok ||
         gp::GdipCreateSolidFill(0xFFFFFFFF, &objects.fill) != Gdiplus::Ok)
         return false;
-    // No padding around the text: the path's origin is the line's top-left corner.
-    Gdiplus::GpStringFormat* typographic = nullptr;
-    if (gp::GdipStringFormatGetGenericTypographic(&typographic) == Gdiplus::Ok) {
-        gp::GdipDeleteStringFormat(objects.format);
-        objects.format = nullptr;
-        if (gp::GdipCloneStringFormat(typographic, &objects.format) != Gdiplus::Ok)
-            return false;
-    }
     gp::GdipSetPenLineJoin(objects.pen, Gdiplus::LineJoinRound);
     gp::GdipSetSmoothingMode(objects.graphics, Gdiplus::SmoothingModeAntiAlias);
     gp::GdipGraphicsClear(objects.graphics, 0x00000000);
