@@ -8,6 +8,7 @@
 #include <gdiplus.h>
 
 #include "platform/win32/font_fallback.h"
+#include "platform/win32/gdiplus_pixels.h"
 #include "platform/win32/gdiplus_session.h"
 
 namespace draw2d {
@@ -126,33 +127,8 @@ bool DrawGlyphStrip(std::string_view characters, const GlyphStripStyle& style,
             return false;
     }
     gp::GdipFlush(objects.graphics, Gdiplus::FlushIntentionSync);
-
-    // 32bppARGB keeps straight alpha, blue, green, red, alpha in memory order.
-    const Gdiplus::GpRect rect(0, 0, width, style.cellHeight);
-    Gdiplus::BitmapData data{};
-    if (gp::GdipBitmapLockBits(objects.bitmap, &rect, Gdiplus::ImageLockModeRead,
-                               PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return false;
-    bool ok = true;
-    try {
-        rgba.resize(static_cast<size_t>(width) * style.cellHeight * 4);
-        for (int y = 0; y < style.cellHeight; ++y) {
-            const uint8_t* in =
-                static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
-            uint8_t* out = rgba.data() + static_cast<size_t>(y) * width * 4;
-            for (int x = 0; x < width; ++x, in += 4, out += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = in[3];
-            }
-        }
-    } catch (...) {  // no memory for the pixels
-        rgba.clear();
-        ok = false;
-    }
-    gp::GdipBitmapUnlockBits(objects.bitmap, &data);
-    return ok;
+    return platform::win32::ReadRgbaPixels(objects.bitmap, static_cast<unsigned>(width),
+                                           static_cast<unsigned>(style.cellHeight), rgba);
 }
 
 }  // namespace draw2d
