@@ -128,6 +128,7 @@ class SaverTest(unittest.TestCase):
             print("start-up test failed on the busy machine; started again")
             self.xd.xdotool("key", "a")
             self.assertEqual(wait_exit(proc, ENDS), 0)
+            os.remove(self.log)  # the next start's entries only
         self.fail("the start-up test failed every time: " + read(self.log))
 
     def test_full_screen_shows_lit_blobs_and_a_key_ends_it(self):
