@@ -73,10 +73,52 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 
 ; ---------------------------------------------------------------------------------------------
+; A saver that runs holds its file: Windows neither replaces nor deletes it, and going on would
+; leave an old program beside a new archive, or a program without its archive. Both copies are
+; checked before anything changes; the user may end the saver and retry, or stop here.
+!macro DefineStopWhileRunning prefix
+  Function ${prefix}StopWhileRunning
+    Exch $R0  ; the file
+    Push $0
+    Push $1
+    ${Do}
+      ; Opening for writing with no sharing fails with ERROR_SHARING_VIOLATION (32) while
+      ; the program runs; a missing file, or any other reason, is not a running saver.
+      System::Call 'kernel32::CreateFileW(t R0, i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) \
+                    p .r0 ?e'
+      Pop $1
+      ${If} $0 P<> -1
+        System::Call 'kernel32::CloseHandle(p r0)'
+        ${Break}
+      ${ElseIf} $1 != 32
+        ${Break}
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is running ($R0). End it \
+          (a key or a move of the mouse ends the screen saver; close its settings dialog), \
+          then click Retry." /SD IDCANCEL IDRETRY +3
+      SetErrorLevel 2
+      Abort
+    ${Loop}
+    Pop $1
+    Pop $0
+    Pop $R0
+  FunctionEnd
+!macroend
+!insertmacro DefineStopWhileRunning ""
+!insertmacro DefineStopWhileRunning "un."
+
+!macro StopWhileRunning prefix file
+  Push "${file}"
+  Call ${prefix}StopWhileRunning
+!macroend
+
+; ---------------------------------------------------------------------------------------------
 ; Installing
 
 Section "${PRODUCT} (required)" SecProgram
   SectionIn RO
+  !insertmacro StopWhileRunning "" "$SYSDIR\Blobs.scr"
+  !insertmacro StopWhileRunning "" "$INSTDIR\Blobs.scr"
   SetOverwrite on
   SetOutPath "$INSTDIR"
   File "/oname=Blobs.scr" "${PROGRAM}"
@@ -145,6 +187,8 @@ FunctionEnd
 
 Section "un.${PRODUCT} (required)" UnSecProgram
   SectionIn RO
+  !insertmacro StopWhileRunning "un." "$SYSDIR\Blobs.scr"
+  !insertmacro StopWhileRunning "un." "$INSTDIR\Blobs.scr"
   ; The current screen saver, when it is this one, goes back to none.
   ReadRegStr $0 HKCU "${DESKTOP_KEY}" "${SAVER_VALUE}"
   ${If} $0 != ""

@@ -206,6 +206,20 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(self.saver_value(), OTHER_SAVER)
         self.write_settings([folder])
 
+        # While the saver runs, neither the setup nor the uninstaller touches a file (Windows
+        # would keep the running program's file): both stop with 2. The uninstaller runs in
+        # place (_?=) to give its own exit code.
+        proc = self.xd.wine([r"C:\Games\QBlobs\Blobs.scr", "/s"])
+        wid = self.xd.wait_for(self.xd.window_covering_root, timeout=START)
+        self.assertIsNotNone(wid, "no window covers the screen")
+        self.assertEqual(self.xd.wine_run([SETUP, "/S", r"/D=C:\Games\QBlobs"]), 2)
+        self.assertEqual(self.xd.wine_run([r"C:\Games\QBlobs\Uninstall.exe", "/S",
+                                           r"_?=C:\Games\QBlobs"]), 2)
+        self.check_installed(folder)
+        self.xd.xdotool("windowfocus", wid)
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
         self.assertEqual(self.run_wine([r"C:\Games\QBlobs\Uninstall.exe", "/S",
                                         "/RemoveSettings"]), 0)
         self.assertEqual(sorted(os.listdir(folder)), ["mine.txt"])
