@@ -141,11 +141,31 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
 
 bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                        DecodedPicture& out) {
+    bool tooCostly = false;
+    return DecodePictureFileWithinCost(path, maxWidth, maxHeight, UINT64_MAX, out, tooCostly);
+}
+
+bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                                 uint64_t costBudget, DecodedPicture& out, bool& tooCostly) {
     out = DecodedPicture();
+    tooCostly = false;
     std::string bytes;
     if (platform::ReadRegularFile(path, kMaxPictureFileBytes, &bytes) !=
         platform::FileReadResult::Ok)
         return false;
+    // GDI+ decodes every pixel whatever the size wanted (a JPEG too, it has no reduced-scale
+    // decoding), so the cost is the picture's whole size, judged from its header first.
+    unsigned width = 0, height = 0;
+    if (PictureDeclaredSize(bytes.data(), bytes.size(), width, height)) {
+        unsigned fitWidth = 0, fitHeight = 0;
+        FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
+        if (DecodeCost(false, width, height, fitWidth, fitHeight) > costBudget) {
+            tooCostly = true;
+            out.pictureWidth = width;
+            out.pictureHeight = height;
+            return false;
+        }
+    }
     return DecodePicture(bytes.data(), bytes.size(), maxWidth, maxHeight, out);
 }
 
