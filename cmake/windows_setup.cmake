@@ -14,11 +14,11 @@ set(BLOBS_SETUP_EXE ${CMAKE_BINARY_DIR}/qoravex-blobs-${PROJECT_VERSION}-setup.e
 set(BLOBS_PORTABLE_ZIP ${CMAKE_BINARY_DIR}/qoravex-blobs-${PROJECT_VERSION}-portable.zip)
 set(setup_source ${CMAKE_SOURCE_DIR}/res/win32/setup)
 
-# The text files a Windows user opens, with Windows line ends.
+# The files as they are packed; the text files a Windows user opens with Windows line ends.
 set(BLOBS_VERSION ${PROJECT_VERSION})
-set(setup_texts ${CMAKE_BINARY_DIR}/setup)
-configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${setup_texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(${setup_source}/README.txt.in ${setup_texts}/README.txt @ONLY NEWLINE_STYLE CRLF)
+set(setup_files ${CMAKE_BINARY_DIR}/setup)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${setup_files}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${setup_source}/README.txt.in ${setup_files}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
 # Called once the whole project has been read, when Blobs.scr is defined.
 function(blobs_windows_packages)
@@ -27,16 +27,25 @@ function(blobs_windows_packages)
     message(STATUS "No Blobs.scr or DRVResource.dat in this build: no setup program, no zip")
     return()
   endif()
-  set(program $<TARGET_FILE:${program_target}>)
+  # The program as users get it: without the debugging information of the build's copy
+  # (about a twentieth of its size).
+  set(program ${setup_files}/Blobs.scr)
+  add_custom_command(OUTPUT ${program}
+    COMMAND ${CMAKE_STRIP} -o ${program} $<TARGET_FILE:${program_target}>
+    DEPENDS ${program_target}
+    COMMENT "Stripping Blobs.scr for the setup program and the zip"
+    VERBATIM)
   set(archive ${BLOBS_PRODUCT_DIR}/DRVResource.dat)
   set(script ${setup_source}/blobs_setup.nsi)
+  set(icon ${CMAKE_BINARY_DIR}/res/win32/blobs.ico)  # res/win32: the program's icon
 
   # -WX: a warning of makensis fails the build, as the compilers' do.
   add_custom_command(OUTPUT ${BLOBS_SETUP_EXE}
     COMMAND ${BLOBS_MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION} -DPROGRAM=${program}
-            -DARCHIVE=${archive} -DLICENCE=${setup_texts}/LICENSE.txt
+            -DARCHIVE=${archive} -DLICENCE=${setup_files}/LICENSE.txt -DICON=${icon}
             -DOUTFILE=${BLOBS_SETUP_EXE} ${script}
-    DEPENDS ${program_target} resource_archive ${archive} ${script} ${setup_texts}/LICENSE.txt
+    DEPENDS ${program} resource_archive blobs_icon ${archive} ${icon} ${script}
+            ${setup_files}/LICENSE.txt
     COMMENT "Making qoravex-blobs-${PROJECT_VERSION}-setup.exe"
     VERBATIM)
 
@@ -46,14 +55,13 @@ function(blobs_windows_packages)
   add_custom_command(OUTPUT ${BLOBS_PORTABLE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-    COMMAND ${CMAKE_COMMAND} -E copy ${program} ${stage}/Blobs.scr
-    COMMAND ${CMAKE_COMMAND} -E copy ${archive} ${setup_texts}/LICENSE.txt
-            ${setup_texts}/README.txt ${stage}
+    COMMAND ${CMAKE_COMMAND} -E copy ${program} ${archive} ${setup_files}/LICENSE.txt
+            ${setup_files}/README.txt ${stage}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${BLOBS_PORTABLE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
             ${CMAKE_COMMAND} -E tar cf ${BLOBS_PORTABLE_ZIP} --format=zip -- ${zip_files}
-    DEPENDS ${program_target} resource_archive ${archive} ${setup_texts}/LICENSE.txt
-            ${setup_texts}/README.txt
+    DEPENDS ${program} resource_archive ${archive} ${setup_files}/LICENSE.txt
+            ${setup_files}/README.txt
     COMMENT "Making qoravex-blobs-${PROJECT_VERSION}-portable.zip"
     VERBATIM)
 

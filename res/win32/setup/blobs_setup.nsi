@@ -3,6 +3,7 @@
 ;   VERSION   the product's version (major.minor.patch)
 ;   PROGRAM   Blobs.scr        ARCHIVE   DRVResource.dat
 ;   LICENCE   the licence, with Windows line ends
+;   ICON      the program's icon, also the setup's and the uninstaller's
 ;   OUTFILE   the setup program to write
 ;
 ; What it installs:
@@ -59,6 +60,8 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_COMPONENTS
