@@ -67,6 +67,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The finish page offers Screen Saver Settings, where the saver is now listed.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Open Screen Saver Settings"
+!define MUI_FINISHPAGE_RUN_FUNCTION OpenScreenSaverSettings
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -96,9 +100,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
       ${ElseIf} $1 != 32
         ${Break}
       ${EndIf}
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is running ($R0). End it \
-          (a key or a move of the mouse ends the screen saver; close its settings dialog), \
-          then click Retry." /SD IDCANCEL IDRETRY +3
+      ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is running \
+          ($R0). End it (a key or a move of the mouse ends the screen saver; close its \
+          settings dialog), then click Retry." /SD IDCANCEL IDRETRY`
+        ${Continue}
+      ${EndIf}
       SetErrorLevel 2
       Abort
     ${Loop}
@@ -164,6 +170,10 @@ SectionEnd
     Quit
   ${EndIf}
 !macroend
+
+Function OpenScreenSaverSettings
+  Exec '"$SYSDIR\control.exe" desk.cpl,,@screensaver'
+FunctionEnd
 
 Function .onInit
   !insertmacro OneAtATime "QoravexBlobsSetup"
