@@ -101,9 +101,24 @@ add_executable(test_parent_window WIN32 tests/win32/host/test_parent_window.cpp)
 target_link_options(test_parent_window PRIVATE -municode)
 add_test(NAME win32_host_e2e
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/host/host_e2e_test.py)
+# What every end-to-end test under Wine is told: the prefix, the X harness, the test parent.
+set(BLOBS_WINE_E2E_ENVIRONMENT
+  "BLOBS_WINE_DIR=${BLOBS_WINE_DIR}"
+  "BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT}"
+  "BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e"
+  "BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>")
 set_tests_properties(win32_host_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
   TIMEOUT 900 RUN_SERIAL TRUE
-  ENVIRONMENT "BLOBS_WINE_DIR=${BLOBS_WINE_DIR};BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT};BLOBS_HOST_SAVER=$<TARGET_FILE:host_test_saver>;BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>;BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e")
+  ENVIRONMENT "${BLOBS_WINE_E2E_ENVIRONMENT};BLOBS_HOST_SAVER=$<TARGET_FILE:host_test_saver>")
+
+# End to end: Blobs.scr itself (full screen, preview, the error screen in the registry's
+# language, the user's pictures). Its screenshots are kept in the build folder to be looked at.
+add_test(NAME win32_saver_e2e
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/saver/saver_e2e_test.py)
+set_tests_properties(win32_saver_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
+  TIMEOUT 900 RUN_SERIAL TRUE
+  ENVIRONMENT "${BLOBS_WINE_E2E_ENVIRONMENT};BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR};BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR};BLOBS_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 
 # The Windows services (GDI+, registry, files, log) and their unit tests under Wine.
 add_subdirectory(tests/unit/win32)

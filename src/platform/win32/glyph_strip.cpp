@@ -8,6 +8,7 @@
 #include <gdiplus.h>
 
 #include "platform/win32/font_fallback.h"
+#include "platform/win32/gdiplus_pixels.h"
 #include "platform/win32/gdiplus_session.h"
 
 namespace draw2d {
@@ -48,13 +49,25 @@ struct PathOwner {
     }
 };
 
+// A string format without padding around the text, so that a path's origin is the line's
+// top-left corner (GDI+'s typographic format, else a plain one).
+bool TypographicFormat(Gdiplus::GpStringFormat*& format) {
+    Gdiplus::GpStringFormat* typographic = nullptr;
+    if (gp::GdipStringFormatGetGenericTypographic(&typographic) == Gdiplus::Ok &&
+        gp::GdipCloneStringFormat(typographic, &format) == Gdiplus::Ok)
+        return true;
+    return gp::GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok;
+}
+
 // Adds `glyph` to a new path in the bold face, its baseline at `baselineY`, centred across the
 // cell that starts at `cellX`.
 bool GlyphPath(StripObjects& objects, wchar_t glyph, const GlyphStripStyle& style,
                float ascentPixels, float cellX, PathOwner& path) {
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &path.path) != Gdiplus::Ok)
         return false;
-    const Gdiplus::RectF layout(0, 0, 0, 0);  // no box: the text starts at the origin
+    // A box far larger than the glyph, from the origin: nothing is cut or wrapped.
+    const float room = static_cast<float>(style.fontPixels) * 4;
+    const Gdiplus::RectF layout(0, 0, room, room);
     if (gp::GdipAddPathString(path.path, &glyph, 1, objects.family, Gdiplus::FontStyleBold,
                               static_cast<float>(style.fontPixels), &layout,
                               objects.format) != Gdiplus::Ok)
@@ -89,19 +102,11 @@ bool DrawGlyphStrip(std::string_view characters, const GlyphStripStyle& style,
         gp::GdipCreateBitmapFromScan0(width, style.cellHeight, 0, PixelFormat32bppARGB, nullptr,
                                       &objects.bitmap) != Gdiplus::Ok ||
         gp::GdipGetImageGraphicsContext(objects.bitmap, &objects.graphics) != Gdiplus::Ok ||
-        gp::GdipCloneStringFormat(nullptr, &objects.format) != Gdiplus::Ok ||
+        !TypographicFormat(objects.format) ||
         gp::GdipCreatePen1(0xCC000000, static_cast<float>(style.outlineWidth), Gdiplus::UnitPixel,
                            &objects.pen) != Gdiplus::Ok ||
         gp::GdipCreateSolidFill(0xFFFFFFFF, &objects.fill) != Gdiplus::Ok)
         return false;
-    // No padding around the text: the path's origin is the line's top-left corner.
-    Gdiplus::GpStringFormat* typographic = nullptr;
-    if (gp::GdipStringFormatGetGenericTypographic(&typographic) == Gdiplus::Ok) {
-        gp::GdipDeleteStringFormat(objects.format);
-        objects.format = nullptr;
-        if (gp::GdipCloneStringFormat(typographic, &objects.format) != Gdiplus::Ok)
-            return false;
-    }
     gp::GdipSetPenLineJoin(objects.pen, Gdiplus::LineJoinRound);
     gp::GdipSetSmoothingMode(objects.graphics, Gdiplus::SmoothingModeAntiAlias);
     gp::GdipGraphicsClear(objects.graphics, 0x00000000);
@@ -122,33 +127,8 @@ bool DrawGlyphStrip(std::string_view characters, const GlyphStripStyle& style,
             return false;
     }
     gp::GdipFlush(objects.graphics, Gdiplus::FlushIntentionSync);
-
-    // 32bppARGB keeps straight alpha, blue, green, red, alpha in memory order.
-    const Gdiplus::GpRect rect(0, 0, width, style.cellHeight);
-    Gdiplus::BitmapData data{};
-    if (gp::GdipBitmapLockBits(objects.bitmap, &rect, Gdiplus::ImageLockModeRead,
-                               PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return false;
-    bool ok = true;
-    try {
-        rgba.resize(static_cast<size_t>(width) * style.cellHeight * 4);
-        for (int y = 0; y < style.cellHeight; ++y) {
-            const uint8_t* in =
-                static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
-            uint8_t* out = rgba.data() + static_cast<size_t>(y) * width * 4;
-            for (int x = 0; x < width; ++x, in += 4, out += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = in[3];
-            }
-        }
-    } catch (...) {  // no memory for the pixels
-        rgba.clear();
-        ok = false;
-    }
-    gp::GdipBitmapUnlockBits(objects.bitmap, &data);
-    return ok;
+    return platform::win32::ReadRgbaPixels(objects.bitmap, static_cast<unsigned>(width),
+                                           static_cast<unsigned>(style.cellHeight), rgba);
 }
 
 }  // namespace draw2d
