@@ -18,7 +18,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from wine_display import (ENDS, PREFIX_SCRIPT, START, WINE_DIR, WineDisplay,  # noqa: E402
-                          coloured_share)
+                          coloured_share, read)
 from xvfb_run import wait_exit  # noqa: E402
 
 SETUP = os.environ["BLOBS_SETUP_EXE"]
@@ -124,17 +124,31 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(values.get("QuietUninstallString"),
                          '"%s\\Uninstall.exe" /S' % windows_folder)
 
-    def run_full_screen(self, program):
-        """`program /s` shows the blobs and a key ends it."""
-        proc = self.xd.wine([program, "/s"])
-        wid = self.xd.wait_for(self.xd.window_covering_root, timeout=START)
-        self.assertIsNotNone(wid, "no window covers the screen")
-        self.xd.xdotool("windowfocus", wid)
-        self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) > 0.02,
-                                         timeout=START, interval=0.5),
-                        "no coloured blobs on the screen")
-        self.xd.xdotool("key", "a")
-        self.assertEqual(wait_exit(proc, ENDS), 0)
+    def run_full_screen(self, program, folder, attempts=3):
+        """`program /s` (installed in the Unix `folder`) shows the blobs and a key ends it.
+        On a machine too busy for the start-up test the saver rightly shows the error screen
+        instead; that start is ended and tried again."""
+        log = os.path.join(folder, "log_output.txt")  # beside the program: Wine can write there
+        for _ in range(attempts):
+            if os.path.exists(log):
+                os.remove(log)  # the next start's entries only
+            proc = self.xd.wine([program, "/s"])
+            wid = self.xd.wait_for(self.xd.window_covering_root, timeout=START)
+            self.assertIsNotNone(wid, "no window covers the screen")
+            self.xd.xdotool("windowfocus", wid)
+            self.assertTrue(self.xd.wait_for(
+                lambda: re.search("start-up test passed|too slow", read(log)), timeout=START),
+                read(log))
+            if "too slow" not in read(log):
+                self.assertTrue(self.xd.wait_for(
+                    lambda: coloured_share(self.xd.capture()) > 0.02, timeout=ENDS,
+                    interval=0.5), "no coloured blobs on the screen")
+            self.xd.xdotool("key", "a")
+            self.assertEqual(wait_exit(proc, ENDS), 0)
+            if "too slow" not in read(log):
+                return
+            print("start-up test failed on the busy machine; started again")
+        self.fail("the start-up test failed every time: " + read(log))
 
     def visible_windows(self):
         out = self.xd.run_tool(["xdotool", "search", "--onlyvisible", "--name", "."],
@@ -164,10 +178,9 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(self.saver_value(), SYSTEM_SAVER)
         self.assertEqual(self.reg_values(DESKTOP_KEY).get("ScreenSaveActive"), "1")
 
-        self.run_full_screen(SYSTEM_SAVER)
+        self.run_full_screen(SYSTEM_SAVER, self.system32)
         self.run_configure(SYSTEM_SAVER)
-        installed = "C:\\Program Files\\Qoravex Blobs\\Blobs.scr"
-        self.run_full_screen(installed)
+        self.run_full_screen(r"C:\Program Files\Qoravex Blobs\Blobs.scr", self.program_files)
 
         # Wherever the program kept the user's settings (beside itself when it can write
         # there, else the per-user folder), they stay.
