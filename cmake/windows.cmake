@@ -49,6 +49,9 @@ if(BLOBS_HOST_PACKER)
   add_subdirectory(archive)
 endif()
 
+# The setup program and the portable zip, and their test.
+include(cmake/windows_setup.cmake)
+
 # ---------------------------------------------------------------------------------------------
 # Tests, run under Wine in a prefix of their own (scripts/wine_prefix.sh), made fresh by the
 # test run and removed after it.

@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from wine_display import ENDS, SCREEN, START, WineDisplay, read  # noqa: E402
+from wine_display import ENDS, SCREEN, START, WineDisplay, coloured_share, read  # noqa: E402
 from xvfb_run import product_copy, wait_exit  # noqa: E402
 
 PRODUCT_DIR = os.environ["BLOBS_PRODUCT_DIR"]
@@ -49,20 +49,6 @@ def logo_shown(shot):
             i = (y * w + x) * 3
             bright += max(rgb[i:i + 3]) > 200
     return bright > 50
-
-
-def coloured_share(shot, step=4):
-    """The share of sampled pixels that are clearly coloured (not grey, not black)."""
-    w, h, rgb = shot
-    coloured = total = 0
-    for y in range(0, h, step):
-        for x in range(0, w, step):
-            i = (y * w + x) * 3
-            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-            total += 1
-            if max(r, g, b) > 60 and max(r, g, b) - min(r, g, b) > 40:
-                coloured += 1
-    return coloured / total
 
 
 class SaverTest(unittest.TestCase):
