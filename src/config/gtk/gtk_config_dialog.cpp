@@ -1,4 +1,4 @@
-#include "config/gtk_config_dialog.h"
+#include "config/gtk/gtk_config_dialog.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "config/banner.h"
+#include "config/gtk/banner.h"
 #include "config/config_commands.h"
 #include "config/config_texts.h"
 #include "config/empty_list_painter.h"
-#include "config/gtk_preview_window.h"
+#include "config/gtk/gtk_preview_window.h"
 #include "config/picture_files.h"
 #include "config/preview_rendering.h"
 #include "gfx/drawing_threads.h"

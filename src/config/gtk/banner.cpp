@@ -1,4 +1,4 @@
-#include "config/banner.h"
+#include "config/gtk/banner.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
