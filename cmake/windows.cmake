@@ -7,6 +7,7 @@
 
 set(BLOBS_HOST_PACKER "" CACHE FILEPATH "The packer built for the build machine")
 
+enable_language(RC)  # the program's resources (windres)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)  # Debian's libz-mingw-w64-dev
 
@@ -29,6 +30,21 @@ add_library(platform_win32_host STATIC
   src/platform/win32/gl_loader.cpp)
 target_include_directories(platform_win32_host PUBLIC ${BLOBS_SOURCE_ROOT} ${BLOBS_GENERATED_DIR})
 target_link_libraries(platform_win32_host PUBLIC platform opengl32 gdi32 user32 Threads::Threads)
+
+# The configuration dialog and what it stands on: the 2-D canvas's contracts, the text table,
+# the settings store, the dialog's commands, and its Win32 controls (src/config/win32).
+if(NOT TARGET draw2d)
+  add_subdirectory(src/draw2d)
+endif()
+if(NOT TARGET resources)
+  add_subdirectory(src/resources)
+endif()
+if(NOT TARGET settings)
+  add_subdirectory(src/settings)
+endif()
+if(NOT TARGET config)
+  add_subdirectory(src/config)
+endif()
 
 # The resource archive beside the program, made by the packer of the build machine.
 if(BLOBS_HOST_PACKER)
@@ -91,3 +107,25 @@ set_tests_properties(win32_host_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS win
 
 # The Windows services (GDI+, registry, files, log) and their unit tests under Wine.
 add_subdirectory(tests/unit/win32)
+
+# The configuration dialog: unit tables of what only the Win32 side decides, and end to end in
+# a program of its own (the dialog through the host, its preview one colour), driven with
+# xdotool under Wine.
+blobs_add_wine_test(win32_config_test
+  SOURCES tests/win32/config/config_win32_test.cpp
+  LIBS config_win32 platform_os)
+add_executable(config_dialog_app WIN32 tests/win32/config/config_dialog_app.cpp
+  ${CMAKE_SOURCE_DIR}/res/win32/manifest.rc)
+target_link_libraries(config_dialog_app PRIVATE config_win32 config_win32_resources
+  platform_win32_host platform_os)
+target_link_options(config_dialog_app PRIVATE -municode)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/win32/manifest.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/win32/blobs.manifest)
+target_include_directories(config_dialog_app PRIVATE ${CMAKE_SOURCE_DIR}/res/win32)
+add_executable(drop_files WIN32 tests/win32/config/drop_files.cpp)
+target_link_options(drop_files PRIVATE -municode)
+add_test(NAME win32_config_e2e
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/config/config_e2e_test.py)
+set_tests_properties(win32_config_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
+  TIMEOUT 1200 RUN_SERIAL TRUE
+  ENVIRONMENT "BLOBS_WINE_DIR=${BLOBS_WINE_DIR};BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT};BLOBS_CONFIG_APP=$<TARGET_FILE:config_dialog_app>;BLOBS_DROP_FILES=$<TARGET_FILE:drop_files>;BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>;BLOBS_ARCHIVE=${BLOBS_PRODUCT_DIR}/DRVResource.dat;BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e")
