@@ -122,10 +122,12 @@ target_link_options(config_dialog_app PRIVATE -municode)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/win32/manifest.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/win32/blobs.manifest)
 target_include_directories(config_dialog_app PRIVATE ${CMAKE_SOURCE_DIR}/res/win32)
-add_executable(drop_files WIN32 tests/win32/config/drop_files.cpp)
-target_link_options(drop_files PRIVATE -municode)
+add_executable(dialog_helper WIN32 tests/win32/config/dialog_helper.cpp)
+target_link_options(dialog_helper PRIVATE -municode)
+# The Linux build's x_test_client drops files and closes windows as a desktop does.
+set(BLOBS_HOST_X_TEST_CLIENT "" CACHE FILEPATH "x_test_client of the build machine's build")
 add_test(NAME win32_config_e2e
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/config/config_e2e_test.py)
 set_tests_properties(win32_config_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
   TIMEOUT 1200 RUN_SERIAL TRUE
-  ENVIRONMENT "BLOBS_WINE_DIR=${BLOBS_WINE_DIR};BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT};BLOBS_CONFIG_APP=$<TARGET_FILE:config_dialog_app>;BLOBS_DROP_FILES=$<TARGET_FILE:drop_files>;BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>;BLOBS_ARCHIVE=${BLOBS_PRODUCT_DIR}/DRVResource.dat;BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e")
+  ENVIRONMENT "BLOBS_WINE_DIR=${BLOBS_WINE_DIR};BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT};BLOBS_CONFIG_APP=$<TARGET_FILE:config_dialog_app>;BLOBS_DIALOG_HELPER=$<TARGET_FILE:dialog_helper>;BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>;BLOBS_ARCHIVE=${BLOBS_PRODUCT_DIR}/DRVResource.dat;BLOBS_X_TEST_CLIENT=${BLOBS_HOST_X_TEST_CLIENT};BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e")

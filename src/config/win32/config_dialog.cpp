@@ -2,10 +2,11 @@
 // the controls interface; every rule is the commands' (config_commands.h).
 #include "config/win32/config_dialog.h"
 
+#include <windows.h>
+// windows.h first: the other Windows headers need its types.
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <deque>
 #include <string>

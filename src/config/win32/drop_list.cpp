@@ -1,7 +1,8 @@
 #include "config/win32/drop_list.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// windows.h first: the other Windows headers need its types.
+#include <shellapi.h>
 
 #include "platform/win32/wide_string.h"
 

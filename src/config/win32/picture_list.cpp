@@ -1,7 +1,8 @@
 #include "config/win32/picture_list.h"
 
-#include <commctrl.h>
 #include <windows.h>
+// windows.h first: the other Windows headers need its types.
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <memory>
@@ -125,6 +126,16 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
             if (SendMessageW(list, LB_GETCOUNT, 0, 0) == 0) {
                 PaintEmpty(list);
                 return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (SendMessageW(list, LB_GETCOUNT, 0, 0) == 0) {
+                // The list marks the focus with a frame where its first item would be: the
+                // empty list's painting goes over it.
+                const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+                InvalidateRect(list, nullptr, FALSE);
+                return result;
             }
             break;
         case WM_NCDESTROY:
