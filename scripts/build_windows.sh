@@ -5,7 +5,8 @@
 #   scripts/build_windows.sh [build folder]
 #
 # The packer that makes DRVResource.dat and bannerart that draws the dialog's banner run on this
-# machine, so they are built natively first (in build-host-tools). scripts/deps.sh installs the compilers and Wine.
+# machine, so they are built natively first (in build-host-tools). scripts/deps.sh installs the
+# compilers and Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
