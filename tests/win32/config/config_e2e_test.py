@@ -1,21 +1,19 @@
 #!/usr/bin/env python3
-"""End to end: the configuration dialog under Wine, on the Xvfb of the test prefix, driven
-with xdotool as a user drives it.
+"""End to end: the configuration dialog of Blobs.scr under Wine, on the Xvfb of the test
+prefix, driven with xdotool as a user drives it.
 
-The dialog runs in config_dialog_app.exe (through the screen-saver host, as Blobs.scr runs it;
-its preview fills the screen with one colour in place of the saver's scene). Each test runs a
-copy in a folder of its own, beside the resource archive, so that its settings file
-(config_dialog_app.scr.settings) stays apart. dialog_helper.exe reads the dialog's control
+Each test runs a copy of the product (Blobs.scr beside DRVResource.dat) in a folder of its own,
+so that its settings file (Blobs.scr.settings) stays apart. dialog_helper.exe reads the dialog's control
 rectangles, owner and messages from inside the prefix; the Linux build's x_test_client drops
 files on it as a file manager does (XDND, which Wine turns into WM_DROPFILES) and closes it as
 a window manager's close box does.
-Environment (set by CTest): that of wine_display.py, BLOBS_CONFIG_APP, BLOBS_DIALOG_HELPER,
-BLOBS_TEST_PARENT, BLOBS_ARCHIVE, BLOBS_X_TEST_CLIENT; BLOBS_SCREENSHOT_DIR (optional: where
-screenshots are kept).
+Environment (set by CTest): that of wine_display.py, BLOBS_PRODUCT_DIR (the Windows build's
+bin folder), BLOBS_DIALOG_HELPER, BLOBS_TEST_PARENT, BLOBS_X_TEST_CLIENT; BLOBS_SCREENSHOT_DIR
+(optional: where screenshots are kept).
 """
 
 import os
-import shutil
+import re
 import subprocess
 import stat
 import sys
@@ -25,16 +23,14 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from wine_display import ENDS, START, WineDisplay, read  # noqa: E402
-from xvfb_run import wait_exit, write_png  # noqa: E402
+from xvfb_run import product_copy, wait_exit, write_png  # noqa: E402
 
-APP = os.environ["BLOBS_CONFIG_APP"]
+PRODUCT_DIR = os.environ["BLOBS_PRODUCT_DIR"]
 HELPER = os.environ["BLOBS_DIALOG_HELPER"]
 PARENT = os.environ["BLOBS_TEST_PARENT"]
-ARCHIVE = os.environ["BLOBS_ARCHIVE"]
 X_TEST_CLIENT = os.environ["BLOBS_X_TEST_CLIENT"]
 SCREENSHOTS = os.environ.get("BLOBS_SCREENSHOT_DIR")
 LANGUAGE_KEY = r"HKLM\SOFTWARE\Qoravex\ScreenSaver\Vuvuvoz"
-PREVIEW_COLOUR = (0x20, 0xC0, 0x60)
 
 # Controls of template 101.
 LIST, SPEED, SIZE, SHOW_IMAGES, SCHEME = 1001, 1002, 1003, 1004, 3232
@@ -50,6 +46,20 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def coloured_share(shot, step=4):
+    """The share of sampled pixels that are clearly coloured (not grey, not black)."""
+    w, h, rgb = shot
+    coloured = total = 0
+    for y in range(0, h, step):
+        for x in range(0, w, step):
+            i = (y * w + x) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            total += 1
+            if max(r, g, b) > 60 and max(r, g, b) - min(r, g, b) > 40:
+                coloured += 1
+    return coloured / total
+
+
 def settings_text(pictures, speed, size, show, scheme):
     lines = ["#Picture Info _ begin"] + pictures + ["#Picture Info _ end",
                                                     "BlobsSpeed %d" % speed,
@@ -63,11 +73,9 @@ class ConfigDialogTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.folder = os.path.join(self.tmp.name, "saver")
-        os.mkdir(self.folder)
-        self.app = os.path.join(self.folder, "config_dialog_app.exe")
-        shutil.copy2(APP, self.app)
-        os.symlink(ARCHIVE, os.path.join(self.folder, "DRVResource.dat"))
-        self.settings = os.path.join(self.folder, "config_dialog_app.scr.settings")
+        self.app = product_copy(self.folder, PRODUCT_DIR)
+        self.settings = self.app + ".settings"
+        self.log = os.path.join(self.folder, "log_output.txt")
         self.answer = os.path.join(self.tmp.name, "answer")
         self.xd = WineDisplay()
         self.xd.start_server()
@@ -261,29 +269,59 @@ class ConfigDialogTest(unittest.TestCase):
         self.ok(proc)
         self.assertEqual(self.stored(), settings_text([], 40, 70, 0, 1))
 
-    def test_preview_covers_the_screen_and_escape_returns_to_the_dialog(self):
+    def preview(self, attempts=3):
+        """Preview, until the saver's scene runs in it. On a machine too busy for 20 frames in
+        the first second the preview rightly shows the error screen; that preview is ended and
+        tried again."""
+        for _ in range(attempts):
+            if os.path.exists(self.log):
+                os.remove(self.log)
+            self.click(PREVIEW)
+            self.assertTrue(self.xd.wait_for(lambda: re.search(
+                "start-up test passed|too slow", read(self.log)), timeout=START), read(self.log))
+            self.assertIsNotNone(self.xd.window_covering_root(), "the preview does not cover")
+            if "too slow" not in read(self.log):
+                return
+            print("start-up test failed on the busy machine; previewed again")
+            self.keys("Escape")
+            self.assertTrue(self.xd.wait_for(lambda: self.xd.window_covering_root() is None,
+                                             timeout=ENDS))
+        self.fail("the start-up test failed every time: " + read(self.log))
+
+    def test_preview_shows_blobs_on_the_whole_screen_and_escape_returns_to_the_dialog(self):
         proc = self.open_dialog()
         self.click(SPEED)
         self.keys("End")
-        self.click(PREVIEW)
-
-        def covered():
-            w, h, rgb = self.xd.capture()
-            corners = [(1, 1), (w - 2, 1), (1, h - 2), (w - 2, h - 2), (w // 2, h // 2)]
-            return all(tuple(rgb[(y * w + x) * 3:(y * w + x) * 3 + 3]) == PREVIEW_COLOUR
-                       for x, y in corners)
-        self.assertTrue(self.xd.wait_for(covered, timeout=ENDS), "the preview does not cover")
-        self.assertIsNotNone(self.xd.window_covering_root())
-        self.keys("a")                                # other keys do not end it
+        self.preview()
+        self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) > 0.02,
+                                         timeout=ENDS, interval=0.5), "no blobs on the screen")
+        self.screenshot("win32_config_preview.png")
+        self.keys("a")                                # other keys and moves do not end it
         self.xd.xdotool("mousemove_relative", "--", 30, 30)
-        time.sleep(0.5)
-        self.assertTrue(covered())
+        time.sleep(1)
+        self.assertIsNotNone(self.xd.window_covering_root(), "the preview ended")
         self.keys("Escape")
-        self.assertTrue(self.xd.wait_for(lambda: not covered(), timeout=ENDS))
+        self.assertTrue(self.xd.wait_for(lambda: self.xd.window_covering_root() is None,
+                                         timeout=ENDS), "the preview stays")
         self.assertIsNone(proc.poll())
         self.ok(proc)                                 # the dialog is back, with its values
         self.assertEqual(self.stored(), settings_text(
             ["C:\\pictures\\one.jpg", "C:\\pictures\\two.png"], 100, 70, 1, 1))
+
+    def test_preview_ends_on_a_click_but_not_with_shift(self):
+        proc = self.open_dialog()
+        self.preview()
+        self.xd.xdotool("keydown", "shift")
+        self.xd.xdotool("click", 1)
+        self.xd.xdotool("keyup", "shift")
+        time.sleep(1)
+        self.assertIsNotNone(self.xd.window_covering_root(), "a click with Shift ended it")
+        self.xd.xdotool("click", 3)
+        self.assertTrue(self.xd.wait_for(lambda: self.xd.window_covering_root() is None,
+                                         timeout=ENDS), "a right click did not end it")
+        self.keys("Escape")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assertEqual(self.stored(), SETTINGS)
 
     def test_read_only_settings_file_shows_the_message_and_keeps_the_dialog(self):
         proc = self.open_dialog()
