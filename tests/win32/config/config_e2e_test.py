@@ -200,7 +200,8 @@ class ConfigDialogTest(unittest.TestCase):
         self.click(ADD)
 
         def chooser():
-            for wid in self.xd.xdotool("search", "--name", "^Open$").split():
+            found = self.xd.run_tool(["xdotool", "search", "--name", "^Open$"], check=False)
+            for wid in found.split():
                 g = self.xd.geometry(wid)
                 if g and g[4] == "IsViewable":
                     return wid
@@ -332,7 +333,6 @@ class ConfigDialogTest(unittest.TestCase):
         self.assertIn("could not be saved", message)
         self.assertIn(windows_path(self.settings), message)
         self.assertIsNone(proc.poll(), "the dialog closed")
-        self.screenshot("win32_config_save_failed.png")
         self.keys("Return")                           # closes the message
         time.sleep(0.5)
         self.assertIsNone(proc.poll(), "the dialog closed")
