@@ -1,11 +1,9 @@
 // bannerart FILE: writes the banner (421 x 37 pixels) to FILE as a 24-bit Windows bitmap.
-#include <cairo.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "config/gtk/banner.h"
+#include "config/banner.h"
 
 namespace {
 
@@ -15,14 +13,13 @@ void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     }
 }
 
-// A bottom-up BMP with a BITMAPINFOHEADER, rows padded to four bytes.
-std::vector<uint8_t> EncodeBitmap(cairo_surface_t* surface) {
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height);
+// A bottom-up BMP with a BITMAPINFOHEADER, rows padded to four bytes; empty when a pixel
+// cannot be read.
+std::vector<uint8_t> EncodeBitmap(const canvas::Bitmap& bitmap) {
+    const uint32_t width = bitmap.Width();
+    const uint32_t height = bitmap.Height();
+    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const uint32_t imageBytes = rowBytes * height;
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
@@ -30,8 +27,8 @@ std::vector<uint8_t> EncodeBitmap(cairo_surface_t* surface) {
     PutLittleEndian(out, 0, 4);
     PutLittleEndian(out, 14 + 40, 4);
     PutLittleEndian(out, 40, 4);
-    PutLittleEndian(out, static_cast<uint32_t>(width), 4);
-    PutLittleEndian(out, static_cast<uint32_t>(height), 4);
+    PutLittleEndian(out, width, 4);
+    PutLittleEndian(out, height, 4);
     PutLittleEndian(out, 1, 2);   // planes
     PutLittleEndian(out, 24, 2);  // bits per pixel
     PutLittleEndian(out, 0, 4);   // no compression
@@ -40,12 +37,16 @@ std::vector<uint8_t> EncodeBitmap(cairo_surface_t* surface) {
     PutLittleEndian(out, 2835, 4);
     PutLittleEndian(out, 0, 4);
     PutLittleEndian(out, 0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(pixels + y * stride);
-        for (int x = 0; x < width; ++x) {
-            PutLittleEndian(out, row[x] & 0xFFFFFF, 3);  // blue, green, red
+    for (uint32_t row = height; row-- > 0;) {
+        for (uint32_t x = 0; x < width; ++x) {
+            canvas::Argb colour = 0;
+            if (bitmap.GetPixel(static_cast<int>(x), static_cast<int>(row), &colour) !=
+                canvas::Result::Ok) {
+                return {};
+            }
+            PutLittleEndian(out, colour & 0xFFFFFF, 3);  // blue, green, red
         }
-        for (uint32_t pad = static_cast<uint32_t>(width) * 3; pad < rowBytes; ++pad) {
+        for (uint32_t pad = width * 3; pad < rowBytes; ++pad) {
             out.push_back(0);
         }
     }
@@ -59,22 +60,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bannerart FILE.bmp\n");
         return 2;
     }
-    cairo_surface_t* surface = config::CreateBannerSurface();
-    const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    const std::vector<uint8_t> bytes = drawn ? EncodeBitmap(surface) : std::vector<uint8_t>();
-    cairo_surface_destroy(surface);
-    std::FILE* file = drawn ? std::fopen(argv[1], "wb") : nullptr;
-    const bool written =
-        file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file != nullptr && std::fclose(file) != 0) {
-        std::remove(argv[1]);
+    const canvas::Bitmap banner = config::CreateBannerBitmap();
+    const std::vector<uint8_t> bytes =
+        banner.IsOk() ? EncodeBitmap(banner) : std::vector<uint8_t>();
+    if (bytes.empty()) {
+        std::fprintf(stderr, "bannerart: the banner could not be drawn\n");
         return 1;
     }
-    if (!written) {
+    std::FILE* file = std::fopen(argv[1], "wb");
+    const bool written =
+        file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written) {
         std::fprintf(stderr, "bannerart: cannot write %s\n", argv[1]);
-        if (file != nullptr) {
-            std::remove(argv[1]);
-        }
+        std::remove(argv[1]);
         return 1;
     }
     return 0;

@@ -242,7 +242,7 @@ Result Bitmap::GetPixel(int x, int y, Argb* color) const {
 
 // ---- Font ----
 
-Font::Font(std::string_view family, float points) {
+Font::Font(std::string_view family, float points, FontStyle style) {
     if (!(points > 0) || !std::isfinite(points)) {
         last_result_ = Result::InvalidParameter;
         return;
@@ -261,7 +261,9 @@ Font::Font(std::string_view family, float points) {
     }
     pango_font_description_set_family(Description(description_), family_.c_str());
     pango_font_description_set_style(Description(description_), PANGO_STYLE_NORMAL);
-    pango_font_description_set_weight(Description(description_), PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_weight(Description(description_), style == FontStyle::Bold
+                                                                     ? PANGO_WEIGHT_BOLD
+                                                                     : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(Description(description_),
                                              points * kDotsPerInch / 72.0 * PANGO_SCALE);
 }
@@ -338,6 +340,34 @@ Brush Brush::LinearGradient(const RectF& rect, Argb color1, Argb color2, LinearG
     AddStop(p, 0.0, color1);
     AddStop(p, 1.0, color2);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    brush.pattern_ = p;
+    brush.last_result_ = Result::Ok;
+    return brush;
+}
+
+Brush Brush::RadialGradient(float cx, float cy, float radius, float fx, float fy, Argb centre,
+                            Argb edge) {
+    Brush brush;
+    const float values[] = {cx, cy, radius, fx, fy};
+    for (float v : values) {
+        if (!std::isfinite(v)) {
+            brush.last_result_ = Result::InvalidParameter;
+            return brush;
+        }
+    }
+    if (!(radius > 0) || std::hypot(fx - cx, fy - cy) >= radius) {
+        brush.last_result_ = Result::InvalidParameter;
+        return brush;
+    }
+    cairo_pattern_t* p = cairo_pattern_create_radial(fx, fy, 0, cx, cy, radius);
+    if (cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(p);
+        brush.last_result_ = Result::OutOfMemory;
+        return brush;
+    }
+    AddStop(p, 0.0, centre);
+    AddStop(p, 1.0, edge);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
     brush.pattern_ = p;
     brush.last_result_ = Result::Ok;
     return brush;
@@ -509,6 +539,65 @@ Result Surface::DrawImage(const Bitmap& image, int x, int y, int src_x, int src_
     cairo_restore(Cr(cr_));
     if (display_ != nullptr)
         XFlush(Dpy(display_));
+    return Result::Ok;
+}
+
+Result Surface::FillRectangle(const Brush& brush, const RectF& rect) {
+    if (cr_ == nullptr || !brush.IsOk())
+        return Record(Result::WrongState);
+    if (!Finite(rect) || rect.width < 0 || rect.height < 0)
+        return Record(Result::InvalidParameter);
+    cairo_save(Cr(cr_));
+    cairo_set_source(Cr(cr_), Pattern(brush.Native()));
+    cairo_rectangle(Cr(cr_), rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(Cr(cr_));
+    cairo_restore(Cr(cr_));
+    if (display_ != nullptr)
+        XFlush(Dpy(display_));
+    return Result::Ok;
+}
+
+Result Surface::FillEllipse(const Brush& brush, const RectF& bounds) {
+    if (cr_ == nullptr || !brush.IsOk())
+        return Record(Result::WrongState);
+    if (!Finite(bounds) || bounds.width < 0 || bounds.height < 0)
+        return Record(Result::InvalidParameter);
+    if (bounds.width == 0 || bounds.height == 0)
+        return Result::Ok;  // nothing inside
+    cairo_save(Cr(cr_));
+    cairo_new_path(Cr(cr_));
+    // The unit circle scaled to the ellipse; the path keeps its shape when the scale goes, so
+    // the brush is not scaled with it.
+    cairo_save(Cr(cr_));
+    cairo_translate(Cr(cr_), bounds.x + bounds.width / 2.0, bounds.y + bounds.height / 2.0);
+    cairo_scale(Cr(cr_), bounds.width / 2.0, bounds.height / 2.0);
+    cairo_arc(Cr(cr_), 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(Cr(cr_));
+    cairo_set_source(Cr(cr_), Pattern(brush.Native()));
+    cairo_fill(Cr(cr_));
+    cairo_restore(Cr(cr_));
+    if (display_ != nullptr)
+        XFlush(Dpy(display_));
+    return Result::Ok;
+}
+
+Result Surface::MeasureString(std::string_view text, const Font& font, float* width,
+                              float* height) {
+    if (cr_ == nullptr || !font.IsOk())
+        return Record(Result::WrongState);
+    if (width == nullptr || height == nullptr)
+        return Record(Result::InvalidParameter);
+    PangoLayout* pl = pango_cairo_create_layout(Cr(cr_));
+    if (pl == nullptr)
+        return Record(Result::OutOfMemory);
+    const std::string valid = ValidUtf8(text);
+    pango_layout_set_font_description(pl, Description(font.Native()));
+    pango_layout_set_text(pl, valid.data(), static_cast<int>(valid.size()));
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(pl, nullptr, &logical);
+    g_object_unref(pl);
+    *width = static_cast<float>(logical.width);
+    *height = static_cast<float>(logical.height);
     return Result::Ok;
 }
 
