@@ -327,17 +327,17 @@ Brush Brush::RadialGradient(float cx, float cy, float radius, float fx, float fy
     }
     // A path gradient over the circle: the centre colour at its centre point (the focus),
     // blending along each ray to the surround colour at the circle.
-    GpPath* path = nullptr;
+    Gdiplus::GpPath* path = nullptr;
     GpStatus status = gp::GdipCreatePath(Gdiplus::FillModeAlternate, &path);
     if (status == Gdiplus::Ok)
         status = gp::GdipAddPathEllipse(path, cx - radius, cy - radius, 2 * radius, 2 * radius);
-    GpPathGradient* created = nullptr;
+    Gdiplus::GpPathGradient* created = nullptr;
     if (status == Gdiplus::Ok)
         status = gp::GdipCreatePathGradientFromPath(path, &created);
     if (path != nullptr)
         gp::GdipDeletePath(path);
     if (status == Gdiplus::Ok) {
-        ARGB surround = edge;
+        Gdiplus::ARGB surround = edge;
         INT count = 1;
         const Gdiplus::PointF focus(fx, fy);
         status = gp::GdipSetPathGradientCenterColor(created, centre);
