@@ -13,6 +13,7 @@
 #include "draw2d/canvas.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
+#include "draw2d/radial_gradient.h"
 #include "platform/win32/font_fallback.h"
 #include "platform/win32/gdiplus_session.h"
 #include "platform/win32/wide_string.h"
@@ -314,14 +315,7 @@ Brush Brush::RadialGradient(float cx, float cy, float radius, float fx, float fy
         brush.last_result_ = Result::GenericError;
         return brush;
     }
-    const float values[] = {cx, cy, radius, fx, fy};
-    for (float v : values) {
-        if (!std::isfinite(v)) {
-            brush.last_result_ = Result::InvalidParameter;
-            return brush;
-        }
-    }
-    if (!(radius > 0) || std::hypot(fx - cx, fy - cy) >= radius) {
+    if (!ValidRadialGradient(cx, cy, radius, fx, fy)) {
         brush.last_result_ = Result::InvalidParameter;
         return brush;
     }

@@ -22,7 +22,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from wine_display import ENDS, START, WineDisplay, read  # noqa: E402
+from wine_display import (ENDS, START, WineDisplay, coloured_share, read,  # noqa: E402
+                          windows_path)
 from xvfb_run import product_copy, wait_exit, write_png  # noqa: E402
 
 PRODUCT_DIR = os.environ["BLOBS_PRODUCT_DIR"]
@@ -39,25 +40,6 @@ ADD, REMOVE, REMOVE_ALL, PREVIEW, OK, CANCEL = 3, 4, 5, 1007, 1, 2
 SETTINGS = (b"#Picture Info _ begin\r\nC:\\pictures\\one.jpg\r\nC:\\pictures\\two.png\r\n"
             b"#Picture Info _ end\r\nBlobsSpeed 40\r\nBlobsSize 70\r\nShowImages 1\r\n"
             b"SelectCubeMap 1\r\n")
-
-
-def windows_path(path):
-    """A Unix path as Wine's programs see it."""
-    return "Z:" + path.replace("/", "\\")
-
-
-def coloured_share(shot, step=4):
-    """The share of sampled pixels that are clearly coloured (not grey, not black)."""
-    w, h, rgb = shot
-    coloured = total = 0
-    for y in range(0, h, step):
-        for x in range(0, w, step):
-            i = (y * w + x) * 3
-            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-            total += 1
-            if max(r, g, b) > 60 and max(r, g, b) - min(r, g, b) > 40:
-                coloured += 1
-    return coloured / total
 
 
 def settings_text(pictures, speed, size, show, scheme):
