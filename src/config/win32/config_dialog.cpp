@@ -8,6 +8,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "config/config_texts.h"
 #include "config/win32/dialog_ids.h"
 #include "config/win32/drop_list.h"
+#include "config/win32/label_column.h"
 #include "config/win32/open_file_result.h"
 #include "config/win32/picture_list.h"
 #include "config/win32/preview_dialog.h"
@@ -103,6 +105,9 @@ class ConfigDialog final : public ConfigControls {
         SendDlgItemMessageW(dialog_, id, TBM_SETPOS, TRUE, position);
     }
     BOOL Initialise(HWND dialog);
+    void FitSettingsLabels();
+    // The control's rectangle in the dialog's client coordinates.
+    RECT ClientRect(int id) const;
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Command(int id);
     void Slider(int id);
@@ -209,6 +214,7 @@ BOOL ConfigDialog::Initialise(HWND dialog) {
                             reinterpret_cast<LPARAM>(Text(texts::kFirstScheme + i).c_str()));
     }
     SetWindowTextW(dialog, Text(texts::kTitle).c_str());
+    FitSettingsLabels();
     DragAcceptFiles(dialog, TRUE);
     PictureListCommands listCommands;
     listCommands.add = [this] { commands_.AddPicturesCommand(); };
@@ -221,6 +227,64 @@ BOOL ConfigDialog::Initialise(HWND dialog) {
     SetSchemeSelection(0);
     commands_.Initialise(settingsPath_);
     return TRUE;  // the focus goes to the first control
+}
+
+// The template's labels of the scheme, speed and size rows are narrow for some languages
+// ("Скорость древиков", "Drevik-Geschwindigkeit"): when a text does not fit, the labels widen
+// and the combo box and the sliders beside them move right (the sliders keep their right edge).
+void ConfigDialog::FitSettingsLabels() {
+    constexpr int kLabels[] = {IDC_SCHEME_LABEL, IDC_SPEED_LABEL, IDC_SIZE_LABEL};
+    constexpr int kControls[] = {IDC_SCHEME, IDC_SPEED_SLIDER, IDC_SIZE_SLIDER};
+    HDC context = GetDC(dialog_);
+    if (context == nullptr) {
+        return;
+    }
+    HGDIOBJ old =
+        SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0)));
+    int widths[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t text[256] = {};
+        const int length = GetDlgItemTextW(dialog_, kLabels[i], text, 256);
+        SIZE size{};
+        GetTextExtentPoint32W(context, text, length, &size);
+        widths[i] = static_cast<int>(size.cx);
+    }
+    SelectObject(context, old);
+    ReleaseDC(dialog_, context);
+
+    RECT label = ClientRect(kLabels[0]);
+    RECT slider = ClientRect(IDC_SPEED_SLIDER);
+    RECT units{4, 0, 100, 0};  // the gap: 4 dialog units; the sliders keep 100 at the least
+    MapDialogRect(dialog_, &units);
+    LabelColumn column;
+    column.labelLeft = static_cast<int>(label.left);
+    column.controlLeft = static_cast<int>(slider.left);
+    column.controlRight = static_cast<int>(slider.right);
+    column.gap = static_cast<int>(units.left);
+    column.minControlWidth = static_cast<int>(units.right);
+    const int shift = ControlShiftToFit(column, widths);
+    if (shift == 0) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const RECT l = ClientRect(kLabels[i]);
+        const RECT c = ClientRect(kControls[i]);
+        const int controlLeft = static_cast<int>(c.left) + shift;
+        const int controlRight =
+            std::min(controlLeft + static_cast<int>(c.right - c.left), column.controlRight);
+        MoveWindow(GetDlgItem(dialog_, kLabels[i]), l.left, l.top,
+                   controlLeft - column.gap - static_cast<int>(l.left), l.bottom - l.top, FALSE);
+        MoveWindow(GetDlgItem(dialog_, kControls[i]), controlLeft, c.top,
+                   controlRight - controlLeft, c.bottom - c.top, FALSE);
+    }
+}
+
+RECT ConfigDialog::ClientRect(int id) const {
+    RECT rect{};
+    HWND control = GetDlgItem(dialog_, id);
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }
 
 void ConfigDialog::Slider(int id) {

@@ -339,8 +339,8 @@ class ConfigDialogTest(unittest.TestCase):
         self.keys("Escape")
         self.assertEqual(wait_exit(proc, ENDS), 0)
 
-    def test_screenshots_in_three_languages_and_of_the_empty_list(self):
-        for language, name in ((0, "english"), (1, "russian"), (6, "japanese")):
+    def test_screenshots_in_four_languages_and_of_the_empty_list(self):
+        for language, name in ((0, "english"), (1, "russian"), (2, "german"), (6, "japanese")):
             with self.subTest(language=name):
                 self.xd.wine_run(["reg", "add", LANGUAGE_KEY, "/v", "CurLang", "/t", "REG_DWORD",
                                   "/d", str(language), "/f"])

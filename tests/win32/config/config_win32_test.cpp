@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/win32/drop_list.h"
+#include "config/win32/label_column.h"
 #include "config/win32/open_file_result.h"
 #include "config/win32/preview_dialog.h"
 
@@ -131,6 +132,28 @@ TEST(ButtonEndsPreview, PlainLeftOrRightButtonOnly) {
         EXPECT_EQ(config::win32::ButtonEndsPreview(p.message, p.keys), p.ends)
             << p.message << " " << p.keys;
     }
+}
+
+TEST(ControlShiftToFit, MovesTheControlsOnlyAsFarAsTheWidestTextNeeds) {
+    // The template at 1.5 pixels a dialog unit: labels from 25, sliders 120 to 432, a gap of 6,
+    // the sliders keep 150.
+    const config::win32::LabelColumn column{25, 120, 432, 6, 150};
+    const struct {
+        std::vector<int> texts;
+        int shift;
+    } cases[] = {
+        {{70, 60, 55}, 0},  // every text fits
+        {{89, 80, 80}, 0},  // just fits: 25 + 89 + 6 = 120
+        {{90, 40, 40}, 1},
+        {{40, 40, 120}, 31},   // the widest counts
+        {{400, 10, 10}, 162},  // no further than the sliders' least width
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(config::win32::ControlShiftToFit(column, c.texts), c.shift) << c.texts.size();
+    }
+    // Sliders already at their least width never move.
+    EXPECT_EQ(config::win32::ControlShiftToFit({25, 120, 270, 6, 150}, std::vector<int>{300}), 0);
 }
 
 }  // namespace
