@@ -44,6 +44,20 @@ class WineScreen(XvfbDisplay):
         self.stop_programs()
 
 
+def outcome(log_path):
+    """What the saver's log says of the start: the animation, or the error screen."""
+    try:
+        with open(log_path) as f:
+            log = f.read()
+    except OSError:
+        return "no log"
+    if "too slow" in log:
+        return "too slow"
+    if "rejected the adapter" in log:
+        return "rejected"
+    return "animated" if "start-up test passed" in log else "?"
+
+
 def measure(xd, command, counter_lib, folder, seconds):
     """One start of `command`: (first frame s, fps, CPU ms per frame, X CPU ms per frame)."""
     counter = os.path.join(folder, "frames.%p")
@@ -95,15 +109,19 @@ def main():
             # Wine's own services start with the first program; not part of the figures.
             subprocess.run([PREFIX_SCRIPT, "wine", wine_dir, "cmd", "/c", "exit"], env=wine.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            print("build    run  first_frame_s    fps  cpu_ms_per_frame  x_ms_per_frame  load")
+            print("build    run  first_frame_s    fps  cpu_ms_per_frame  x_ms_per_frame  load"
+                  "  outcome")
             for run in range(runs):
-                for name, xd, command in (
-                        ("linux", linux, [linux_saver, "/s"]),
+                for name, xd, command, saver in (
+                        ("linux", linux, [linux_saver, "/s"], linux_saver),
                         ("windows", wine, [PREFIX_SCRIPT, "wine", wine_dir, windows_saver,
-                                           "/s"])):
+                                           "/s"], windows_saver)):
                     first, fps, cpu, x = measure(xd, command, counter_lib, tmp, seconds)
-                    print("%-7s  %3d  %13.2f  %5.1f  %16.2f  %14.2f  %.2f" % (
-                        name, run, first, fps, cpu, x, load()), flush=True)
+                    # A start that fell back to the error screen (a busy machine fails the
+                    # start-up test) measures the error screen, not the animation.
+                    verdict = outcome(os.path.join(os.path.dirname(saver), "log_output.txt"))
+                    print("%-7s  %3d  %13.2f  %5.1f  %16.2f  %14.2f  %.2f  %s" % (
+                        name, run, first, fps, cpu, x, load(), verdict), flush=True)
         finally:
             linux.stop()
             wine.stop_programs()

@@ -59,8 +59,8 @@ bool TypographicFormat(Gdiplus::GpStringFormat*& format) {
     return gp::GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok;
 }
 
-// Adds `glyph` to a new path in the bold face, its baseline at `baselineY`, centred across the
-// cell that starts at `cellX`.
+// Adds `glyph` to a new path in the bold face, its baseline `baselineAboveBottom` over the
+// cell's bottom edge, centred across the cell that starts at `cellX`.
 bool GlyphPath(StripObjects& objects, wchar_t glyph, const GlyphStripStyle& style,
                float ascentPixels, float cellX, PathOwner& path) {
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &path.path) != Gdiplus::Ok)

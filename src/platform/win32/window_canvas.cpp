@@ -1,10 +1,14 @@
-// Drawing on a window from the render thread over GDI+: the window's client size, and GDI+
-// surfaces made on it. Windows keeps no expose events for another thread, so the window
-// always counts as painted over and the error screen draws again on every pass.
+// Drawing on a window from the render thread over GDI+: the window's client size, GDI+
+// surfaces made on it, and the window's paint requests (counted by its window procedure,
+// window_damage.h) as the sign that it was painted over.
 
 #include "draw2d/window_canvas.h"
 
 #include <windows.h>
+
+#include <cstdint>
+
+#include "platform/win32/window_damage.h"
 
 namespace draw2d {
 namespace {
@@ -12,7 +16,8 @@ namespace {
 class GdiplusWindowCanvas final : public WindowCanvas {
   public:
     explicit GdiplusWindowCanvas(platform::NativeWindow window)
-        : window_(reinterpret_cast<HWND>(window)) {}
+        : window_(reinterpret_cast<HWND>(window)),
+          paintsSeen_(platform::win32::WindowPaintCount()) {}
 
     bool Size(float& width, float& height) override {
         RECT client{};
@@ -27,11 +32,18 @@ class GdiplusWindowCanvas final : public WindowCanvas {
         return canvas::Surface::ForWindow(nullptr, reinterpret_cast<std::uintptr_t>(window_));
     }
 
-    bool TellsDamage() const override { return false; }
-    bool Damaged() override { return true; }
+    bool TellsDamage() const override { return window_ != nullptr; }
+
+    bool Damaged() override {
+        const uint64_t paints = platform::win32::WindowPaintCount();
+        const bool damaged = paints != paintsSeen_;
+        paintsSeen_ = paints;
+        return damaged;
+    }
 
   private:
     HWND window_;
+    uint64_t paintsSeen_;
 };
 
 }  // namespace

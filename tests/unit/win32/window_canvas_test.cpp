@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/window_damage.h"
+
 namespace {
 
 TEST(WindowCanvas, DrawsIntoTheWindowOfItsClientSize) {
@@ -24,9 +26,12 @@ TEST(WindowCanvas, DrawsIntoTheWindowOfItsClientSize) {
         canvas::Surface surface = canvas->CreateSurface();
         ASSERT_TRUE(surface.IsOk());
         EXPECT_EQ(surface.Clear(0xFF000000), canvas::Result::Ok);
-        // No expose events reach another thread: every pass counts as painted over.
-        EXPECT_FALSE(canvas->TellsDamage());
+        // A paint request noted by the window procedure is damage, seen once.
+        EXPECT_TRUE(canvas->TellsDamage());
+        EXPECT_FALSE(canvas->Damaged());
+        platform::win32::NoteWindowPainted();
         EXPECT_TRUE(canvas->Damaged());
+        EXPECT_FALSE(canvas->Damaged());
     }
     DestroyWindow(window);
     // A window that has gone: no size, no surface, and no crash.

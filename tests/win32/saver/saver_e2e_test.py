@@ -162,18 +162,37 @@ class SaverTest(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.xd.wine_run([self.saver] + args), 255)
 
-    def test_error_screen_in_the_registry_language(self):
-        key = self.adapter_key()
-        self.assertIsNotNone(key, "no display adapter key")
-        self.assertEqual(self.reg(["add", key, "/v", "Acceleration.Level", "/t", "REG_DWORD",
-                                   "/d", "5", "/f"]), 0)
-        shots = []
-        for language in (1, 3):  # Russian, French
+    def start_rejected(self, language, attempts=3):
+        """A full-screen saver whose hardware check rejected the adapter, in `language`.
+        Wine rebuilds its display adapter's key now and then (when a process finds its display
+        list out of date), dropping a value a test put there: a start that made a device after
+        all is ended, and the value set again."""
+        for _ in range(attempts):
+            key = self.adapter_key()
+            self.assertIsNotNone(key, "no display adapter key")
+            self.assertEqual(self.reg(["add", key, "/v", "Acceleration.Level", "/t",
+                                       "REG_DWORD", "/d", "5", "/f"]), 0)
             self.reg(["add", LANGUAGE_KEY, "/v", "CurLang", "/t", "REG_DWORD", "/d",
                       str(language), "/f"])
             proc = self.xd.wine([self.saver, "/s"])
             wid = self.xd.wait_for(self.xd.window_covering_root, timeout=START)
             self.assertIsNotNone(wid)
+            self.assertTrue(self.xd.wait_for(
+                lambda: re.search("rejected the adapter|CreateDevice", read(self.log)),
+                timeout=ENDS), read(self.log))
+            if "CreateDevice" not in read(self.log):
+                return proc, wid
+            print("the adapter's key lost its value; set again")
+            self.xd.xdotool("windowfocus", wid)
+            self.xd.xdotool("key", "a")
+            self.assertEqual(wait_exit(proc, ENDS), 0)
+            os.remove(self.log)
+        self.fail("Acceleration.Level never reached the hardware check")
+
+    def test_error_screen_in_the_registry_language(self):
+        shots = []
+        for language in (1, 3):  # Russian, French
+            proc, wid = self.start_rejected(language)
             time.sleep(3)
             shots.append(self.screenshot("win32_error_screen_%d.png" % language))
             self.xd.xdotool("windowfocus", wid)
