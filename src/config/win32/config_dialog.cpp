@@ -274,8 +274,12 @@ void ConfigDialog::FitSettingsLabels() {
             std::min(controlLeft + static_cast<int>(c.right - c.left), column.controlRight);
         MoveWindow(GetDlgItem(dialog_, kLabels[i]), l.left, l.top,
                    controlLeft - column.gap - static_cast<int>(l.left), l.bottom - l.top, FALSE);
-        MoveWindow(GetDlgItem(dialog_, kControls[i]), controlLeft, c.top,
-                   controlRight - controlLeft, c.bottom - c.top, FALSE);
+        // A combo box's height set here would be its dropped-down list's: only narrowed
+        // controls (the sliders) get a size.
+        const bool narrowed = controlRight - controlLeft != c.right - c.left;
+        SetWindowPos(GetDlgItem(dialog_, kControls[i]), nullptr, controlLeft, c.top,
+                     controlRight - controlLeft, c.bottom - c.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | (narrowed ? 0 : SWP_NOSIZE));
     }
 }
 

@@ -346,6 +346,19 @@ class ConfigDialogTest(unittest.TestCase):
                                   "/d", str(language), "/f"])
                 proc = self.open_dialog()
                 self.screenshot("win32_config_%s.png" % name)
+                if language == 2:
+                    # The scheme row moved right for the long labels; its list still drops
+                    # down whole, and a click on an item chooses it.
+                    self.click(SCHEME)
+                    time.sleep(0.5)
+                    left, top, right, bottom = self.rect(SCHEME)
+                    self.xd.xdotool("mousemove", (left + right) // 2,
+                                    bottom + 3 * (bottom - top) // 2)
+                    self.xd.xdotool("click", 1)
+                    self.ok(proc)
+                    self.assertTrue(self.stored().endswith(b"SelectCubeMap 2\r\n"),
+                                    self.stored())
+                    proc = self.open_dialog()
                 if language == 0:
                     self.keys("Escape")
                     self.assertEqual(wait_exit(proc, ENDS), 0)
