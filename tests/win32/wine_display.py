@@ -54,6 +54,11 @@ def read(path):
         return ""
 
 
+def windows_path(path):
+    """A Unix path as Wine's programs see it."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def coloured_share(shot, step=4):
     """The share of sampled pixels that are clearly coloured (not grey, not black)."""
     w, h, rgb = shot

@@ -16,7 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from wine_display import ENDS, SCREEN, START, WineDisplay, coloured_share, read  # noqa: E402
+from wine_display import (ENDS, SCREEN, START, WineDisplay, coloured_share, read,  # noqa: E402
+                          windows_path)
 from xvfb_run import product_copy, wait_exit  # noqa: E402
 
 PRODUCT_DIR = os.environ["BLOBS_PRODUCT_DIR"]
@@ -33,11 +34,6 @@ STARTUP_ENTRIES = [
     "Window::Create() - CreateDevice successfully",
     "Window::Create() - D3DXCreateFont() successfully",
 ]
-
-
-def windows_path(path):
-    """A Unix path as Wine's programs see it."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def logo_shown(shot):
