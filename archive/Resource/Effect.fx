@@ -339,13 +339,10 @@ vertex VS_Light %{
     flat out mat3 rotation;
     out vec2 sumsPosition;
     void main() {
-        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
-        // of the five draws is an octagon round one blob's reach (the draw's number in
-        // TEXCOORD2), 1.5 accumulation pixels wider (the filtered texels spread that far):
-        // only the pixels of their union are drawn.
+        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
+        // draws cover only the tiles where the summed footprints can reach the edge: frame
+        // pixels in the vertices, chosen by the frame from the blobs' quads.
         vec4 position = gfx_Position;
-        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
-                                1.5 / AccumulationScale(), gfx_Target.xy);
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
