@@ -28,12 +28,22 @@ bool Usable(const BlobQuadOnScreen& quad) {
            quad.halfSize > 0.0f;
 }
 
-// Distance from (x, y) to the rectangle [x0, x1] x [y0, y1] (0 inside).
-float DistanceToRect(float x, float y, float x0, float y0, float x1, float y1) {
+// Squared distance from (x, y) to the rectangle [x0, x1] x [y0, y1] (0 inside).
+float SquaredDistanceToRect(float x, float y, float x0, float y0, float x1, float y1) {
     const float dx = std::max({x0 - x, 0.0f, x - x1});
     const float dy = std::max({y0 - y, 0.0f, y - y1});
-    return std::sqrt(dx * dx + dy * dy);
+    return dx * dx + dy * dy;
 }
+
+// How far from its centre a quad's footprint, as the lighting filters it, holds any weight.
+float Reach(const BlobQuadOnScreen& quad, float texel) {
+    return kSupport * quad.halfSize + texel;
+}
+
+// Columns of tiles first..last.
+struct Span {
+    int32_t first, last;
+};
 
 }  // namespace
 
@@ -65,9 +75,10 @@ bool TileCanShow(const BlobQuadOnScreen* quads, int quadCount, float x0, float y
         if (!Usable(quad)) {
             continue;
         }
-        const float distance = DistanceToRect(quad.x, quad.y, x0, y0, x1, y1);
-        if (distance < kSupport * quad.halfSize + texel) {
-            distances[q] = distance;
+        const float squared = SquaredDistanceToRect(quad.x, quad.y, x0, y0, x1, y1);
+        const float reach = Reach(quad, texel);
+        if (squared < reach * reach) {
+            distances[q] = std::sqrt(squared);
             slope += kSlopeBound / quad.halfSize;
         }
     }
@@ -110,15 +121,15 @@ size_t BuildLightCover(const BlobQuadOnScreen* quads, int quadCount, int32_t wid
         // Pixel centres of the row.
         const float top = static_cast<float>(y0) + 0.5f;
         const float bottom = static_cast<float>(y1) - 0.5f;
-        // The columns of tiles that some footprint reaches in this row.
-        int32_t first = columns, last = -1;
+        // The columns of tiles that each footprint reaches in this row, merged where they
+        // meet: tiles outside them get no weight.
+        Span spans[kMaxCoverQuads];
+        int spanCount = 0;
         for (int q = 0; q < quadCount; ++q) {
             const BlobQuadOnScreen& quad = quads[q];
-            if (!Usable(quad)) {
-                continue;
-            }
-            const float reach = kSupport * quad.halfSize + texel;
-            if (DistanceToRect(quad.x, quad.y, quad.x, top, quad.x, bottom) >= reach) {
+            const float reach = Reach(quad, texel);
+            if (!Usable(quad) || SquaredDistanceToRect(quad.x, quad.y, quad.x, top, quad.x,
+                                                       bottom) >= reach * reach) {
                 continue;
             }
             // Clamped to the frame's columns before the conversion (quads may lie far off).
@@ -127,28 +138,41 @@ size_t BuildLightCover(const BlobQuadOnScreen* quads, int quadCount, int32_t wid
                 std::clamp(std::floor((quad.x - reach) / kCoverTile), 0.0f, lastColumn + 1.0f);
             const float right =
                 std::clamp(std::floor((quad.x + reach) / kCoverTile), -1.0f, lastColumn);
-            first = std::min(first, static_cast<int32_t>(left));
-            last = std::max(last, static_cast<int32_t>(right));
-        }
-        int32_t runStart = -1;
-        for (int32_t column = first; column <= last + 1; ++column) {
-            bool lit = false;
-            if (column <= last) {
-                const int32_t x0 = column * kCoverTile;
-                const int32_t x1 = std::min(x0 + kCoverTile, width);
-                const float leftEdge = static_cast<float>(x0) + 0.5f;
-                const float rightEdge = static_cast<float>(x1) - 0.5f;
-                lit = TileCanShow(quads, quadCount, leftEdge, top, rightEdge, bottom, texel);
+            if (left <= right) {
+                spans[spanCount++] = Span{static_cast<int32_t>(left), static_cast<int32_t>(right)};
             }
-            if (lit && runStart < 0) {
-                runStart = column;
-            } else if (!lit && runStart >= 0) {
-                if (count == capacity) {
-                    return count;
+        }
+        // In order of their first column (a handful: insertion).
+        for (int i = 1; i < spanCount; ++i) {
+            for (int k = i; k > 0 && spans[k].first < spans[k - 1].first; --k) {
+                std::swap(spans[k], spans[k - 1]);
+            }
+        }
+        for (int i = 0; i < spanCount; ++i) {
+            Span span = spans[i];
+            while (i + 1 < spanCount && spans[i + 1].first <= span.last + 1) {
+                span.last = std::max(span.last, spans[++i].last);
+            }
+            // Runs of lit tiles in the span, each one rectangle.
+            int32_t runStart = -1;
+            for (int32_t column = span.first; column <= span.last + 1; ++column) {
+                bool lit = false;
+                if (column <= span.last) {
+                    const int32_t x0 = column * kCoverTile;
+                    const int32_t x1 = std::min(x0 + kCoverTile, width);
+                    lit = TileCanShow(quads, quadCount, static_cast<float>(x0) + 0.5f, top,
+                                      static_cast<float>(x1) - 0.5f, bottom, texel);
                 }
-                rects[count++] =
-                    CoverRect{runStart * kCoverTile, y0, std::min(column * kCoverTile, width), y1};
-                runStart = -1;
+                if (lit && runStart < 0) {
+                    runStart = column;
+                } else if (!lit && runStart >= 0) {
+                    if (count == capacity) {
+                        return count;
+                    }
+                    rects[count++] = CoverRect{runStart * kCoverTile, y0,
+                                               std::min(column * kCoverTile, width), y1};
+                    runStart = -1;
+                }
             }
         }
     }
