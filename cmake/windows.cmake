@@ -7,28 +7,42 @@
 
 set(BLOBS_HOST_PACKER "" CACHE FILEPATH "The packer built for the build machine")
 
+enable_language(RC)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)  # Debian's libz-mingw-w64-dev
+find_package(Python3 REQUIRED COMPONENTS Interpreter)  # the icon, the end-to-end tests
 
 configure_file(src/build_config.h.in ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 set(BLOBS_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 set(BLOBS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
-# 'platform' (the contracts and portable pieces) and the Windows 'platform_os' (Win32, GDI+,
-# the registry, files, the log).
+# The libraries, lowest layer first, as in the Linux build: 'platform' (the contracts and
+# portable pieces) with the Windows 'platform_os' (Win32, WGL, GDI+, the registry, files, the
+# log, the screen-saver host), then the portable folders.
 add_subdirectory(src/platform)
+add_subdirectory(src/draw2d)
+add_subdirectory(src/shell)
+add_subdirectory(src/resources)
+add_subdirectory(src/gfx)
+add_subdirectory(src/settings)
+add_subdirectory(src/blobs)
+add_subdirectory(src/hwcheck)
 
-# The screen-saver host, the WGL surface and the GL loader. They join platform_os, with the
-# graphics layer's seam over WGL (platform/win32/wgl_connection.cpp), once the graphics layer
-# builds for Windows.
-add_library(platform_win32_host STATIC
-  src/gfx/present_schedule.cpp
-  src/platform/win32/screensaver_host.cpp
-  src/platform/win32/wgl_surface.cpp
-  src/platform/win32/refresh_pacer.cpp
-  src/platform/win32/gl_loader.cpp)
-target_include_directories(platform_win32_host PUBLIC ${BLOBS_SOURCE_ROOT} ${BLOBS_GENERATED_DIR})
-target_link_libraries(platform_win32_host PUBLIC platform opengl32 gdi32 user32 Threads::Threads)
+# Configuration mode on Windows: the message box that names the settings file.
+add_library(config STATIC src/config/win32/configure_message.cpp)
+target_include_directories(config PUBLIC ${BLOBS_SOURCE_ROOT})
+target_link_libraries(config PUBLIC settings platform PRIVATE user32)
+
+# Blobs.scr: a GUI program with the wide entry (wWinMain), the runtime linked in statically
+# (toolchain file), beside DRVResource.dat. Its resources: res/win32/blobs.rc.
+add_subdirectory(res/win32)
+add_executable(Blobs.scr WIN32 src/app/win32/main.cpp ${BLOBS_WIN32_RESOURCES})
+target_link_libraries(Blobs.scr PRIVATE config shell platform shell_core platform_os)
+target_link_options(Blobs.scr PRIVATE -municode)
+target_include_directories(Blobs.scr PRIVATE ${BLOBS_WIN32_RESOURCE_INCLUDES})
+add_dependencies(Blobs.scr blobs_icon)
+set_target_properties(Blobs.scr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BLOBS_PRODUCT_DIR}
+  OUTPUT_NAME Blobs SUFFIX .scr)
 
 # The resource archive beside the program, made by the packer of the build machine.
 if(BLOBS_HOST_PACKER)
@@ -74,20 +88,34 @@ blobs_add_wine_test(win32_host_test
   SOURCES tests/unit/platform/saver_command_line_test.cpp
           tests/unit/platform/retrace_judge_test.cpp
           tests/win32/host/wgl_surface_test.cpp
-  LIBS platform_win32_host)
+  LIBS platform_os)
 
 # End to end: the host with a saver that draws one colour, under Wine on the prefix's Xvfb.
 add_executable(host_test_saver WIN32 tests/win32/host/host_test_saver.cpp)
-target_link_libraries(host_test_saver PRIVATE platform_win32_host)
+target_link_libraries(host_test_saver PRIVATE platform_os)
 target_link_options(host_test_saver PRIVATE -municode)
 add_executable(test_parent_window WIN32 tests/win32/host/test_parent_window.cpp)
 target_link_options(test_parent_window PRIVATE -municode)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME win32_host_e2e
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/host/host_e2e_test.py)
+# What every end-to-end test under Wine is told: the prefix, the X harness, the test parent.
+set(BLOBS_WINE_E2E_ENVIRONMENT
+  "BLOBS_WINE_DIR=${BLOBS_WINE_DIR}"
+  "BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT}"
+  "BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e"
+  "BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>")
 set_tests_properties(win32_host_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
   TIMEOUT 900 RUN_SERIAL TRUE
-  ENVIRONMENT "BLOBS_WINE_DIR=${BLOBS_WINE_DIR};BLOBS_WINE_PREFIX_SCRIPT=${BLOBS_WINE_PREFIX_SCRIPT};BLOBS_HOST_SAVER=$<TARGET_FILE:host_test_saver>;BLOBS_TEST_PARENT=$<TARGET_FILE:test_parent_window>;BLOBS_E2E_HARNESS=${CMAKE_SOURCE_DIR}/tests/e2e")
+  ENVIRONMENT "${BLOBS_WINE_E2E_ENVIRONMENT};BLOBS_HOST_SAVER=$<TARGET_FILE:host_test_saver>")
+
+# End to end: Blobs.scr itself (full screen, preview, the error screen in the registry's
+# language, the user's pictures). Its screenshots are kept in the build folder to be looked at.
+add_test(NAME win32_saver_e2e
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/saver/saver_e2e_test.py)
+set_tests_properties(win32_saver_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
+  TIMEOUT 900 RUN_SERIAL TRUE
+  ENVIRONMENT "${BLOBS_WINE_E2E_ENVIRONMENT};BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR};BLOBS_SOURCE_DIR=${CMAKE_SOURCE_DIR};BLOBS_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 
 # The Windows services (GDI+, registry, files, log) and their unit tests under Wine.
 add_subdirectory(tests/unit/win32)

@@ -1,7 +1,9 @@
 // A preload library for the pacing benchmark: counts the frames a saver process shows through
 // shared memory (its MIT-SHM puts) in a 64-bit counter kept in the file named by
-// $BLOBS_FRAME_COUNTER (mapped, so the count survives an _exit). Works with any build of the
-// saver, so the benchmark can compare builds without a counter of their own.
+// $BLOBS_FRAME_COUNTER (mapped, so the count survives an _exit); "%p" in the name stands for
+// the process id, so that each process of a group counts apart. Works with any build of the
+// saver, so the benchmark can compare builds without a counter of their own: the Linux build
+// puts through xcb, the Windows build under Wine through Mesa's software GLX (Xlib's puts).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,16 +13,21 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 std::atomic<uint64_t>* Counter() {
     static std::atomic<uint64_t>* counter = []() -> std::atomic<uint64_t>* {
-        const char* path = std::getenv("BLOBS_FRAME_COUNTER");
-        if (path == nullptr) {
+        const char* name = std::getenv("BLOBS_FRAME_COUNTER");
+        if (name == nullptr) {
             return nullptr;
         }
-        const int fd = open(path, O_RDWR | O_CREAT, 0600);
+        std::string path = name;
+        if (const size_t at = path.find("%p"); at != std::string::npos) {
+            path.replace(at, 2, std::to_string(getpid()));
+        }
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
         if (fd < 0 || ftruncate(fd, sizeof(uint64_t)) != 0) {
             return nullptr;
         }
@@ -62,6 +69,28 @@ xcb_void_cookie_t xcb_shm_put_image_checked(xcb_connection_t* c, uint32_t drawab
     Count();
     return next(c, drawable, gc, total_width, total_height, src_x, src_y, src_width, src_height,
                 dst_x, dst_y, depth, format, send_event, shmseg, offset);
+}
+
+// Xlib's puts, as Mesa's software GLX (under Wine) shows a frame: with MIT-SHM, else plain.
+struct _XDisplay;
+struct _XGC;
+struct _XImage;
+int XShmPutImage(_XDisplay* display, unsigned long drawable, _XGC* gc, _XImage* image, int src_x,
+                 int src_y, int dst_x, int dst_y, unsigned int width, unsigned int height,
+                 int send_event) {
+    using Fn = decltype(&XShmPutImage);
+    static Fn next = Next<Fn>("XShmPutImage");
+    Count();
+    return next(display, drawable, gc, image, src_x, src_y, dst_x, dst_y, width, height,
+                send_event);
+}
+
+int XPutImage(_XDisplay* display, unsigned long drawable, _XGC* gc, _XImage* image, int src_x,
+              int src_y, int dst_x, int dst_y, unsigned int width, unsigned int height) {
+    using Fn = decltype(&XPutImage);
+    static Fn next = Next<Fn>("XPutImage");
+    Count();
+    return next(display, drawable, gc, image, src_x, src_y, dst_x, dst_y, width, height);
 }
 
 }  // extern "C"

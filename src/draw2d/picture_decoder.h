@@ -78,7 +78,7 @@ bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxH
 
 // As DecodePictureFile, and refused before it is decoded when decoding would cost more than
 // `costBudget` (DecodeCost at the bounded size); then `tooCostly` is set and `out` holds only
-// the picture's own size (pictureWidth, pictureHeight). Implemented on Linux.
+// the picture's own size (pictureWidth, pictureHeight).
 bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                                  uint64_t costBudget, DecodedPicture& out, bool& tooCostly);
 

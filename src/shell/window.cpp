@@ -27,7 +27,7 @@ void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo
                      int drawingThreads) {
     const char* path = info.offScreen                                     ? "off screen"
                        : info.path == gfx::PresentationPath::SharedMemory ? "shared memory"
-                                                                          : "EGL surface";
+                                                                          : "window surface";
     char rate[48];
     if (info.offScreen) {
         std::snprintf(rate, sizeof rate, "not paced");

@@ -12,6 +12,7 @@
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
 #include "platform/regular_file.h"
+#include "platform/win32/gdiplus_pixels.h"
 #include "platform/win32/gdiplus_session.h"
 
 namespace draw2d {
@@ -64,35 +65,6 @@ GpBitmap* Scaled(GpBitmap* source, unsigned sourceWidth, unsigned sourceHeight, 
     return target;
 }
 
-// The bitmap's pixels as RGBA rows.
-bool ReadPixels(GpBitmap* bitmap, unsigned width, unsigned height, std::vector<uint8_t>& out) {
-    const Gdiplus::GpRect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
-    Gdiplus::BitmapData data{};
-    if (gp::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB,
-                               &data) != Gdiplus::Ok)
-        return false;
-    bool ok = true;
-    try {
-        out.resize(static_cast<size_t>(width) * height * 4);
-        for (unsigned y = 0; y < height; ++y) {
-            const uint8_t* row =
-                static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
-            uint8_t* to = out.data() + static_cast<size_t>(y) * width * 4;
-            for (unsigned x = 0; x < width; ++x, row += 4, to += 4) {
-                to[0] = row[2];  // memory order of 32bppARGB is blue, green, red, alpha
-                to[1] = row[1];
-                to[2] = row[0];
-                to[3] = row[3];
-            }
-        }
-    } catch (...) {  // no memory for the pixels
-        out.clear();
-        ok = false;
-    }
-    gp::GdipBitmapUnlockBits(bitmap, &data);
-    return ok;
-}
-
 }  // namespace
 
 bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned maxHeight,
@@ -129,8 +101,8 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
         if (scaled.bitmap == nullptr)
             return false;
     }
-    if (!ReadPixels(scaled.bitmap ? scaled.bitmap : decoded.bitmap, fitWidth, fitHeight,
-                    out.pixels))
+    if (!platform::win32::ReadRgbaPixels(scaled.bitmap ? scaled.bitmap : decoded.bitmap, fitWidth,
+                                         fitHeight, out.pixels))
         return false;
     out.width = fitWidth;
     out.height = fitHeight;
@@ -141,11 +113,31 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
 
 bool DecodePictureFile(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                        DecodedPicture& out) {
+    bool tooCostly = false;
+    return DecodePictureFileWithinCost(path, maxWidth, maxHeight, UINT64_MAX, out, tooCostly);
+}
+
+bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                                 uint64_t costBudget, DecodedPicture& out, bool& tooCostly) {
     out = DecodedPicture();
+    tooCostly = false;
     std::string bytes;
     if (platform::ReadRegularFile(path, kMaxPictureFileBytes, &bytes) !=
         platform::FileReadResult::Ok)
         return false;
+    // GDI+ decodes every pixel whatever the size wanted (a JPEG too, it has no reduced-scale
+    // decoding), so the cost is the picture's whole size, judged from its header first.
+    unsigned width = 0, height = 0;
+    if (PictureDeclaredSize(bytes.data(), bytes.size(), width, height)) {
+        unsigned fitWidth = 0, fitHeight = 0;
+        FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
+        if (DecodeCost(false, width, height, fitWidth, fitHeight) > costBudget) {
+            tooCostly = true;
+            out.pictureWidth = width;
+            out.pictureHeight = height;
+            return false;
+        }
+    }
     return DecodePicture(bytes.data(), bytes.size(), maxWidth, maxHeight, out);
 }
 

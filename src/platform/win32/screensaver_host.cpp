@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/window_damage.h"
+
 namespace platform {
 
 namespace {
@@ -68,6 +70,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_ERASEBKGND:
             return Send(window, SaverMessage::EraseBackground, wParam);
         case WM_PAINT:
+            win32::NoteWindowPainted();  // the error screen draws again from the render thread
             return Send(window, SaverMessage::Paint);
         case WM_SETTEXT:
             return 0;  // the title never changes

@@ -147,6 +147,45 @@ TEST(DecodePicture, ScaledDecodingIsBoundedByTheTargetSize) {
     }
 }
 
+// GDI+ decodes every pixel of a picture whatever size is wanted, so the cost is the picture's
+// whole size: a 1600 x 1200 photo (1.92 M pixels) is refused by a smaller budget before it is
+// decoded, with its own size told, and decoded at the bounded size within a larger one.
+TEST(DecodePicture, DecodingWithinACostBudget) {
+    const struct {
+        uint64_t budget;
+        bool decoded, tooCostly;
+    } cases[] = {
+        {1'000'000, false, true},
+        {1'919'999, false, true},
+        {1'920'000, true, false},
+        {UINT64_MAX, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        draw2d::DecodedPicture p;
+        bool tooCostly = !c.tooCostly;
+        EXPECT_EQ(draw2d::DecodePictureFileWithinCost(Fixture("big.jpg"), 400, 400, c.budget, p,
+                                                      tooCostly),
+                  c.decoded);
+        EXPECT_EQ(tooCostly, c.tooCostly);
+        EXPECT_EQ(p.pictureWidth, 1600u);
+        EXPECT_EQ(p.pictureHeight, 1200u);
+        EXPECT_EQ(p.width, c.decoded ? 400u : 0u);
+        EXPECT_EQ(p.pixels.empty(), !c.decoded);
+    }
+    // What cannot be read or decoded is not too costly, only refused.
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteAll(dir.path() + "cut.jpg", ReadAll(Fixture("big.jpg")).substr(0, 5000)));
+    for (const std::string& path : {dir.path() + "missing.jpg", dir.path() + "cut.jpg"}) {
+        SCOPED_TRACE(path);
+        draw2d::DecodedPicture p;
+        bool tooCostly = true;
+        EXPECT_FALSE(draw2d::DecodePictureFileWithinCost(path, 400, 400, UINT64_MAX, p, tooCostly));
+        EXPECT_FALSE(tooCostly);
+        EXPECT_TRUE(p.pixels.empty());
+    }
+}
+
 TEST(DecodePicture, NonAsciiFileNamesAndNonFiles) {
     ScratchFolder dir;
     const std::string path = dir.path() + "Фото-写真-Grüße.png";

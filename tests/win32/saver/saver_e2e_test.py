@@ -40,6 +40,17 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def logo_shown(shot):
+    """Whether the bottom-left corner, where the logo goes, holds bright pixels."""
+    w, h, rgb = shot
+    bright = 0
+    for y in range(h - 48, h):
+        for x in range(0, 160):
+            i = (y * w + x) * 3
+            bright += max(rgb[i:i + 3]) > 200
+    return bright > 50
+
+
 def coloured_share(shot, step=4):
     """The share of sampled pixels that are clearly coloured (not grey, not black)."""
     w, h, rgb = shot
@@ -78,8 +89,13 @@ class SaverTest(unittest.TestCase):
         out = self.xd.run_tool(
             [os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "wine", os.environ["BLOBS_WINE_DIR"],
              "reg", "query", VIDEO_KEY, "/s"], check=False)
-        keys = re.findall(r"^(HKEY_LOCAL_MACHINE\\[^\r\n]*\\0000)\s*$", out, re.M)
-        return keys[0] if keys else None
+        # Wine lists the adapter ("DriverDesc") beside keys of its X11 driver, whose names
+        # change from one process to the next; the adapter's key stays.
+        for block in re.split(r"\r?\n(?=HKEY_)", out):
+            key = re.search(r"^(HKEY_LOCAL_MACHINE\\[^\r\n]*\\0000)\s*$", block, re.M)
+            if key and re.search(r"^\s+DriverDesc\s", block, re.M):
+                return key.group(1)
+        return None
 
     def screenshot(self, name):
         shot = self.xd.capture()
@@ -98,8 +114,25 @@ class SaverTest(unittest.TestCase):
         self.xd.xdotool("windowfocus", wid)
         return proc, time.monotonic()
 
+    def start_animation(self, attempts=3):
+        """A full-screen saver past its start-up test. On a machine too busy for 20 frames in
+        the first second the saver rightly shows the error screen; that start is ended and
+        tried again."""
+        for _ in range(attempts):
+            proc, shown = self.start_full_screen()
+            self.assertTrue(self.xd.wait_for(
+                lambda: re.search("start-up test passed|too slow", read(self.log)),
+                timeout=ENDS), read(self.log))
+            if "too slow" not in read(self.log):
+                return proc, shown
+            print("start-up test failed on the busy machine; started again")
+            self.xd.xdotool("key", "a")
+            self.assertEqual(wait_exit(proc, ENDS), 0)
+            os.remove(self.log)  # the next start's entries only
+        self.fail("the start-up test failed every time: " + read(self.log))
+
     def test_full_screen_shows_lit_blobs_and_a_key_ends_it(self):
-        proc, shown = self.start_full_screen()
+        proc, shown = self.start_animation()
         # The first second is blanked (the start-up test), then the blobs show.
         self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) > 0.02,
                                          timeout=ENDS, interval=0.5),
@@ -107,6 +140,7 @@ class SaverTest(unittest.TestCase):
         print("first coloured frame %.1f s after the window" % (time.monotonic() - shown))
         shot = self.screenshot("win32_saver_full_screen.png")
         self.assertGreater(coloured_share(shot), 0.02)
+        self.assertTrue(logo_shown(shot), "no logo in the bottom-left corner")
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)
         log = read(self.log)
@@ -133,6 +167,10 @@ class SaverTest(unittest.TestCase):
             lambda: "Window rect: [0,0-320,240]" in read(self.log), timeout=START),
             read(self.log))
         self.assertIsNone(wait_exit(proc, 3))
+        # Frames are drawn into the child window: its 20 start-up frames came. (They cannot be
+        # read from outside the process: GDI copies of the GL child are empty under Wine.)
+        self.assertTrue(self.xd.wait_for(lambda: "start-up test passed" in read(self.log),
+                                         timeout=ENDS), read(self.log))
         open(handle_file + ".quit", "w").close()
         self.assertEqual(wait_exit(parent, ENDS), 0)
         self.assertEqual(wait_exit(proc, ENDS), 0)
@@ -142,18 +180,37 @@ class SaverTest(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.xd.wine_run([self.saver] + args), 255)
 
-    def test_error_screen_in_the_registry_language(self):
-        key = self.adapter_key()
-        self.assertIsNotNone(key, "no display adapter key")
-        self.assertEqual(self.reg(["add", key, "/v", "Acceleration.Level", "/t", "REG_DWORD",
-                                   "/d", "5", "/f"]), 0)
-        shots = []
-        for language in (1, 3):  # Russian, French
+    def start_rejected(self, language, attempts=3):
+        """A full-screen saver whose hardware check rejected the adapter, in `language`.
+        Wine rebuilds its display adapter's key now and then (when a process finds its display
+        list out of date), dropping a value a test put there: a start that made a device after
+        all is ended, and the value set again."""
+        for _ in range(attempts):
+            key = self.adapter_key()
+            self.assertIsNotNone(key, "no display adapter key")
+            self.assertEqual(self.reg(["add", key, "/v", "Acceleration.Level", "/t",
+                                       "REG_DWORD", "/d", "5", "/f"]), 0)
             self.reg(["add", LANGUAGE_KEY, "/v", "CurLang", "/t", "REG_DWORD", "/d",
                       str(language), "/f"])
             proc = self.xd.wine([self.saver, "/s"])
             wid = self.xd.wait_for(self.xd.window_covering_root, timeout=START)
             self.assertIsNotNone(wid)
+            self.assertTrue(self.xd.wait_for(
+                lambda: re.search("rejected the adapter|CreateDevice", read(self.log)),
+                timeout=ENDS), read(self.log))
+            if "CreateDevice" not in read(self.log):
+                return proc, wid
+            print("the adapter's key lost its value; set again")
+            self.xd.xdotool("windowfocus", wid)
+            self.xd.xdotool("key", "a")
+            self.assertEqual(wait_exit(proc, ENDS), 0)
+            os.remove(self.log)
+        self.fail("Acceleration.Level never reached the hardware check")
+
+    def test_error_screen_in_the_registry_language(self):
+        shots = []
+        for language in (1, 3):  # Russian, French
+            proc, wid = self.start_rejected(language)
             time.sleep(3)
             shots.append(self.screenshot("win32_error_screen_%d.png" % language))
             self.xd.xdotool("windowfocus", wid)
@@ -172,15 +229,15 @@ class SaverTest(unittest.TestCase):
             f.write("#Picture Info _ begin\n%s\n#Picture Info _ end\n"
                     "BlobsSpeed 50\nBlobsSize 50\nShowImages 1\nSelectCubeMap 0\n"
                     % windows_path(os.path.join(picture, pictures[0])))
-        proc, _ = self.start_full_screen()
-        time.sleep(4)
+        proc, _ = self.start_animation()
+        time.sleep(2)
         shot = self.screenshot("win32_saver_pictures.png")
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)
         # Behind the blobs the screen is no longer black almost everywhere.
         w, h, rgb = shot
         lit = sum(1 for i in range(0, len(rgb), 3 * 97) if max(rgb[i:i + 3]) > 24)
-        self.assertGreater(lit / (len(rgb) / (3 * 97)), 0.5)
+        self.assertGreater(lit / (len(rgb) / (3 * 97)), 0.5, read(self.log))
 
 
 if __name__ == "__main__":

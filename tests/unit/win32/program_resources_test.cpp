@@ -1,0 +1,73 @@
+// The resources of the built Blobs.scr, read as Windows reads them: the description the display
+// settings list the saver by, the icon group, and the manifest.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/wide_string.h"
+
+namespace {
+
+// Blobs.scr of this build, by the path Wine's programs see (drive Z: is the Unix root).
+std::wstring ProgramFile() {
+    std::wstring path = L"Z:" + platform::win32::Widen(BLOBS_PRODUCT_DIR) + L"/Blobs.scr";
+    for (wchar_t& c : path) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    return path;
+}
+
+// The resource types by number: without UNICODE, windows.h names them in the narrow form.
+constexpr WORD kGroupIcon = 14, kManifest = 24;
+
+std::string ResourceBytes(HMODULE module, const wchar_t* name, WORD type) {
+    HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(type));
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    return bytes == nullptr
+               ? std::string()
+               : std::string(static_cast<const char*>(bytes), SizeofResource(module, found));
+}
+
+TEST(ProgramResources, DescriptionIconGroupAndManifest) {
+    HMODULE module = LoadLibraryExW(ProgramFile().c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+
+    wchar_t text[128] = {};
+    const int length = LoadStringW(module, 1, text, 128);
+    EXPECT_EQ(std::wstring(text, static_cast<size_t>(length > 0 ? length : 0)),
+              L"Qoravex Blobs Screen Saver");
+
+    // The icon group: a header of three words, then 14 bytes per image (width, height, colour
+    // count, reserved, planes, bits per pixel, size, id). Four 32-bit images, 48 to 16.
+    const std::string group = ResourceBytes(module, MAKEINTRESOURCEW(2001), kGroupIcon);
+    ASSERT_GE(group.size(), 6u);
+    uint16_t count = 0;
+    std::memcpy(&count, group.data() + 4, 2);
+    ASSERT_EQ(count, 4);
+    ASSERT_EQ(group.size(), 6u + 14u * count);
+    const int sizes[] = {48, 32, 24, 16};
+    for (int i = 0; i < count; ++i) {
+        const char* entry = group.data() + 6 + 14 * i;
+        uint16_t bits = 0;
+        std::memcpy(&bits, entry + 6, 2);
+        EXPECT_EQ(static_cast<uint8_t>(entry[0]), sizes[i]);
+        EXPECT_EQ(static_cast<uint8_t>(entry[1]), sizes[i]);
+        EXPECT_EQ(bits, 32);
+    }
+
+    const std::string manifest = ResourceBytes(module, MAKEINTRESOURCEW(1), kManifest);
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+    FreeLibrary(module);
+}
+
+}  // namespace
