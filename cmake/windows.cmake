@@ -28,16 +28,16 @@ add_subdirectory(src/settings)
 add_subdirectory(src/blobs)
 add_subdirectory(src/hwcheck)
 
-# Configuration mode on Windows: the message box that names the settings file.
-add_library(config STATIC src/config/win32/configure_message.cpp)
-target_include_directories(config PUBLIC ${BLOBS_SOURCE_ROOT})
-target_link_libraries(config PUBLIC settings platform PRIVATE user32)
+# The configuration dialog: its commands (src/config) and its Win32 side (src/config/win32,
+# templates 101 and 102 and the banner, bitmap 105).
+add_subdirectory(src/config)
 
 # Blobs.scr: a GUI program with the wide entry (wWinMain), the runtime linked in statically
 # (toolchain file), beside DRVResource.dat. Its resources: res/win32/blobs.rc.
 add_subdirectory(res/win32)
 add_executable(Blobs.scr WIN32 src/app/win32/main.cpp ${BLOBS_WIN32_RESOURCES})
-target_link_libraries(Blobs.scr PRIVATE config shell platform shell_core platform_os)
+target_link_libraries(Blobs.scr PRIVATE config_win32_mode config_win32_resources shell platform
+  shell_core platform_os)
 target_link_options(Blobs.scr PRIVATE -municode)
 target_include_directories(Blobs.scr PRIVATE ${BLOBS_WIN32_RESOURCE_INCLUDES})
 add_dependencies(Blobs.scr blobs_icon)
@@ -48,6 +48,9 @@ set_target_properties(Blobs.scr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BLOBS_PROD
 if(BLOBS_HOST_PACKER)
   add_subdirectory(archive)
 endif()
+
+# The setup program and the portable zip, and their test.
+include(cmake/windows_setup.cmake)
 
 # ---------------------------------------------------------------------------------------------
 # Tests, run under Wine in a prefix of their own (scripts/wine_prefix.sh), made fresh by the
@@ -119,3 +122,18 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 
 # The Windows services (GDI+, registry, files, log) and their unit tests under Wine.
 add_subdirectory(tests/unit/win32)
+
+# The configuration dialog: unit tables of what only the Win32 side decides, and end to end with
+# Blobs.scr, driven with xdotool under Wine (dialog_helper reads the dialog from inside the
+# prefix; the Linux build's x_test_client drops files and closes windows as a desktop does).
+blobs_add_wine_test(win32_config_test
+  SOURCES tests/win32/config/config_win32_test.cpp
+  LIBS config_win32 platform_os)
+add_executable(dialog_helper WIN32 tests/win32/config/dialog_helper.cpp)
+target_link_options(dialog_helper PRIVATE -municode)
+set(BLOBS_HOST_X_TEST_CLIENT "" CACHE FILEPATH "x_test_client of the build machine's build")
+add_test(NAME win32_config_e2e
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win32/config/config_e2e_test.py)
+set_tests_properties(win32_config_e2e PROPERTIES FIXTURES_REQUIRED wine LABELS windows
+  TIMEOUT 1500 RUN_SERIAL TRUE
+  ENVIRONMENT "${BLOBS_WINE_E2E_ENVIRONMENT};BLOBS_PRODUCT_DIR=${BLOBS_PRODUCT_DIR};BLOBS_DIALOG_HELPER=$<TARGET_FILE:dialog_helper>;BLOBS_X_TEST_CLIENT=${BLOBS_HOST_X_TEST_CLIENT};BLOBS_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")

@@ -18,6 +18,8 @@ packages=(
   # 64-bit Wine with the fonts its GDI+ draws text with.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
   wine wine64 fonts-liberation fonts-noto-cjk
+  # The Windows setup program.
+  nsis
 )
 
 missing=()

@@ -43,13 +43,16 @@ if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
 fi
 
 if [ "${BLOBS_WINDOWS_TESTS:-1}" != 0 ]; then
-  # The packer of the Linux build makes the Windows build's DRVResource.dat.
+  # The packer of the Linux build makes the Windows build's DRVResource.dat, its bannerart the
+  # dialog's banner; its x_test_client drops files on the dialog under Wine.
   windows=build-windows-test
   rm -rf "$windows"
   started=$(date +%s)
   cmake -S . -B "$windows" -G Ninja --toolchain cmake/toolchain-mingw64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON \
-    -DBLOBS_HOST_PACKER="$PWD/$build/tools/packer/packer"
+    -DBLOBS_HOST_PACKER="$PWD/$build/tools/packer/packer" \
+    -DBLOBS_HOST_BANNER="$PWD/$build/tools/bannerart/bannerart" \
+    -DBLOBS_HOST_X_TEST_CLIENT="$PWD/$build/tests/e2e/config/x_test_client"
   cmake --build "$windows"
   # Wine now and then ends a program badly at exit after its tests passed: one second run.
   ctest --test-dir "$windows" --output-on-failure -j2 --repeat until-pass:2

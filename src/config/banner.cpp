@@ -1,77 +1,94 @@
 #include "config/banner.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
-#include <cmath>
-
 namespace config {
 namespace {
 
 struct Blob {
-    double x, y, radius;
-    double r, g, b;
+    float x, y, radius;
+    canvas::Argb colour;
 };
 
 // Five soft blobs on the left, in the colours of the four schemes.
 constexpr Blob kBlobs[] = {
-    {22, 20, 15, 1.00, 0.62, 0.10}, {44, 14, 11, 0.95, 0.30, 0.18}, {62, 24, 12, 0.20, 0.70, 0.95},
-    {84, 15, 10, 0.35, 0.85, 0.40}, {100, 23, 9, 0.85, 0.62, 0.35},
+    {22, 20, 15, 0xFFFF9E1A}, {44, 14, 11, 0xFFF24D2E}, {62, 24, 12, 0xFF33B3F2},
+    {84, 15, 10, 0xFF59D966}, {100, 23, 9, 0xFFD99E59},
 };
 
-void DrawBackground(cairo_t* cr) {
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, kBannerWidth, kBannerHeight);
-    cairo_pattern_add_color_stop_rgb(sky, 0.0, 0.02, 0.04, 0.16);
-    cairo_pattern_add_color_stop_rgb(sky, 0.6, 0.05, 0.12, 0.32);
-    cairo_pattern_add_color_stop_rgb(sky, 1.0, 0.10, 0.22, 0.48);
-    cairo_set_source(cr, sky);
-    cairo_paint(cr);
-    cairo_pattern_destroy(sky);
+constexpr canvas::Argb kSkyTop = 0xFF050A29;
+constexpr canvas::Argb kSkyBottom = 0xFF1A387A;
+constexpr canvas::Argb kTitle = 0xFFFFFFFF;
+constexpr canvas::Argb kSubtitle = 0xFF9FD3FF;
+constexpr float kTitleLeft = 124;
+constexpr float kTitlePoints = 12.75f;  // 17 pixels at 96 dots per inch
+constexpr const char* kTitleFamily = "Tahoma";
+
+canvas::Brush Solid(canvas::Argb colour) {
+    return canvas::Brush::LinearGradient({0, 0, 1, 1}, colour, colour,
+                                         canvas::LinearGradientMode::Horizontal);
 }
 
-void DrawBlobs(cairo_t* cr) {
+bool DrawBlobs(canvas::Surface& surface) {
+    bool drawn = true;
     for (const Blob& blob : kBlobs) {
-        cairo_pattern_t* glow = cairo_pattern_create_radial(
-            blob.x - blob.radius * 0.3, blob.y - blob.radius * 0.3, 1, blob.x, blob.y, blob.radius);
-        cairo_pattern_add_color_stop_rgba(glow, 0.0, 1, 1, 1, 0.95);
-        cairo_pattern_add_color_stop_rgba(glow, 0.35, blob.r, blob.g, blob.b, 0.95);
-        cairo_pattern_add_color_stop_rgba(glow, 1.0, blob.r * 0.4, blob.g * 0.4, blob.b * 0.4, 0.0);
-        cairo_set_source(cr, glow);
-        cairo_arc(cr, blob.x, blob.y, blob.radius, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_pattern_destroy(glow);
+        // Lit from the top left: white at the highlight, the colour, then fading at the rim.
+        const float fx = blob.x - blob.radius * 0.3f;
+        const float fy = blob.y - blob.radius * 0.3f;
+        const canvas::Brush glow = canvas::Brush::RadialGradient(
+            blob.x, blob.y, blob.radius, fx, fy, blob.colour, blob.colour & 0x00FFFFFF);
+        const canvas::Brush highlight = canvas::Brush::RadialGradient(
+            fx, fy, blob.radius * 0.45f, fx, fy, 0xF2FFFFFF, 0x00FFFFFF);
+        const canvas::RectF bounds{blob.x - blob.radius, blob.y - blob.radius, 2 * blob.radius,
+                                   2 * blob.radius};
+        const float r = blob.radius * 0.45f;
+        drawn =
+            surface.FillEllipse(glow, bounds) == canvas::Result::Ok &&
+            surface.FillEllipse(highlight, {fx - r, fy - r, 2 * r, 2 * r}) == canvas::Result::Ok &&
+            drawn;
     }
+    return drawn;
 }
 
-void DrawTitle(cairo_t* cr) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, sans-serif");
-    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-    pango_font_description_set_absolute_size(font, 17 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_markup(
-        layout, "Qoravex <span weight='normal' foreground='#9fd3ff'>Blobs Screen Saver</span>", -1);
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    cairo_move_to(cr, 124, (kBannerHeight - height) / 2.0);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(font);
-    g_object_unref(layout);
+// "Qoravex" in bold white, then "Blobs Screen Saver" in light blue, centred vertically.
+bool DrawTitle(canvas::Surface& surface) {
+    const canvas::Font bold(kTitleFamily, kTitlePoints, canvas::FontStyle::Bold);
+    const canvas::Font regular(kTitleFamily, kTitlePoints);
+    canvas::StringFormat format;
+    format.SetLineAlign(canvas::StringAlignment::Center);
+    const std::string_view name = "Qoravex ";
+    float width = 0, height = 0;
+    if (surface.MeasureString(name, bold, &width, &height) != canvas::Result::Ok) {
+        return false;
+    }
+    const float free = kBannerWidth - kTitleLeft;
+    return surface.DrawString(name, bold, {kTitleLeft, 0, free, kBannerHeight}, format,
+                              Solid(kTitle)) == canvas::Result::Ok &&
+           surface.DrawString("Blobs Screen Saver", regular,
+                              {kTitleLeft + width, 0, free - width, kBannerHeight}, format,
+                              Solid(kSubtitle)) == canvas::Result::Ok;
 }
 
 }  // namespace
 
-cairo_surface_t* CreateBannerSurface() {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kBannerWidth, kBannerHeight);
-    cairo_t* cr = cairo_create(surface);
-    DrawBackground(cr);
-    DrawBlobs(cr);
-    DrawTitle(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    return surface;
+bool DrawBanner(canvas::Surface& surface) {
+    const canvas::RectF whole{0, 0, kBannerWidth, kBannerHeight};
+    const canvas::Brush sky = canvas::Brush::LinearGradient(
+        whole, kSkyTop, kSkyBottom, canvas::LinearGradientMode::ForwardDiagonal);
+    const bool background = surface.FillRectangle(sky, whole) == canvas::Result::Ok;
+    const bool blobs = DrawBlobs(surface);
+    const bool title = DrawTitle(surface);
+    return background && blobs && title && surface.Flush() == canvas::Result::Ok;
+}
+
+canvas::Bitmap CreateBannerBitmap() {
+    canvas::Bitmap bitmap = canvas::Bitmap::Create(kBannerWidth, kBannerHeight);
+    if (!bitmap.IsOk()) {
+        return bitmap;
+    }
+    canvas::Surface surface = canvas::Surface::ForBitmap(bitmap);
+    if (!DrawBanner(surface)) {
+        return canvas::Bitmap();
+    }
+    return bitmap;
 }
 
 }  // namespace config

@@ -5,6 +5,7 @@
 #include "config/picture_drops.h"
 #include "config/picture_files.h"
 #include "platform/file_replace.h"
+#include "platform/path_separators.h"
 #include "platform/regular_file.h"
 #include "settings/settings_file.h"
 #include "settings/xscreensaver_file.h"
@@ -15,7 +16,7 @@ std::string NextAddFolder(const std::vector<std::string>& paths, const std::stri
     if (paths.size() < 2) {
         return current;
     }
-    const size_t slash = paths.front().rfind('/');
+    const size_t slash = paths.front().find_last_of(platform::kPathSeparators);
     if (slash == std::string::npos) {
         return current;
     }

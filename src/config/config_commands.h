@@ -96,7 +96,7 @@ class ConfigCommands {
 };
 
 // The folder the next Add starts in after choosing `paths`: the folder of the first path
-// (ending with '/') after a multiple selection; `current` after a single one or none.
+// (ending with its separator) after a multiple selection; `current` after a single one or none.
 std::string NextAddFolder(const std::vector<std::string>& paths, const std::string& current);
 
 }  // namespace config

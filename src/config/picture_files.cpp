@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/regular_file.h"
+
 namespace config {
 namespace {
 
@@ -31,8 +33,7 @@ std::string NearestFolder(std::string path) {
 }  // namespace
 
 bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return platform::IsRegularFile(path);
 }
 
 ChosenPaths ExamineChosenPaths(const std::vector<std::string>& paths) {

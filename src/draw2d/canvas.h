@@ -79,14 +79,16 @@ class Bitmap {
     mutable Result last_result_ = Result::WrongState;
 };
 
-// A font by family and size in points, regular style. When the family is not installed, the
-// generic sans-serif family is used instead, and where that is missing too (a Windows
-// installation without it, Wine) the first family of a fixed list that exists, then any
+enum class FontStyle { Regular = 0, Bold = 1 };
+
+// A font by family, size in points and style (regular unless asked). When the family is not
+// installed, the generic sans-serif family is used instead, and where that is missing too (a
+// Windows installation without it, Wine) the first family of a fixed list that exists, then any
 // installed family: text is never left undrawn for want of a font.
 class Font {
   public:
     Font() = default;  // failed
-    Font(std::string_view family, float points);
+    Font(std::string_view family, float points, FontStyle style = FontStyle::Regular);
     ~Font();
     Font(Font&& other) noexcept;
     Font& operator=(Font&& other) noexcept;
@@ -128,12 +130,18 @@ enum class LinearGradientMode {
     BackwardDiagonal = 3
 };
 
-// A linear gradient from `color1` to `color2` across `rect`, repeated (tiled) beyond it.
+// A linear gradient from `color1` to `color2` across `rect`, repeated (tiled) beyond it; or a
+// radial one within a circle.
 class Brush {
   public:
     Brush() = default;  // failed
     static Brush LinearGradient(const RectF& rect, Argb color1, Argb color2,
                                 LinearGradientMode mode);
+    // Within the circle of `radius` around (cx, cy): `centre` at the focus (fx, fy), which lies
+    // inside the circle, blending along each ray from the focus to `edge` at the circle.
+    // Outside the circle nothing is painted.
+    static Brush RadialGradient(float cx, float cy, float radius, float fx, float fy, Argb centre,
+                                Argb edge);
     ~Brush();
     Brush(Brush&& other) noexcept;
     Brush& operator=(Brush&& other) noexcept;
@@ -142,7 +150,7 @@ class Brush {
 
     bool IsOk() const { return pattern_ != nullptr; }
     Result LastResult() const { return last_result_; }
-    // cairo_pattern_t* on Linux, GpLineGradient* on Windows.
+    // cairo_pattern_t* on Linux, GpBrush* (a line or path gradient) on Windows.
     void* Native() const { return pattern_; }
 
   private:
@@ -184,11 +192,17 @@ class Surface {
     // The source rectangle of the picture, unscaled, with its top-left corner at (x, y).
     Result DrawImage(const Bitmap& image, int x, int y, int src_x, int src_y, int src_width,
                      int src_height);
+    // The rectangle, and the ellipse within the rectangle, painted with `brush`.
+    Result FillRectangle(const Brush& brush, const RectF& rect);
+    Result FillEllipse(const Brush& brush, const RectF& bounds);
     // UTF-8 text laid out in `layout` (wrapped at its width, clipped to it), aligned by
     // `format`, painted with `brush`. Where the font lacks a character of the text (Wine's
     // GDI+ has no fallback of its own), a family that has them all is used instead.
     Result DrawString(std::string_view text, const Font& font, const RectF& layout,
                       const StringFormat& format, const Brush& brush);
+
+    // The size of `text` in `font` on one line (no wrapping), in pixels.
+    Result MeasureString(std::string_view text, const Font& font, float* width, float* height);
 
     // cairo_t* on Linux, GpGraphics* on Windows.
     void* Native() const { return cr_; }

@@ -45,6 +45,10 @@ enum class FileReadResult {
     TooLarge,    // more than the caller's limit
 };
 
+// True when `path` names an existing regular file (after symbolic links), without opening it
+// for reading: a folder, a device, a FIFO or a name that does not exist is none.
+bool IsRegularFile(const std::string& path);
+
 // Reads the whole regular file at `path` into `bytes` when it holds at most `maxBytes` bytes.
 // On any other outcome `bytes` is left empty. Never throws: no memory for the content counts
 // as Unreadable.

@@ -52,3 +52,22 @@ def read(path):
             return f.read()
     except OSError:
         return ""
+
+
+def windows_path(path):
+    """A Unix path as Wine's programs see it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def coloured_share(shot, step=4):
+    """The share of sampled pixels that are clearly coloured (not grey, not black)."""
+    w, h, rgb = shot
+    coloured = total = 0
+    for y in range(0, h, step):
+        for x in range(0, w, step):
+            i = (y * w + x) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            total += 1
+            if max(r, g, b) > 60 and max(r, g, b) - min(r, g, b) > 40:
+                coloured += 1
+    return coloured / total

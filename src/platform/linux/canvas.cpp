@@ -1,4 +1,5 @@
 #include "draw2d/canvas.h"
+#include "draw2d/radial_gradient.h"
 
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -45,6 +46,19 @@ void AddStop(cairo_pattern_t* p, double offset, Argb c) {
     cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0,
                                       ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                                       ((c >> 24) & 0xFF) / 255.0);
+}
+
+// `p` with `first` at its start and `last` at its end, extended as `extend` says; null (with
+// `p` destroyed) when it could not be made.
+cairo_pattern_t* WithStops(cairo_pattern_t* p, Argb first, Argb last, cairo_extend_t extend) {
+    if (cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(p);
+        return nullptr;
+    }
+    AddStop(p, 0.0, first);
+    AddStop(p, 1.0, last);
+    cairo_pattern_set_extend(p, extend);
+    return p;
 }
 
 // Copies a decoded picture into a premultiplied ARGB32 image surface.
@@ -242,7 +256,7 @@ Result Bitmap::GetPixel(int x, int y, Argb* color) const {
 
 // ---- Font ----
 
-Font::Font(std::string_view family, float points) {
+Font::Font(std::string_view family, float points, FontStyle style) {
     if (!(points > 0) || !std::isfinite(points)) {
         last_result_ = Result::InvalidParameter;
         return;
@@ -261,7 +275,9 @@ Font::Font(std::string_view family, float points) {
     }
     pango_font_description_set_family(Description(description_), family_.c_str());
     pango_font_description_set_style(Description(description_), PANGO_STYLE_NORMAL);
-    pango_font_description_set_weight(Description(description_), PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_weight(Description(description_), style == FontStyle::Bold
+                                                                     ? PANGO_WEIGHT_BOLD
+                                                                     : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(Description(description_),
                                              points * kDotsPerInch / 72.0 * PANGO_SCALE);
 }
@@ -330,16 +346,21 @@ Brush Brush::LinearGradient(const RectF& rect, Argb color1, Argb color2, LinearG
             brush.last_result_ = Result::InvalidParameter;
             return brush;
     }
-    if (cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
-        cairo_pattern_destroy(p);
-        brush.last_result_ = Result::OutOfMemory;
+    brush.pattern_ = WithStops(p, color1, color2, CAIRO_EXTEND_REPEAT);
+    brush.last_result_ = brush.pattern_ != nullptr ? Result::Ok : Result::OutOfMemory;
+    return brush;
+}
+
+Brush Brush::RadialGradient(float cx, float cy, float radius, float fx, float fy, Argb centre,
+                            Argb edge) {
+    Brush brush;
+    if (!ValidRadialGradient(cx, cy, radius, fx, fy)) {
+        brush.last_result_ = Result::InvalidParameter;
         return brush;
     }
-    AddStop(p, 0.0, color1);
-    AddStop(p, 1.0, color2);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    brush.pattern_ = p;
-    brush.last_result_ = Result::Ok;
+    brush.pattern_ = WithStops(cairo_pattern_create_radial(fx, fy, 0, cx, cy, radius), centre, edge,
+                               CAIRO_EXTEND_NONE);
+    brush.last_result_ = brush.pattern_ != nullptr ? Result::Ok : Result::OutOfMemory;
     return brush;
 }
 
@@ -512,6 +533,82 @@ Result Surface::DrawImage(const Bitmap& image, int x, int y, int src_x, int src_
     return Result::Ok;
 }
 
+namespace {
+
+// Adds the shape to the path of `cr`: the rectangle, or the ellipse within it. The ellipse is
+// the unit circle scaled to it; the path keeps its shape when the scale goes, so a brush is not
+// scaled with it.
+void AddShape(cairo_t* cr, const RectF& r, bool ellipse) {
+    if (!ellipse) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, r.x + r.width / 2.0, r.y + r.height / 2.0);
+    cairo_scale(cr, r.width / 2.0, r.height / 2.0);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+// The shape filled with `brush` on `cr` (a window surface's display flushed after).
+Result Fill(cairo_t* cr, void* display, const Brush& brush, const RectF& rect, bool ellipse) {
+    if (cr == nullptr || !brush.IsOk())
+        return Result::WrongState;
+    if (!Finite(rect) || rect.width < 0 || rect.height < 0)
+        return Result::InvalidParameter;
+    if (rect.width == 0 || rect.height == 0)
+        return Result::Ok;  // nothing inside
+    cairo_save(cr);
+    cairo_new_path(cr);
+    AddShape(cr, rect, ellipse);
+    cairo_set_source(cr, Pattern(brush.Native()));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    if (display != nullptr)
+        XFlush(Dpy(display));
+    return Result::Ok;
+}
+
+// A layout of `text` (made valid UTF-8) in `font` on `cr`; null when it cannot be made.
+PangoLayout* TextLayout(cairo_t* cr, std::string_view text, const Font& font) {
+    PangoLayout* pl = pango_cairo_create_layout(cr);
+    if (pl != nullptr) {
+        const std::string valid = ValidUtf8(text);
+        pango_layout_set_font_description(pl, Description(font.Native()));
+        pango_layout_set_text(pl, valid.data(), static_cast<int>(valid.size()));
+    }
+    return pl;
+}
+
+}  // namespace
+
+Result Surface::FillRectangle(const Brush& brush, const RectF& rect) {
+    const Result r = Fill(Cr(cr_), display_, brush, rect, false);
+    return r == Result::Ok ? r : Record(r);
+}
+
+Result Surface::FillEllipse(const Brush& brush, const RectF& bounds) {
+    const Result r = Fill(Cr(cr_), display_, brush, bounds, true);
+    return r == Result::Ok ? r : Record(r);
+}
+
+Result Surface::MeasureString(std::string_view text, const Font& font, float* width,
+                              float* height) {
+    if (cr_ == nullptr || !font.IsOk())
+        return Record(Result::WrongState);
+    if (width == nullptr || height == nullptr)
+        return Record(Result::InvalidParameter);
+    PangoLayout* pl = TextLayout(Cr(cr_), text, font);
+    if (pl == nullptr)
+        return Record(Result::OutOfMemory);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(pl, nullptr, &logical);
+    g_object_unref(pl);
+    *width = static_cast<float>(logical.width);
+    *height = static_cast<float>(logical.height);
+    return Result::Ok;
+}
+
 Result Surface::DrawString(std::string_view text, const Font& font, const RectF& layout,
                            const StringFormat& format, const Brush& brush) {
     if (cr_ == nullptr || !font.IsOk() || !brush.IsOk())
@@ -519,12 +616,9 @@ Result Surface::DrawString(std::string_view text, const Font& font, const RectF&
     if (!Finite(layout) || layout.width < 0 || layout.height < 0) {
         return Record(Result::InvalidParameter);
     }
-    PangoLayout* pl = pango_cairo_create_layout(Cr(cr_));
+    PangoLayout* pl = TextLayout(Cr(cr_), text, font);
     if (pl == nullptr)
         return Record(Result::OutOfMemory);
-    const std::string valid = ValidUtf8(text);
-    pango_layout_set_font_description(pl, Description(font.Native()));
-    pango_layout_set_text(pl, valid.data(), static_cast<int>(valid.size()));
     pango_layout_set_alignment(pl, ToPango(format.Align()));
     if (layout.width > 0) {
         pango_layout_set_width(pl, static_cast<int>(layout.width * PANGO_SCALE));

@@ -41,6 +41,11 @@ std::FILE* ReadStreamOf(FileDescriptor file) {
     return stream;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 FileDescriptor OpenRegularFile(const std::string& path) {
     // O_NONBLOCK makes the open of a FIFO without a writer return at once; the type check
     // below then turns it away before any read could wait.

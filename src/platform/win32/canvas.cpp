@@ -6,12 +6,14 @@
 #include <gdiplus.h>
 #include <shlwapi.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "draw2d/canvas.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
+#include "draw2d/radial_gradient.h"
 #include "platform/win32/font_fallback.h"
 #include "platform/win32/gdiplus_session.h"
 #include "platform/win32/wide_string.h"
@@ -227,7 +229,7 @@ Result Bitmap::GetPixel(int x, int y, Argb* color) const {
 
 // ---------------------------------------------------------------- Font
 
-Font::Font(std::string_view family, float points) {
+Font::Font(std::string_view family, float points, FontStyle style) {
     using platform::win32::FontFallback;
     FontFallback::Choice choice = FontFallback::ForFamily(family);
     if (choice.family == nullptr) {
@@ -235,8 +237,10 @@ Font::Font(std::string_view family, float points) {
         return;
     }
     GpFont* font = nullptr;
-    const GpStatus status = gp::GdipCreateFont(choice.family, points, Gdiplus::FontStyleRegular,
-                                               Gdiplus::UnitPoint, &font);
+    const GpStatus status = gp::GdipCreateFont(
+        choice.family, points,
+        style == FontStyle::Bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
+        Gdiplus::UnitPoint, &font);
     family_ = choice.name;
     gp::GdipDeleteFontFamily(choice.family);
     if (status != Gdiplus::Ok) {
@@ -301,6 +305,46 @@ Brush Brush::LinearGradient(const RectF& rect, Argb color1, Argb color2, LinearG
     brush.last_result_ = FromStatus(status);
     if (status == Gdiplus::Ok)
         brush.pattern_ = created;
+    return brush;
+}
+
+Brush Brush::RadialGradient(float cx, float cy, float radius, float fx, float fy, Argb centre,
+                            Argb edge) {
+    Brush brush;
+    if (!platform::win32::GdiplusSession::Start()) {
+        brush.last_result_ = Result::GenericError;
+        return brush;
+    }
+    if (!ValidRadialGradient(cx, cy, radius, fx, fy)) {
+        brush.last_result_ = Result::InvalidParameter;
+        return brush;
+    }
+    // A path gradient over the circle: the centre colour at its centre point (the focus),
+    // blending along each ray to the surround colour at the circle.
+    Gdiplus::GpPath* path = nullptr;
+    GpStatus status = gp::GdipCreatePath(Gdiplus::FillModeAlternate, &path);
+    if (status == Gdiplus::Ok)
+        status = gp::GdipAddPathEllipse(path, cx - radius, cy - radius, 2 * radius, 2 * radius);
+    Gdiplus::GpPathGradient* created = nullptr;
+    if (status == Gdiplus::Ok)
+        status = gp::GdipCreatePathGradientFromPath(path, &created);
+    if (path != nullptr)
+        gp::GdipDeletePath(path);
+    if (status == Gdiplus::Ok) {
+        Gdiplus::ARGB surround = edge;
+        INT count = 1;
+        const Gdiplus::PointF focus(fx, fy);
+        status = gp::GdipSetPathGradientCenterColor(created, centre);
+        if (status == Gdiplus::Ok)
+            status = gp::GdipSetPathGradientSurroundColorsWithCount(created, &surround, &count);
+        if (status == Gdiplus::Ok)
+            status = gp::GdipSetPathGradientCenterPoint(created, &focus);
+    }
+    brush.last_result_ = FromStatus(status);
+    if (status == Gdiplus::Ok)
+        brush.pattern_ = created;
+    else if (created != nullptr)
+        gp::GdipDeleteBrush(created);
     return brush;
 }
 
@@ -434,6 +478,42 @@ Result Surface::DrawImage(const Bitmap& image, int x, int y, int src_x, int src_
     return Record(FromStatus(gp::GdipDrawImagePointRectI(AsGraphics(cr_), AsBitmap(image.surface_),
                                                          x, y, src_x, src_y, src_width, src_height,
                                                          Gdiplus::UnitPixel)));
+}
+
+Result Surface::FillRectangle(const Brush& brush, const RectF& rect) {
+    if (!IsOk() || !brush.IsOk())
+        return Record(Result::WrongState);
+    return Record(FromStatus(gp::GdipFillRectangle(AsGraphics(cr_), AsBrush(brush.Native()), rect.x,
+                                                   rect.y, rect.width, rect.height)));
+}
+
+Result Surface::FillEllipse(const Brush& brush, const RectF& bounds) {
+    if (!IsOk() || !brush.IsOk())
+        return Record(Result::WrongState);
+    return Record(FromStatus(gp::GdipFillEllipse(AsGraphics(cr_), AsBrush(brush.Native()), bounds.x,
+                                                 bounds.y, bounds.width, bounds.height)));
+}
+
+Result Surface::MeasureString(std::string_view text, const Font& font, float* width,
+                              float* height) {
+    if (!IsOk() || !font.IsOk())
+        return Record(Result::WrongState);
+    if (width == nullptr || height == nullptr)
+        return Record(Result::InvalidParameter);
+    const std::wstring wide = platform::win32::Widen(text);
+    if (wide.size() > INT32_MAX)
+        return Record(Result::InvalidParameter);
+    platform::win32::FontFallback::Substitute substitute(AsFont(font.Native()), wide);
+    const Gdiplus::RectF unbounded(0, 0, 0, 0);
+    Gdiplus::RectF box;
+    const GpStatus status =
+        gp::GdipMeasureString(AsGraphics(cr_), wide.c_str(), static_cast<INT>(wide.size()),
+                              substitute.Font(), &unbounded, nullptr, &box, nullptr, nullptr);
+    if (status == Gdiplus::Ok) {
+        *width = box.Width;
+        *height = box.Height;
+    }
+    return Record(FromStatus(status));
 }
 
 Result Surface::DrawString(std::string_view text, const Font& font, const RectF& layout,

@@ -54,6 +54,21 @@ HANDLE OpenForReading(const std::string& path, bool& regular) {
 
 }  // namespace
 
+bool IsRegularFile(const std::string& path) {
+    // No access asked: the question is answered for a file the user may not read, too.
+    HANDLE handle = CreateFileW(win32::Widen(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    return regular;
+}
+
 FileDescriptor OpenRegularFile(const std::string& path) {
     bool regular = false;
     HANDLE handle = OpenForReading(path, regular);

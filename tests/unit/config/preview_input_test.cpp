@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/gtk_preview_window.h"
+#include "config/gtk/gtk_preview_window.h"
 
 namespace {
 

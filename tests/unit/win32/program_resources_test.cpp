@@ -24,7 +24,15 @@ std::wstring ProgramFile() {
 }
 
 // The resource types by number: without UNICODE, windows.h names them in the narrow form.
-constexpr WORD kGroupIcon = 14, kManifest = 24;
+constexpr WORD kBitmap = 2, kDialog = 5, kGroupIcon = 14, kManifest = 24;
+
+template <typename T>
+T Read(const std::string& bytes, size_t offset) {
+    T value{};
+    if (offset + sizeof(T) <= bytes.size())
+        std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
 
 std::string ResourceBytes(HMODULE module, const wchar_t* name, WORD type) {
     HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(type));
@@ -67,6 +75,39 @@ TEST(ProgramResources, DescriptionIconGroupAndManifest) {
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+    FreeLibrary(module);
+}
+
+TEST(ProgramResources, DialogTemplatesAndBanner) {
+    HMODULE module = LoadLibraryExW(ProgramFile().c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    // DLGTEMPLATEEX: version 1, signature 0xFFFF, help id, extended style, style, the number
+    // of controls, then x, y, cx, cy in dialog units.
+    const struct {
+        int id;
+        DWORD style;
+        uint16_t controls, cx, cy;
+    } dialogs[] = {
+        {101, DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 17, 300, 295},
+        {102, DS_CENTER | WS_POPUP | WS_SYSMENU, 0, 316, 180},
+    };
+    for (const auto& d : dialogs) {
+        const std::string bytes = ResourceBytes(module, MAKEINTRESOURCEW(d.id), kDialog);
+        ASSERT_GE(bytes.size(), 26u) << d.id;
+        EXPECT_EQ(Read<uint16_t>(bytes, 0), 1);
+        EXPECT_EQ(Read<uint16_t>(bytes, 2), 0xFFFF);
+        EXPECT_EQ(Read<DWORD>(bytes, 12) & d.style, d.style) << d.id;
+        EXPECT_EQ(Read<uint16_t>(bytes, 16), d.controls) << d.id;
+        EXPECT_EQ(Read<uint16_t>(bytes, 22), d.cx) << d.id;
+        EXPECT_EQ(Read<uint16_t>(bytes, 24), d.cy) << d.id;
+    }
+    // Bitmap 105: a 421 x 37 picture of 24 bits a pixel.
+    const std::string banner = ResourceBytes(module, MAKEINTRESOURCEW(105), kBitmap);
+    ASSERT_GE(banner.size(), sizeof(BITMAPINFOHEADER));
+    EXPECT_EQ(Read<LONG>(banner, 4), 421);
+    EXPECT_EQ(Read<LONG>(banner, 8), 37);
+    EXPECT_EQ(Read<WORD>(banner, 14), 24);
     FreeLibrary(module);
 }
 

@@ -16,7 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from wine_display import ENDS, SCREEN, START, WineDisplay, read  # noqa: E402
+from wine_display import (ENDS, SCREEN, START, WineDisplay, coloured_share, read,  # noqa: E402
+                          windows_path)
 from xvfb_run import product_copy, wait_exit  # noqa: E402
 
 PRODUCT_DIR = os.environ["BLOBS_PRODUCT_DIR"]
@@ -35,11 +36,6 @@ STARTUP_ENTRIES = [
 ]
 
 
-def windows_path(path):
-    """A Unix path as Wine's programs see it."""
-    return "Z:" + path.replace("/", "\\")
-
-
 def logo_shown(shot):
     """Whether the bottom-left corner, where the logo goes, holds bright pixels."""
     w, h, rgb = shot
@@ -49,20 +45,6 @@ def logo_shown(shot):
             i = (y * w + x) * 3
             bright += max(rgb[i:i + 3]) > 200
     return bright > 50
-
-
-def coloured_share(shot, step=4):
-    """The share of sampled pixels that are clearly coloured (not grey, not black)."""
-    w, h, rgb = shot
-    coloured = total = 0
-    for y in range(0, h, step):
-        for x in range(0, w, step):
-            i = (y * w + x) * 3
-            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-            total += 1
-            if max(r, g, b) > 60 and max(r, g, b) - min(r, g, b) > 40:
-                coloured += 1
-    return coloured / total
 
 
 class SaverTest(unittest.TestCase):

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/gtk_config_dialog.h"
+#include "config/gtk/gtk_config_dialog.h"
 #include "platform/screensaver_host.h"
 #include "resources/resources.h"
 #include "shell/shell_state.h"

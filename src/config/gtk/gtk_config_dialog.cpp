@@ -1,4 +1,4 @@
-#include "config/gtk_config_dialog.h"
+#include "config/gtk/gtk_config_dialog.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -17,7 +17,7 @@
 #include "config/config_commands.h"
 #include "config/config_texts.h"
 #include "config/empty_list_painter.h"
-#include "config/gtk_preview_window.h"
+#include "config/gtk/gtk_preview_window.h"
 #include "config/picture_files.h"
 #include "config/preview_rendering.h"
 #include "gfx/drawing_threads.h"
@@ -251,9 +251,11 @@ void GtkConfigDialog::SetTransientFor(platform::NativeWindow ownerWindow) {
 }
 
 GtkWidget* GtkConfigDialog::BuildBanner() {
-    cairo_surface_t* surface = CreateBannerSurface();
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kBannerWidth, kBannerHeight);
-    cairo_surface_destroy(surface);
+    const canvas::Bitmap bitmap = CreateBannerBitmap();
+    GdkPixbuf* pixbuf =
+        bitmap.IsOk() ? gdk_pixbuf_get_from_surface(static_cast<cairo_surface_t*>(bitmap.Native()),
+                                                    0, 0, kBannerWidth, kBannerHeight)
+                      : nullptr;
     GtkWidget* banner = gtk_image_new_from_pixbuf(pixbuf);
     if (pixbuf != nullptr) {
         g_object_unref(pixbuf);

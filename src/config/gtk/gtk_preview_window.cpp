@@ -1,4 +1,4 @@
-#include "config/gtk_preview_window.h"
+#include "config/gtk/gtk_preview_window.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
