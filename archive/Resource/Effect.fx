@@ -10,20 +10,21 @@
 // together through a neck. The surface reflects the scheme's cube map, which turns with the
 // scene.
 //
-// On large frames the lighting runs in two steps. "BlobShade" shades the surface at half the
-// frame's resolution (the accumulation there is lower still): its colour, and the distance of
-// the texel to the edge in frame pixels. "BlobLightShaded" draws over the frame: it filters
-// those texels bilinearly, so the colour (smooth, like the sums it comes from) is interpolated
-// while the edge, anti-aliased over one frame pixel, stays as sharp as at the frame's own
-// resolution. Smaller frames are lit straight from the sums at every pixel ("BlobLight").
+// The frame is lit straight from the sums at every pixel ("BlobLight"). The lighting can also
+// run in two steps, when the frame asks for it: "BlobShade" shades the surface at half the
+// frame's resolution: its colour, and the distance of the texel to the edge in frame pixels.
+// "BlobLightShaded" draws over the frame: it filters those texels bilinearly, so the colour is
+// interpolated while the edge, anti-aliased over one frame pixel, stays as sharp as at the
+// frame's own resolution.
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
-// collapses the quad, so no pixel is shaded. Both lighting steps are drawn five times, each
-// draw's vertex shader placing an octagon round one blob's reach (outside it the lighting
-// leaves the frame as it is); their depth states let only the first draw that covers a pixel
-// through (it writes a depth the later ones fail). The frame's draw raises its alpha to what
-// five blended draws of alpha a leave: 1 - (1 - a)^5.
+// collapses the quad, so no pixel is shaded. The lighting is drawn five times: "BlobLight"
+// over the tiles the frame chose, where the summed footprints can reach the edge (outside
+// them the lighting leaves the frame as it is), the two-step lighting over an octagon round
+// one blob's reach that each draw's vertex shader places; their depth states let only the
+// first draw that covers a pixel through (it writes a depth the later ones fail). The frame's
+// draw raises its alpha to what five blended draws of alpha a leave: 1 - (1 - a)^5.
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
 texture2d   g_tNormalBuffer { filter = point; address = clamp; }
@@ -339,13 +340,10 @@ vertex VS_Light %{
     flat out mat3 rotation;
     out vec2 sumsPosition;
     void main() {
-        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so each
-        // of the five draws is an octagon round one blob's reach (the draw's number in
-        // TEXCOORD2), 1.5 accumulation pixels wider (the filtered texels spread that far):
-        // only the pixels of their union are drawn.
+        // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
+        // draws cover only the tiles where the summed footprints can reach the edge: frame
+        // pixels in the vertices, chosen by the frame from the blobs' quads.
         vec4 position = gfx_Position;
-        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
-                                1.5 / AccumulationScale(), gfx_Target.xy);
         // Nearer than the cleared depth, so the first draw passes and writes it.
         position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);

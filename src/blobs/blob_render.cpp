@@ -81,6 +81,42 @@ void BlobsEffect::UpdateBlobVertices(const gfx::Matrix& worldView) {
             std::max(std::fabs(last.x - first.x), std::fabs(last.y - first.y)) * 0.5f;
     }
     blobVertexBuffer->Unlock();
+    UpdateLightCover();
+}
+
+void BlobsEffect::UpdateLightCover() {
+    size_t count = 0;
+    if (lightWholeFrame && !coverRects.empty()) {
+        coverRects[0] = CoverRect{0, 0, width, height};
+        count = 1;
+    } else {
+        BlobQuadOnScreen quads[kBlobCount];
+        const float* values = &blobQuads.m[0][0];
+        for (int b = 0; b < kBlobCount; ++b) {
+            quads[b] = BlobQuadOnScreen{values[3 * b], values[3 * b + 1], values[3 * b + 2]};
+        }
+        count = BuildLightCover(quads, kBlobCount, width, height, accumulationPixel,
+                                coverRects.data(), coverRects.size());
+    }
+    // Two triangles per rectangle, in the order of kQuadCorners.
+    for (size_t i = 0; i < count; ++i) {
+        const CoverRect& rect = coverRects[i];
+        for (int k = 0; k < 6; ++k) {
+            const QuadCorner& corner = kQuadCorners[k];
+            BlobVertex& vertex = coverVertices[6 * i + k];
+            vertex = BlobVertex{};
+            vertex.x = static_cast<float>(corner.u > 0 ? rect.x1 : rect.x0);
+            vertex.y = static_cast<float>(corner.v > 0 ? rect.y1 : rect.y0);
+            vertex.z = 1.0f;
+            vertex.rhw = 1.0f;
+        }
+    }
+    // The rectangles dealt out in order to the five draws; the whole frame to each.
+    for (int d = 0; d < kLightDraws; ++d) {
+        const size_t first = count * static_cast<size_t>(d) / kLightDraws;
+        const size_t end = count * static_cast<size_t>(d + 1) / kLightDraws;
+        coverDraws[d] = lightWholeFrame ? CoverDraw{0, count} : CoverDraw{first, end - first};
+    }
 }
 
 void BlobsEffect::RenderBlobs() {
@@ -154,7 +190,7 @@ void BlobsEffect::RenderBlobs() {
         device->SetRenderTarget(1, nullptr);
         device->SetDepthStencilSurface(shadeDepth);
         device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
-        DrawLighting("BlobShade");
+        DrawLighting("BlobShade", false);
     }
 
     device->SetDepthStencilSurface(savedDepthStencil);
@@ -165,10 +201,14 @@ void BlobsEffect::RenderBlobs() {
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
     device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
     device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
-    DrawLighting(shadeAtHalfResolution ? "BlobLightShaded" : "BlobLight");
+    if (shadeAtHalfResolution) {
+        DrawLighting("BlobLightShaded", false);
+    } else {
+        DrawLighting("BlobLight", true);
+    }
 }
 
-void BlobsEffect::DrawLighting(const char* technique) {
+void BlobsEffect::DrawLighting(const char* technique, bool covered) {
     effect->SetTechnique(technique);
     unsigned passes = 0;
     effect->Begin(&passes, 0);
@@ -181,8 +221,14 @@ void BlobsEffect::DrawLighting(const char* technique) {
             effect->SetTexture("g_tShade", TexShade);
             effect->CommitChanges();
             device->SetFVF(kBlobFvf);
-            device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, kLightShapeVertices - 2, lightShapes[i],
-                                    sizeof(BlobVertex));
+            if (!covered) {
+                device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, kLightShapeVertices - 2,
+                                        lightShapes[i], sizeof(BlobVertex));
+            } else if (coverDraws[i].count > 0) {
+                device->DrawPrimitiveUP(
+                    gfx::PT_TRIANGLELIST, static_cast<unsigned>(2 * coverDraws[i].count),
+                    &coverVertices[6 * coverDraws[i].first], sizeof(BlobVertex));
+            }
         }
         effect->EndPass();
     }

@@ -35,7 +35,7 @@ struct SurfaceHolder {
 };
 
 bool IsLargeFrame(int32_t width, int32_t height) {
-    return int64_t{width} * height >= kShadeAtHalfResolutionFromPixels;
+    return int64_t{width} * height >= kLargeFramePixels;
 }
 
 }  // namespace
@@ -56,11 +56,6 @@ int32_t AccumulationShrinkFor(int32_t width, int32_t height, float blobScale) {
         shrink /= 2;
     }
     return shrink;
-}
-
-bool ShadesAtHalfResolution(int32_t width, int32_t height, float blobScale) {
-    return IsLargeFrame(width, height) &&
-           BlobHalfSizeOnScreen(height, blobScale) > kShadeEveryPixelUpToHalfSize;
 }
 
 float GaussianTexel(unsigned x, unsigned y) {
@@ -235,9 +230,7 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    shadeAtHalfResolution =
-        shading == Shading::HalfResolution ||
-        (shading == Shading::BySize && ShadesAtHalfResolution(width, height, blobScale));
+    shadeAtHalfResolution = shading == Shading::HalfResolution;
     const int32_t shrink = accumulationShrink > 0 ? accumulationShrink
                                                   : AccumulationShrinkFor(width, height, blobScale);
     accumulationWidth = (width + shrink - 1) / shrink;
@@ -287,6 +280,9 @@ bool BlobsEffect::InitBlobsData() {
             "GetSurfaceLevel (1) failed");
         return false;
     }
+    accumulationPixel = static_cast<float>(shrink);
+    coverRects.assign(LightCoverCapacity(width, height), CoverRect{});
+    coverVertices.assign(std::max<size_t>(coverRects.size(), 1) * 6, BlobVertex{});
     shadeWidth = (width + kShadeShrink - 1) / kShadeShrink;
     shadeHeight = (height + kShadeShrink - 1) / kShadeShrink;
     if (shadeAtHalfResolution &&
@@ -367,4 +363,7 @@ void BlobsEffect::ReleaseEffect() {
     gfx::SafeRelease(shadeTarget);
     gfx::SafeRelease(shadeDepth);
     gfx::SafeRelease(TexShade);
+    coverRects = {};
+    coverVertices = {};
+    std::fill(std::begin(coverDraws), std::end(coverDraws), CoverDraw{0, 0});
 }

@@ -7,8 +7,10 @@
 // frame.h and blob_render.cpp.
 
 #include <cstdint>
+#include <vector>
 
 #include "blobs/camera.h"
+#include "blobs/light_cover.h"
 #include "blobs/simulation.h"
 #include "gfx/gfx.h"
 
@@ -48,18 +50,17 @@ float BlobHalfSizeOnScreen(int32_t height, float blobScale);
 // of it and every pixel that keeps the blobs kLeastAccumulationPixelsPerHalfSize across.
 int32_t AccumulationShrinkFor(int32_t width, int32_t height, float blobScale);
 
-// Where the surface is shaded. Large frames of large blobs shade it at half their
-// resolution, where it is smooth too, and light each frame pixel from the shaded texels
-// around it, its edge smoothed per frame pixel: the same surface for a quarter of the
-// shading, but the thin reflections along the rim soften by a pixel or so. Every other
-// frame shades every pixel: small frames are cheap anyway, and the cost of shading grows
-// with the blobs' area, so blobs up to kShadeEveryPixelUpToHalfSize pixels (half their quad)
-// cost less than default-size blobs at 1920 x 1080 shaded at half resolution.
-enum class Shading { BySize, EveryPixel, HalfResolution };
+// Where the surface is shaded. Every frame pixel is shaded straight from the sums
+// ("BlobLight"), over the cover of light_cover.h only, so the thin reflections along the rim
+// and the pinpoint highlights stay as sharp as at the frame's own resolution.
+// `HalfResolution`, which only a caller chooses (the tests compare both ways), shades the surface
+// at half the frame's resolution ("BlobShade") and lights each frame pixel from the shaded texels
+// around it, its edge smoothed per frame pixel: a quarter of the shading, but the reflections along
+// the rim soften by a pixel or so.
+enum class Shading { EveryPixel, HalfResolution };
 inline constexpr int kShadeShrink = 2;
-inline constexpr int64_t kShadeAtHalfResolutionFromPixels = 1280 * 720;
-inline constexpr float kShadeEveryPixelUpToHalfSize = 200.0f;
-bool ShadesAtHalfResolution(int32_t width, int32_t height, float blobScale);
+// Frames of this many pixels and more are large: their accumulation runs on a coarser grid.
+inline constexpr int64_t kLargeFramePixels = 1280 * 720;
 
 inline constexpr unsigned kGaussianSize = 64;
 
@@ -104,8 +105,11 @@ class BlobsEffect {
     void UpdateBlobVertices(const gfx::Matrix& worldView);
     void RenderBlobs();
     // The five lighting draws of `technique` ("BlobShade" into TexShade, "BlobLight" or
-    // "BlobLightShaded" onto the frame) with the lighting's textures.
-    void DrawLighting(const char* technique);
+    // "BlobLightShaded" onto the frame) with the lighting's textures: over the cover of
+    // "BlobLight" when `covered`, else over the octagons of lightShapes.
+    void DrawLighting(const char* technique, bool covered);
+    // Rebuilds the cover of "BlobLight" from the blob quads.
+    void UpdateLightCover();
     void ReleaseFrameSurfaces();
 
     // Ready to draw: built and holding its camera.
@@ -120,13 +124,14 @@ class BlobsEffect {
     // Blob records, positions, velocities and speedDivisor.
     BlobSimulation simulation;
     // Set before InitEffect; InitBlobsData decides `shadeAtHalfResolution` from it.
-    Shading shading = Shading::BySize;
+    Shading shading = Shading::EveryPixel;
     bool shadeAtHalfResolution = false;
     // Frame pixels per accumulation pixel in each direction (1: the frame's own size; 0:
     // AccumulationShrinkFor the frame and blobScale), set before InitEffect. TexGBuffer is
     // accumulationWidth x accumulationHeight, the client size divided by it and rounded up.
     int32_t accumulationShrink = 0;
     int32_t accumulationWidth = 0, accumulationHeight = 0;
+    float accumulationPixel = 1.0f;  // frame pixels per accumulation pixel, once built
     int32_t shadeWidth = 0, shadeHeight = 0;
     gfx::Texture* TexGBuffer[4] = {};
     gfx::Texture* TexScratch = nullptr;
@@ -152,6 +157,17 @@ class BlobsEffect {
     // shading texels per frame pixel in its second, so each draw's vertex shader can place it
     // round its own blob's reach.
     BlobVertex lightShapes[kBlobCount][kLightShapeVertices] = {};
+    // "BlobLight" is drawn over the cover of light_cover.h instead, rebuilt with the blob
+    // quads every frame: two triangles per rectangle, the rectangles dealt out in order to the
+    // five draws. Both vectors get their size when the effect is built. `lightWholeFrame`
+    // (for tests) makes every draw one rectangle over the whole frame.
+    struct CoverDraw {
+        size_t first, count;  // rectangles
+    };
+    std::vector<CoverRect> coverRects;
+    std::vector<BlobVertex> coverVertices;
+    CoverDraw coverDraws[kBlobCount] = {};
+    bool lightWholeFrame = false;
     // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
     // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row;
     // element 15 holds the accumulation pixels per frame pixel (1 / accumulationShrink).

@@ -1,6 +1,6 @@
-// The blobs accumulated and shaded at half the frame's resolution, their edges smoothed at
-// the frame's own, show the picture that accumulating and shading every frame pixel shows:
-// the surface, its shading and its outline stay; edges move by a fraction of a pixel at most.
+// The blobs accumulated at a lower resolution than the frame's and shaded at every frame
+// pixel show the picture that accumulating and shading every frame pixel shows: the surface,
+// its shading and its outline stay; edges move by a fraction of a pixel at most.
 //
 // BLOBS_ACCUMULATION_PNG_DIR=<folder> writes both pictures of every case there as PNG files,
 // to look at them side by side.
@@ -128,9 +128,7 @@ void ExpectSameLook(const Case& c) {
 }
 
 // Blobs apart, touching and merging, partly off the edges, and small blobs: on small frames
-// (accumulated at half their size, shaded at every pixel; an odd size rounds up) and large
-// ones (shaded at the accumulation's resolution too, where the sharpest reflections of the cube
-// map soften by a pixel or so).
+// (accumulated at half their size; an odd size rounds up) and large ones (at a quarter).
 TEST(AccumulationResolution, LowerResolutionKeepsTheLook) {
     const Places spread = {{-0.5f, 0.2f}, {0.3f, 0}, {0.3f, 0.1f}, {1.5f, 1.1f}, {-1.8f, -1.4f}};
     const Places cluster = {{0.6f, -0.4f}, {0.75f, -0.3f}, {0.5f, -0.2f}};
@@ -189,11 +187,8 @@ double ShareOfChangedPixels(const std::vector<uint8_t>& drawn, const std::vector
 }
 
 // Large frames, every scheme, small and default-size blobs: hardly a lit pixel looks
-// different from the frame accumulated and shaded at every pixel. Small blobs are
-// accumulated on a finer grid and shaded at every pixel; default-size blobs on 1920 x 1080
-// are still shaded at half resolution (shading every pixel there costs more than a frame may),
-// where the thin reflections along the rim soften: bound at what they measure (4.6 to 15 %),
-// so that they get no worse.
+// different from the frame accumulated and shaded at every pixel (at most 2 %). Small blobs
+// are accumulated on a finer grid; every frame is shaded at every pixel.
 TEST(AccumulationResolution, EverySchemeAndBlobSizeKeepsItsPixels) {
     struct Size {
         int width, height;
@@ -222,9 +217,7 @@ TEST(AccumulationResolution, EverySchemeAndBlobSizeKeepsItsPixels) {
                 WritePng(drawn, size.width, size.height, name + "_drawn");
                 const double share = ShareOfChangedPixels(drawn, full);
                 std::printf("%s: %.4f of lit pixels differ by more than 8\n", name.c_str(), share);
-                const bool halfResolution =
-                    ShadesAtHalfResolution(size.width, size.height, blobSize);
-                EXPECT_LE(share, halfResolution ? 0.16 : 0.02) << name;
+                EXPECT_LE(share, 0.02) << name;
             }
         }
     }

@@ -181,27 +181,24 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
     }
 }
 
-// Frames of 1280 x 720 pixels and more whose blobs show larger than 200 pixels (half their
-// quad) are shaded at half their size; every other frame at every pixel, without a shading
-// target. The accumulation's grid is a quarter of the frame's on large frames and half on
-// smaller ones, finer for blobs that would be fewer than 50 accumulation pixels across
-// (half their quad), down to every pixel. Sizes rounded up.
+// Every frame is shaded at every pixel, without a shading target. The accumulation's grid is
+// a quarter of the frame's on frames of 1280 x 720 pixels and more and half on smaller ones,
+// finer for blobs that would be fewer than 50 accumulation pixels across (half their quad),
+// down to every pixel. Sizes rounded up.
 TEST_F(EffectBuild, ShadingAndAccumulationFollowTheFrameAndBlobSize) {
     const struct {
         int width, height;
         float blobScale;
-        bool halfResolution;
         int shrink;
     } cases[] = {
-        {320, 240, 0.9f, false, 1},    {640, 360, 0.9f, false, 1},    {1279, 720, 0.9f, false, 2},
-        {1280, 720, 0.9f, false, 2},   {1280, 720, 0.2f, false, 1},   {720, 1280, 0.9f, true, 4},
-        {1921, 1081, 0.9f, true, 4},   {1920, 1080, 0.6f, false, 2},  {1920, 1080, 0.35f, false, 2},
-        {1920, 1080, 0.2f, false, 1},  {1920, 1080, 0.08f, false, 1}, {3840, 2160, 0.9f, true, 4},
-        {3840, 2160, 0.08f, false, 1},
+        {320, 240, 0.9f, 1},    {640, 360, 0.9f, 1},    {1279, 720, 0.9f, 2},
+        {1280, 720, 0.9f, 2},   {1280, 720, 0.2f, 1},   {720, 1280, 0.9f, 4},
+        {1921, 1081, 0.9f, 4},  {1920, 1080, 0.6f, 2},  {1920, 1080, 0.35f, 2},
+        {1920, 1080, 0.2f, 1},  {1920, 1080, 0.08f, 1}, {3840, 2160, 0.9f, 4},
+        {3840, 2160, 0.08f, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " scale " << c.blobScale);
-        EXPECT_EQ(ShadesAtHalfResolution(c.width, c.height, c.blobScale), c.halfResolution);
         EXPECT_EQ(AccumulationShrinkFor(c.width, c.height, c.blobScale), c.shrink);
     }
     for (const auto& c : {cases[2], cases[6], cases[9]}) {
@@ -209,22 +206,15 @@ TEST_F(EffectBuild, ShadingAndAccumulationFollowTheFrameAndBlobSize) {
         HeadlessScene scene;
         ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
         ASSERT_TRUE(scene.Build(0, c.blobScale));
-        EXPECT_EQ(scene.effect.shadeAtHalfResolution, c.halfResolution);
+        EXPECT_FALSE(scene.effect.shadeAtHalfResolution);
         gfx::SurfaceDesc accumulation;
         ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
         const unsigned shrink = static_cast<unsigned>(c.shrink);
         EXPECT_EQ(accumulation.width, (static_cast<unsigned>(c.width) + shrink - 1) / shrink);
         EXPECT_EQ(accumulation.height, (static_cast<unsigned>(c.height) + shrink - 1) / shrink);
         EXPECT_EQ(scene.effect.blobQuads.m[3][3], 1.0f / static_cast<float>(c.shrink));
-        if (!c.halfResolution) {
-            EXPECT_EQ(scene.effect.TexShade, nullptr);
-            EXPECT_EQ(scene.effect.shadeDepth, nullptr);
-            continue;
-        }
-        gfx::SurfaceDesc shade;
-        ASSERT_TRUE(scene.effect.shadeTarget->GetDesc(&shade));
-        EXPECT_EQ(shade.width, (static_cast<unsigned>(c.width) + 1) / 2);
-        EXPECT_EQ(shade.height, (static_cast<unsigned>(c.height) + 1) / 2);
+        EXPECT_EQ(scene.effect.TexShade, nullptr);
+        EXPECT_EQ(scene.effect.shadeDepth, nullptr);
     }
 }
 

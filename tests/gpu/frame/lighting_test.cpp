@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "plain_effect.h"
 #include "scene_fixture.h"
@@ -51,6 +52,7 @@ Drawn DrawScene(bool plainBlend, bool plainLight, int width, int height, float s
         plain.push_back(PlainTechnique::LightShaded);
     } else if (plainLight) {
         plain.push_back(PlainTechnique::Light);
+        scene.effect.lightWholeFrame = true;
     }
     if (!plain.empty() && !UseEffect(scene, PlainEffectSource(plain))) {
         return drawn;
@@ -148,6 +150,67 @@ TEST(Lighting, RandomLayoutsMatchThePlainWay) {
         const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn, shading);
         ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn, shading));
         ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn, shading));
+    }
+}
+
+// The lighting drawn over the cover lights every pixel that the same lighting drawn over the
+// whole frame lights, alike but for the rounding of positions interpolated over triangles of
+// another size: on large frames (accumulated at a quarter), with blobs merging, off the
+// edges, small and tiny, and on layouts as the simulation makes them.
+TEST(Lighting, CoverLightsWhatTheWholeFrameLights) {
+    struct Case {
+        int width, height;
+        float scale;
+        Places places;
+        float turn;
+    };
+    const Places spread = {{-0.5f, 0.2f}, {0.3f, 0}, {0.3f, 0.1f}, {1.5f, 1.1f}, {-1.8f, -1.4f}};
+    const Places cluster = {{0.1f, 0.0f}, {1.0f, 0.35f}, {0.4f, -0.95f}, {-2.2f, 1.2f}};
+    std::vector<Case> cases = {
+        {1920, 1080, 0.9f, cluster, 40.0f}, {1920, 1080, 0.9f, spread, 300.0f},
+        {1280, 720, 0.9f, spread, 0.0f},    {1920, 1080, 0.2f, cluster, 0.0f},
+        {1281, 721, 0.08f, spread, 700.0f}, {320, 240, 1.0f, spread, 0.0f},
+    };
+    BlobRandom random(20261218);
+    for (int layout = 0; layout < 6; ++layout) {
+        const RandomLayout l = NextRandomLayout(random);
+        cases.push_back({1280, 720, l.scale, l.places, l.turn});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " s=" << c.scale << " turn " << c.turn);
+        std::vector<uint8_t> pictures[2];
+        std::vector<uint8_t> covered(static_cast<size_t>(c.width) * c.height, 0);
+        for (int whole = 0; whole < 2; ++whole) {
+            HeadlessScene scene;
+            ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
+            scene.effect.shading = Shading::EveryPixel;
+            scene.effect.lightWholeFrame = whole == 1;
+            ASSERT_TRUE(scene.Build(1, c.scale));
+            scene.PlaceBlobs(c.places);
+            scene.Render(false, c.turn);
+            ASSERT_TRUE(scene.ReadBack());
+            pictures[whole] = scene.pixels;
+            for (const auto& draw : scene.effect.coverDraws) {
+                for (size_t r = draw.first; whole == 0 && r < draw.first + draw.count; ++r) {
+                    const CoverRect& rect = scene.effect.coverRects[r];
+                    for (int y = rect.y0; y < rect.y1; ++y) {
+                        std::fill_n(&covered[static_cast<size_t>(y) * c.width + rect.x0],
+                                    rect.x1 - rect.x0, 1);
+                    }
+                }
+            }
+        }
+        // Outside the cover the whole frame's lighting changed nothing either.
+        int outside = 0;
+        for (size_t i = 0; i < covered.size(); ++i) {
+            outside += !covered[i] && std::memcmp(&pictures[0][4 * i], &pictures[1][4 * i], 3);
+        }
+        EXPECT_EQ(outside, 0);
+        int largest, differing, lit;
+        Compare(pictures[0], pictures[1], &largest, &differing, &lit);
+        EXPECT_GT(lit, 10);
+        EXPECT_LE(largest, 2);
     }
 }
 

@@ -48,6 +48,17 @@ vertex VS_ScreenPlain %{
     }
 %}
 
+vertex VS_CoverPlain %{
+    out vec2 screen;
+    flat out float shadeScale;
+    void main() {
+        // The lighting's rectangles as they come (the frame makes each one the whole frame).
+        gl_Position = gfx_PixelToClip(gfx_Position);
+        screen = gfx_Position.xy / gfx_Target.xy;
+        shadeScale = 1.0;
+    }
+%}
+
 fragment PS_ShadePlain %{
     in vec2 screen;
     flat in float shadeScale;
@@ -100,7 +111,7 @@ const Replacement kReplacements[] = {
      "ZEnable = false; AlphaBlendEnable = false;"},
     {PlainTechnique::LightShaded, "BlobLightShaded", "VS_ScreenPlain", "PS_LightShadedPlain",
      "ZEnable = false;"},
-    {PlainTechnique::Light, "BlobLight", "VS_ScreenPlain", "PS_LightPlain", "ZEnable = false;"},
+    {PlainTechnique::Light, "BlobLight", "VS_CoverPlain", "PS_LightPlain", "ZEnable = false;"},
 };
 
 std::string TechniqueText(const Replacement& r) {

@@ -1,0 +1,39 @@
+#pragma once
+
+// The part of the frame the lighting can change, as rows of tiles. A frame pixel shows some
+// of the surface only where the summed weight of the blobs' footprints comes within half a
+// pixel's change of the edge's threshold; elsewhere the lighting leaves the frame as it is.
+// The tiles are chosen from an upper bound of the summed weight over each tile, so they hug
+// the surface, also where blobs flow together, and the lighting shades few pixels outside it.
+
+#include <cstddef>
+#include <cstdint>
+
+// A blob's quad on the frame: centre and half-size in frame pixels.
+struct BlobQuadOnScreen {
+    float x, y, halfSize;
+};
+
+// Frame pixels [x0, x1) x [y0, y1).
+struct CoverRect {
+    int32_t x0, y0, x1, y1;
+};
+
+inline constexpr int32_t kCoverTile = 16;
+// BuildLightCover looks at this many quads at most.
+inline constexpr int kMaxCoverQuads = 8;
+
+// The most rectangles BuildLightCover writes for a frame of `width` x `height` pixels.
+size_t LightCoverCapacity(int32_t width, int32_t height);
+
+// Writes into `rects` (room for `capacity`) the runs of tiles, row by row, over which the
+// lighting can change the frame, and returns how many it wrote. `accumulationPixel` is the
+// frame pixels per accumulation pixel: the lighting filters the sums from texels that far
+// away. Quads that are not finite add nothing.
+size_t BuildLightCover(const BlobQuadOnScreen* quads, int quadCount, int32_t width, int32_t height,
+                       float accumulationPixel, CoverRect* rects, size_t capacity);
+
+// An upper bound of what one blob's footprint, as the lighting filters it from the
+// accumulation (`accumulationPixel` frame pixels per texel), adds at `distance` frame pixels
+// from the centre of its quad of half-size `halfSize` (0 beyond the footprint's support).
+float FootprintBound(float distance, float halfSize, float accumulationPixel);
