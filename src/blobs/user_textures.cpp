@@ -5,6 +5,7 @@
 
 #include "gfx/loaders.h"
 #include "gfx/unknown.h"
+#include "platform/log_output.h"
 #include "platform/logger.h"
 
 UserTextures& UserTextures::Instance() {
@@ -52,7 +53,7 @@ bool UserTextures::AddTexture(const std::string& path) {
             gfx::SafeRelease(texture);
         }
     }
-    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+    platform::SendToDebugOutput("Failed to load texture. UserTextures::AddTexture ()");
     return false;
 }
 
