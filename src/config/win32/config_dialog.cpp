@@ -33,7 +33,6 @@ using platform::win32::Widen;
 constexpr UINT kShowMessage = WM_APP + 1;
 // The open-file dialog's answer buffer, in wide characters.
 constexpr DWORD kFileBufferSize = 65536;
-constexpr const wchar_t* kPicturePatterns = L"*.bmp;*.jpg;*.png;*.tiff;*.tif";
 
 std::wstring Text(uint32_t number) {
     return Widen(texts::Text(number));
@@ -137,10 +136,7 @@ std::string ConfigDialog::ListItem(int index) const {
 }
 
 std::optional<FileChoice> ConfigDialog::ChooseFiles(const std::string& initialFolder) {
-    std::wstring filter = Text(texts::kImageFiles);
-    filter.push_back(L'\0');
-    filter += kPicturePatterns;
-    filter.push_back(L'\0');
+    const std::wstring filter = PictureFileFilter(Text(texts::kImageFiles));
     std::vector<wchar_t> answer(kFileBufferSize, L'\0');
     const std::wstring folder = Widen(initialFolder);
 

@@ -35,7 +35,7 @@ struct Host {
     bool activated = false;  // the full-screen window has been active once
     bool closing = false;
     HANDLE claim = nullptr;  // full screen: the named mutex that says a saver runs
-    POINT start{};  // pointer position when the full-screen window was made
+    POINT start{};           // pointer position when the full-screen window was made
     NativeWindow configurationOwner = 0;
     SaverOverrides overrides;  // none on Windows: the command line has no options
 };

@@ -15,6 +15,7 @@
 
 namespace {
 
+using config::win32::PictureFileFilter;
 using config::win32::SplitFileDialogResult;
 
 std::wstring WithNuls(std::wstring_view text) {
@@ -47,6 +48,17 @@ TEST(SplitFileDialogResult, OnePathOrAFolderAndItsNames) {
     for (const auto& c : cases) {
         EXPECT_EQ(SplitFileDialogResult(WithNuls(c.answer)), c.paths) << c.answer;
     }
+}
+
+// The filter's name shows its patterns, as the filters of Windows' own dialogs do.
+TEST(PictureFileFilter, NameWithItsPatternsThenThePatterns) {
+    const std::wstring filter = PictureFileFilter(L"Файлы изображений");
+    const std::wstring expected(
+        L"Файлы изображений (*.bmp;*.jpg;*.png;*.tiff;*.tif)\0"
+        L"*.bmp;*.jpg;*.png;*.tiff;*.tif\0",
+        51 + 31);
+    EXPECT_EQ(filter, expected);
+    EXPECT_EQ(filter.c_str()[filter.size()], L'\0');  // the list ends with two NULs
 }
 
 TEST(SplitFileDialogResult, ReadsEveryNameOfALongSelection) {
