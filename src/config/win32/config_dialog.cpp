@@ -20,6 +20,7 @@
 #include "config/win32/open_file_result.h"
 #include "config/win32/picture_list.h"
 #include "config/win32/preview_dialog.h"
+#include "config/win32/single_dialog.h"
 #include "platform/win32/wide_string.h"
 
 namespace config::win32 {
@@ -40,8 +41,12 @@ std::wstring Text(uint32_t number) {
 
 class ConfigDialog final : public ConfigControls {
   public:
-    ConfigDialog(SettingsStore& store, std::string settingsPath, const PreviewRendering& preview)
-        : commands_(*this, store), settingsPath_(std::move(settingsPath)), preview_(preview) {}
+    ConfigDialog(SettingsStore& store, std::string settingsPath, const PreviewRendering& preview,
+                 const DialogClaim& claim)
+        : commands_(*this, store),
+          settingsPath_(std::move(settingsPath)),
+          preview_(preview),
+          claim_(claim) {}
 
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -117,6 +122,7 @@ class ConfigDialog final : public ConfigControls {
     ConfigCommands commands_;
     const std::string settingsPath_;
     const PreviewRendering& preview_;
+    const DialogClaim& claim_;  // this file's only dialog
     HWND dialog_ = nullptr;
     HWND list_ = nullptr;
     std::deque<Message> messages_;
@@ -362,7 +368,14 @@ INT_PTR ConfigDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR CALLBACK ConfigDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        return reinterpret_cast<ConfigDialog*>(lParam)->Initialise(window);
+        auto* dialog = reinterpret_cast<ConfigDialog*>(lParam);
+        dialog->claim_.Mark(window);
+        return dialog->Initialise(window);
+    }
+    if (message == WM_NCDESTROY) {
+        if (auto* dialog = reinterpret_cast<ConfigDialog*>(GetWindowLongPtrW(window, DWLP_USER))) {
+            dialog->claim_.Unmark(window);
+        }
     }
     auto* self = reinterpret_cast<ConfigDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     return self != nullptr ? self->Handle(message, wParam, lParam) : FALSE;
@@ -378,7 +391,12 @@ bool RunConfigDialog(platform::NativeWindow owner, SettingsStore& store,
     if (ownerWindow != nullptr && !IsWindow(ownerWindow)) {
         ownerWindow = nullptr;
     }
-    ConfigDialog dialog(store, settingsPath, preview);
+    const DialogClaim claim(settingsPath);
+    if (!claim.Owned()) {
+        claim.BringOwnerToFront();
+        return false;  // the file's open dialog stays the one that writes it
+    }
+    ConfigDialog dialog(store, settingsPath, preview, claim);
     const INT_PTR result =
         DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CONFIG_DIALOG), ownerWindow,
                         ConfigDialog::Proc, reinterpret_cast<LPARAM>(&dialog));

@@ -147,6 +147,35 @@ class ConfigDialogTest(unittest.TestCase):
 
     # -- the tests -----------------------------------------------------------------------
 
+    def test_a_second_start_for_the_same_file_brings_the_open_dialog_forward(self):
+        first = self.open_dialog()
+        # Another window takes the front, as the user's next program would.
+        handle_file = os.path.join(self.tmp.name, "parent")
+        parent = self.xd.wine([PARENT, handle_file])
+        self.assertTrue(self.xd.wait_for(lambda: read(handle_file).strip(), timeout=START))
+        for args in (["/c"], ["/c:%s" % read(handle_file).strip()], []):
+            with self.subTest(args=args):
+                second = self.xd.wine([self.app] + args)
+                self.assertEqual(wait_exit(second, START), 0)
+                self.assertEqual(self.helper("count"), "1 active")
+        # Another copy's settings file is another file: its dialog opens beside this one.
+        other = product_copy(os.path.join(self.tmp.name, "other"), PRODUCT_DIR)
+        third = self.xd.wine([other, "/c"])
+        self.assertTrue(self.xd.wait_for(
+            lambda: (self.helper("count") or "").startswith("2"), timeout=START),
+            self.helper("count"))
+        # Cancel ends each: the dialog on top first, then the other.
+        running = [first, third]
+        while running:
+            self.click(CANCEL)
+            self.assertTrue(self.xd.wait_for(
+                lambda: any(p.poll() is not None for p in running), timeout=ENDS))
+            ended = [p for p in running if p.poll() is not None]
+            for proc in ended:
+                self.assertEqual(proc.returncode, 0)
+                running.remove(proc)
+        open(handle_file + ".quit", "w").close()
+        self.assertEqual(wait_exit(parent, ENDS), 0)
     def test_escape_and_the_close_box_leave_the_file_byte_for_byte(self):
         for way in ("escape", "close box"):
             with self.subTest(way=way):

@@ -12,6 +12,7 @@
 #include "config/win32/label_column.h"
 #include "config/win32/open_file_result.h"
 #include "config/win32/preview_dialog.h"
+#include "config/win32/single_dialog.h"
 
 namespace {
 
@@ -47,6 +48,21 @@ TEST(SplitFileDialogResult, OnePathOrAFolderAndItsNames) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SplitFileDialogResult(WithNuls(c.answer)), c.paths) << c.answer;
+    }
+}
+
+// One claim per file, whatever spelling names it; another file has its own.
+TEST(DialogClaimName, OneNamePerFile) {
+    using config::win32::DialogClaimName;
+    const std::wstring name = DialogClaimName("C:\\Saver\\Blobs.scr.settings");
+    EXPECT_EQ(name.find(L'\\'), std::wstring::npos);  // a kernel object's name holds none
+    for (const char* same : {"c:\\saver\\BLOBS.SCR.SETTINGS", "C:/Saver/Blobs.scr.settings",
+                             "C:\\Saver\\sub\\..\\Blobs.scr.settings"}) {
+        EXPECT_EQ(DialogClaimName(same), name) << same;
+    }
+    for (const char* other : {"C:\\Saver\\Blobs.scr.settings2", "D:\\Saver\\Blobs.scr.settings",
+                              "C:\\Сохранение\\Blobs.scr.settings"}) {
+        EXPECT_NE(DialogClaimName(other), name) << other;
     }
 }
 
