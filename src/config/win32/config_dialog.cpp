@@ -32,6 +32,8 @@ using platform::win32::Widen;
 // Shows the next waiting message box; posted so that a message never opens inside a command
 // or before the dialog is on screen.
 constexpr UINT kShowMessage = WM_APP + 1;
+// The program's icon group (res/win32/blobs.rc).
+constexpr WORD kProgramIcon = 2001;
 // The open-file dialog's answer buffer, in wide characters.
 constexpr DWORD kFileBufferSize = 65536;
 
@@ -191,6 +193,19 @@ void ConfigDialog::ShowNextMessage() {
 BOOL ConfigDialog::Initialise(HWND dialog) {
     dialog_ = dialog;
     list_ = GetDlgItem(dialog, IDC_PICTURE_LIST);
+    // The program's icon on the title bar and the taskbar, in the two sizes Windows shows
+    // (shared icons: the system keeps them for the process's life).
+    const struct {
+        WPARAM which;
+        int width, height;
+    } icons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& icon : icons) {
+        if (HANDLE image = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon),
+                                      IMAGE_ICON, GetSystemMetrics(icon.width),
+                                      GetSystemMetrics(icon.height), LR_SHARED)) {
+            SendMessageW(dialog, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(image));
+        }
+    }
     const struct {
         int id;
         uint32_t text;

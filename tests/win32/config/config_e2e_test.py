@@ -176,6 +176,16 @@ class ConfigDialogTest(unittest.TestCase):
                 running.remove(proc)
         open(handle_file + ".quit", "w").close()
         self.assertEqual(wait_exit(parent, ENDS), 0)
+    def test_the_dialog_has_the_programs_icon(self):
+        # Its title bar and its taskbar button show it, not a generic one.
+        # (Wine hands the icons the dialog is given to X as _NET_WM_ICON.)
+        proc = self.open_dialog()
+        icons = self.xd.run_tool(["xprop", "-id", str(self.dialog_window()), "_NET_WM_ICON"],
+                                 check=False)
+        self.assertEqual(len(re.findall(r"Icon \(\d+ x \d+\)", icons)), 2, icons[:200])
+        self.click(CANCEL)
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+
     def test_escape_and_the_close_box_leave_the_file_byte_for_byte(self):
         for way in ("escape", "close box"):
             with self.subTest(way=way):
