@@ -1,5 +1,5 @@
 // The archive reader's structure part over the project's own zip structure reader and zlib
-// alone, for builds without minizip (the Windows build). Same behaviour as the minizip part.
+// alone, on both platforms.
 
 #include <cstdio>
 

@@ -372,6 +372,41 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     EXPECT_LT(p.r, 10);
 }
 
+// A list that names the same pictures over and over (a hostile settings file of a hundred
+// thousand lines) keeps every place, but each picture is decoded once and shares one texture.
+TEST_F(PictureBackground, APictureNamedManyTimesIsDecodedOnce) {
+    const std::string red = WriteSolid(Path("red.png"), {255, 0, 0, 255});
+    const std::string blue = WriteSolid(Path("blue.png"), {0, 0, 255, 255});
+    const std::string missing = Path("missing.png");
+    UserTextures& set = UserTextures::Instance();
+    ::testing::internal::CaptureStderr();
+    constexpr int kRounds = 20000;
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_TRUE(set.AddTexture(red));
+        EXPECT_FALSE(set.AddTexture(missing));
+        EXPECT_TRUE(set.AddTexture(blue));
+    }
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        messages.size(),
+        kRounds * std::string("Failed to load texture. UserTextures::AddTexture ()\n").size());
+    ASSERT_EQ(set.GetCount(), 2 * kRounds);
+    EXPECT_NE(set.GetTexture(0), set.GetTexture(1));
+    for (int i = 2; i < set.GetCount(); ++i) {
+        ASSERT_EQ(set.GetTexture(i), set.GetTexture(i % 2)) << i;
+    }
+    // The shared textures draw as their own: the fade from red to blue, and on to red.
+    PictureFade() = PictureFadeState{2 * kRounds - 2, 2 * kRounds - 1, 0.9f};
+    Rgba p = Pixel(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(p.b, 150);
+    EXPECT_LT(p.r, 60);
+    // Emptied and filled again, the set makes its textures anew (the device checks at its
+    // teardown that every one was released).
+    set.RemoveAll();
+    EXPECT_TRUE(set.AddTexture(red));
+    EXPECT_EQ(set.GetCount(), 1);
+}
+
 TEST_F(PictureBackground, LargePicturesAreDecodedAtMostAtTheClientSize) {
     UserTextures& set = UserTextures::Instance();
     ASSERT_TRUE(set.AddTexture(WritePicture(Path("wide.png"), 2000, 500, [](int x, int) {
