@@ -70,10 +70,8 @@ const uint8_t* ZipReader::ReadEntry(std::string_view name, uint32_t& size) {
         return nullptr;
     // Names are C strings in the archive; one with a NUL inside names no entry.
     EntryFacts facts;
-    if (name.find('\0') != std::string_view::npos || !LocateEntry(name, facts)) {
-        LogRefusedEntry(name, "not in the archive");
-        return nullptr;
-    }
+    if (name.find('\0') != std::string_view::npos || !LocateEntry(name, facts))
+        return nullptr;  // the caller says what is missing
     // Every kind of entry has a size it can sensibly have; a larger one is refused before a
     // byte of it is inflated.
     const uint64_t maxBytes = resources::MaxEntryBytes(name);

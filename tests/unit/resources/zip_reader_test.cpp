@@ -247,6 +247,24 @@ TEST(ZipReaderOpen, FailedOpenFailsEveryReadAndMayBeRetried) {
     EXPECT_EQ(Read(reader, "Resource/a"), Bytes("a"));
 }
 
+// An archive that opens but holds nothing (Info-ZIP's empty archive is its end record alone)
+// says so in the log, naming the file.
+TEST(ZipReaderOpen, EmptyArchiveSaysSoInTheLog) {
+    fixture::TempDir dir;
+    const auto path = dir.path() / "empty.zip";
+    std::vector<uint8_t> end = Bytes("PK\5\6");
+    end.resize(22, 0);
+    fixture::WriteFile(path, end);
+    ZipReader reader;
+    EXPECT_TRUE(reader.Open(path.string(), kPassword));
+    bool ok = true;
+    Read(reader, "Resource/logo.png", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(ScratchLog::Text().find("ZipReader::Open() - the archive " + path.string() +
+                                      " holds no entries"),
+              std::string::npos);
+}
+
 // Archives that are not zip archives, or whose entries are damaged or lie about their sizes.
 TEST(ZipReaderBadInput, DamagedArchivesFailWithoutHoldingABuffer) {
     fixture::TempDir dir;
