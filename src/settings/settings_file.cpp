@@ -134,18 +134,32 @@ bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
 
 namespace {
 
+// The reason given for a settings file name that leads to a device, FIFO, socket or folder.
+class SettingsFileCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "settings file"; }
+    std::string message(int) const override { return "Not a regular file"; }
+};
+
+std::error_code NotARegularFile() {
+    static const SettingsFileCategory category;
+    return std::error_code(1, category);
+}
+
 SettingsFileRead ReadWholeSettingsFile(SettingsStore& store, const std::string& path,
                                        std::error_code& error) {
     SettingsTextReader reader(store);
-    // The whole file is read first, through a non-blocking open: a FIFO or device under the
-    // settings file's name counts as a missing file.
+    // The whole file is read first, through a non-blocking open: a FIFO, device or folder
+    // under the settings file's name is never read, and never replaced either (OK would write
+    // into the device the name leads to).
     std::string text;
     errno = 0;
     switch (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &text)) {
         case platform::FileReadResult::Ok:
             break;
         case platform::FileReadResult::NotRegular:
-            return SettingsFileRead::Missing;
+            error = NotARegularFile();
+            return SettingsFileRead::NotRead;
         case platform::FileReadResult::TooLarge:
             error = std::make_error_code(std::errc::file_too_large);
             return SettingsFileRead::NotRead;

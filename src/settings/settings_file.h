@@ -29,9 +29,10 @@ bool ReadSettingsFile(SettingsStore& store, const std::string& path);
 // How a read of the settings file went, for a caller that may replace the file afterwards.
 enum class SettingsFileRead {
     Read,     // read whole
-    Missing,  // nothing there to keep: no such file (or a dangling link), or not a regular file
-    NotRead,  // a regular file that could not be read whole (too large, not permitted, a read
-              // error, no memory): replacing it would lose what it holds
+    Missing,  // nothing there to keep: no such file (or a dangling link)
+    NotRead,  // a file that could not be read whole (too large, not permitted, a read error,
+              // no memory, or not a regular file: a device, FIFO, socket or folder, perhaps
+              // through a link): replacing it would lose what it holds or write into a device
 };
 
 // ReadSettingsFile, telling the three outcomes apart; `error` says why for NotRead.
