@@ -68,6 +68,14 @@ bool UserTextures::AddTexture(const std::string& path) {
                           "decode for %ux%u: %s",
                           own.Width, own.Height, width, height, path.c_str());
             WorkSpace::Logger::Instance().WriteError(message);
+        } else if (!loaded) {
+            // Missing, unreadable or damaged (a picture cut short): left out, and named, once
+            // for each path however often the list names it.
+            const std::string message =
+                "UserTextures::AddTexture() - skipped a picture that could not be read or "
+                "decoded: " +
+                path;
+            WorkSpace::Logger::Instance().WriteError(message.c_str());
         }
     }
     if (loaded) {

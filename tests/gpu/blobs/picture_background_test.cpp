@@ -16,6 +16,7 @@
 #include "gfx/gfx.h"
 #include "headless_device.h"
 #include "support/portable_test.h"
+#include "support/scratch_log.h"
 #include "support/test_pictures.h"
 
 namespace {
@@ -349,6 +350,15 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
         expected += "Failed to load texture. UserTextures::AddTexture ()\n";
     }
     EXPECT_EQ(messages, expected);
+    // Each picture left out is named in the log.
+    const std::string log = test_support::ScratchLog::Text();
+    for (const std::string& left : {Path("missing.png"), notAPicture, dir_}) {
+        EXPECT_NE(log.find("UserTextures::AddTexture() - skipped a picture that could not be read "
+                           "or decoded: " +
+                           left + "\r\n"),
+                  std::string::npos)
+            << left;
+    }
     ASSERT_EQ(set.GetCount(), runningAsRoot ? 3 : 2);
     EXPECT_EQ(set.GetTexture(set.GetCount()), nullptr);
     EXPECT_EQ(set.GetTexture(-1), nullptr);
