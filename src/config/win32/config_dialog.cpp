@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/config_texts.h"
+#include "config/win32/banner_image.h"
 #include "config/win32/dialog_ids.h"
 #include "config/win32/drop_list.h"
 #include "config/win32/label_column.h"
@@ -125,6 +126,7 @@ class ConfigDialog final : public ConfigControls {
     const std::string settingsPath_;
     const PreviewRendering& preview_;
     const DialogClaim& claim_;  // this file's only dialog
+    BannerImage banner_;
     HWND dialog_ = nullptr;
     HWND list_ = nullptr;
     std::deque<Message> messages_;
@@ -231,6 +233,7 @@ BOOL ConfigDialog::Initialise(HWND dialog) {
                             reinterpret_cast<LPARAM>(Text(texts::kFirstScheme + i).c_str()));
     }
     SetWindowTextW(dialog, Text(texts::kTitle).c_str());
+    banner_.Show(GetDlgItem(dialog, IDC_BANNER));
     FitSettingsLabels();
     DragAcceptFiles(dialog, TRUE);
     PictureListCommands listCommands;

@@ -36,6 +36,7 @@ LANGUAGE_KEY = r"HKLM\SOFTWARE\Qoravex\ScreenSaver\Vuvuvoz"
 # Controls of template 101.
 LIST, SPEED, SIZE, SHOW_IMAGES, SCHEME = 1001, 1002, 1003, 1004, 3232
 ADD, REMOVE, REMOVE_ALL, PREVIEW, OK, CANCEL = 3, 4, 5, 1007, 1, 2
+BANNER = 1011
 
 SETTINGS = (b"#Picture Info _ begin\r\nC:\\pictures\\one.jpg\r\nC:\\pictures\\two.png\r\n"
             b"#Picture Info _ end\r\nBlobsSpeed 40\r\nBlobsSize 70\r\nShowImages 1\r\n"
@@ -405,6 +406,38 @@ class ConfigDialogTest(unittest.TestCase):
                     self.screenshot("win32_config_empty_list.png")
                 self.keys("Escape")
                 self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_the_banner_fills_its_control_sharply_at_every_scale(self):
+        # The banner is drawn for its control's size in pixels at the dialog's DPI: its sky
+        # reaches both ends of the control (a 96-DPI bitmap in a 144-DPI control would leave
+        # bands of the dialog's grey at either side). A screenshot of each is kept.
+        def sky(rgb, w, x, y):
+            i = (y * w + x) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            return b > 20 and b >= r and b >= g and max(r, g, b) < 150
+        try:
+            for dpi in (96, 144, 192):
+                self.assertEqual(self.xd.wine_run([
+                    "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                    "REG_DWORD", "/d", str(dpi), "/f"]), 0)
+                for language, name in ((0, "english"), (1, "russian"), (6, "japanese")):
+                    with self.subTest(dpi=dpi, language=name):
+                        self.xd.wine_run(["reg", "add", LANGUAGE_KEY, "/v", "CurLang", "/t",
+                                          "REG_DWORD", "/d", str(language), "/f"])
+                        proc = self.open_dialog()
+                        left, top, right, bottom = self.rect(BANNER)
+                        if dpi > 96:
+                            self.assertGreater(bottom - top, 37 * dpi // 96 - 4)
+                        w, _, rgb = self.screenshot("win32_config_%s_%d_dpi.png" % (name, dpi))
+                        y = top + max(1, (bottom - top) // 20)
+                        for x in (left + 1, right - 2):
+                            self.assertTrue(sky(rgb, w, x, y), "no banner at x %d (%d..%d)"
+                                            % (x, left, right))
+                        self.keys("Escape")
+                        self.assertEqual(wait_exit(proc, ENDS), 0)
+        finally:
+            self.xd.wine_run(["reg", "delete", r"HKCU\Control Panel\Desktop", "/v",
+                              "LogPixels", "/f"])
 
 
 if __name__ == "__main__":
