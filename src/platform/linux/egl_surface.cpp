@@ -1,8 +1,9 @@
 // The Linux side of the graphics layer's surface seam (gfx/window_surface.h): OpenGL 3.3 core
 // contexts through EGL; frames shown through the X window's EGL surface (a hardware driver,
 // swap interval 1) or read back and put into the window through MIT-SHM on the ticks of the
-// monitor's RandR refresh rate (a software renderer); headless contexts on EGL's surfaceless
-// platform with no window at all.
+// monitor's RandR refresh rate (a software renderer); the Wayland host's scene drawn off
+// screen and copied into every output's shared-memory buffers on the compositor's frame
+// callbacks; headless contexts on EGL's surfaceless platform with no window at all.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,6 +20,7 @@
 #include "gfx/window_surface.h"
 #include "platform/linux/refresh_rate.h"
 #include "platform/linux/shm_present.h"
+#include "platform/linux/wayland/wayland_scene.h"
 #include "platform/linux/x11_util.h"
 
 namespace gfx {
@@ -169,6 +171,11 @@ class EglSurface final : public WindowSurface {
           presenter_(presenter),
           monitorRefreshRate_(monitorRefreshRate) {}
 
+    // The Wayland scene: frames go to its outputs.
+    void ShowOnScene(std::unique_ptr<platform::wayland::FramePresenter> scene) {
+        scene_ = std::move(scene);
+    }
+
     ~EglSurface() override {
         if (eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -195,6 +202,23 @@ class EglSurface final : public WindowSurface {
     }
 
     bool Present(unsigned frameFramebuffer, unsigned width, unsigned height) override {
+        if (scene_) {
+            // Each output reads its own part of the frame straight into its buffer.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+            const bool shown = scene_->Present(
+                [](void*, const platform::wayland::ScenePart& part) {
+                    glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
+                    glReadPixels(part.source.left, part.source.top,
+                                 part.source.right - part.source.left,
+                                 part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE,
+                                 part.pixels);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                },
+                nullptr);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            return shown;
+        }
         if (presenter_) {
             // Row 0 of the back buffer is the top, as in the shared image.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
@@ -220,6 +244,14 @@ class EglSurface final : public WindowSurface {
     SurfaceInfo Info() const override {
         SurfaceInfo info;
         info.windowFramebuffer = surface_ != EGL_NO_SURFACE;
+        if (scene_) {
+            // Paced by the compositor's frame callbacks.
+            info.offScreen = false;
+            info.path = PresentationPath::SharedMemory;
+            info.paced = true;
+            info.refreshRate = monitorRefreshRate_;
+            return info;
+        }
         info.offScreen = presenter_ == nullptr && surface_ == EGL_NO_SURFACE;
         info.path = presenter_ ? PresentationPath::SharedMemory : PresentationPath::WindowSurface;
         info.paced = schedule_.has_value();
@@ -241,6 +273,7 @@ class EglSurface final : public WindowSurface {
     ShmPresenter* presenter_;    // owned; set when frames go through shared memory
     double monitorRefreshRate_;  // RandR's rate of the window's monitor; 0: unknown
     std::optional<PresentSchedule> schedule_;
+    std::unique_ptr<platform::wayland::FramePresenter> scene_;
 };
 
 // The EGL surface of an X window. The window may belong to another client that destroys it at
@@ -292,6 +325,9 @@ class EglConnection final : public DisplayConnection {
     EglConnection& operator=(const EglConnection&) = delete;
 
     bool ScreenSize(unsigned* width, unsigned* height) override {
+        if (platform::wayland::SceneSize(width, height)) {
+            return true;  // the Wayland host's full screen: all its outputs
+        }
         if (xdisplay_ == nullptr) {
             return false;
         }
@@ -321,8 +357,20 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     ShmPresenter* presenter = nullptr;
     double monitorRefreshRate = 0.0;
     unsigned clientWidth = 0, clientHeight = 0;
+    std::unique_ptr<platform::wayland::FramePresenter> scene;
 
-    if (backend_ == Backend::X11) {
+    if (backend_ == Backend::X11 && platform::wayland::IsSceneWindow(window)) {
+        // Drawn off screen on the surfaceless display, shown on the Wayland outputs.
+        scene = platform::wayland::FramePresenter::Open();
+        if (egl == EGL_NO_DISPLAY || scene == nullptr ||
+            !platform::wayland::SceneSize(&clientWidth, &clientHeight)) {
+            return nullptr;
+        }
+        monitorRefreshRate = platform::wayland::SceneRefreshRate();
+    } else if (backend_ == Backend::X11) {
+        if (xdisplay_ == nullptr) {
+            return nullptr;  // no X display (the Wayland host runs): no X window either
+        }
         XWindowAttributes attributes{};
         bool ok;
         {
@@ -386,7 +434,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         delete presenter;
         return nullptr;
     };
-    if (presenter || backend_ == Backend::Headless) {
+    if (presenter || scene || backend_ == Backend::Headless) {
         if (!surfaceless_.noConfig) {
             const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
             EGLint count = 0;
@@ -408,6 +456,9 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     }
     auto surface =
         std::make_unique<EglSurface>(egl, context, windowSurface, presenter, monitorRefreshRate);
+    if (scene) {
+        surface->ShowOnScene(std::move(scene));
+    }
     if (!surface->MakeCurrent()) {
         return nullptr;  // the surface object frees the context, the window surface, the image
     }
@@ -416,7 +467,8 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     }
     // No retrace comes from a software renderer: Present keeps to the monitor's refresh.
     const GLubyte* renderer = glGetString(GL_RENDERER);
-    if (request.waitForRetrace && backend_ == Backend::X11 &&
+    if (request.waitForRetrace && backend_ == Backend::X11 && xdisplay_ != nullptr &&
+        !platform::wayland::IsSceneWindow(window) &&
         IsSoftwareRenderer(renderer ? reinterpret_cast<const char*>(renderer) : "")) {
         surface->Pace(monitorRefreshRate);
     }
@@ -429,7 +481,8 @@ std::unique_ptr<DisplayConnection> OpenDisplayConnection(Backend backend) {
     Display* xdisplay = nullptr;
     if (backend == Backend::X11) {
         xdisplay = XOpenDisplay(nullptr);
-        if (xdisplay == nullptr) {
+        // Under the Wayland host there may be no X display at all: its scene needs none.
+        if (xdisplay == nullptr && !platform::wayland::SceneOpen()) {
             return nullptr;
         }
     }
