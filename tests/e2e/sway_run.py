@@ -11,6 +11,7 @@ As a module (end-to-end tests import it; only the Python standard library is use
         proc = sd.start([saver, "/s"])              # subprocess.Popen under it
         sd.swaymsg("create_output")                 # a sway command, returns stdout
         sd.outputs()                                # get_outputs as a list of dicts
+        sd.xwayland_display()                       # ":N" of its XWayland (xwayland=True)
         sd.pointer.move(5, 0)                       # our virtual pointer (one per run)
         sd.pointer.button()
         sd.key("a")                                 # wtype -s 400 a
@@ -107,6 +108,20 @@ class SwayDisplay:
             return []
         return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
+    def as_server_user(self, command, folder):
+        """`command` run as sway's user (XWayland accepts no other), with `folder` (the
+        program's, where it writes) given to that user."""
+        if os.geteuid() != 0:
+            return command
+        import pwd
+        user = pwd.getpwnam("nobody")
+        path = folder
+        while path not in ("/", ""):
+            os.chmod(path, os.stat(path).st_mode | 0o111)  # traversable
+            path = os.path.dirname(path)
+        os.chown(folder, user.pw_uid, user.pw_gid)
+        return self._as_user() + command
+
     def start_server(self):
         self.folder = tempfile.mkdtemp(prefix="blobs-sway-")
         os.chmod(self.folder, 0o755)  # traversable by sway's user
@@ -152,6 +167,12 @@ class SwayDisplay:
                 raise RuntimeError("sway did not start: " + self.log())
             time.sleep(0.02)
         self.env["WAYLAND_DISPLAY"] = sorted(sockets)[0]
+        # The headless backend starts with one output; the others are added, and take their
+        # modes and positions from the configuration as they appear.
+        for _ in self.output_sizes[1:]:
+            self.swaymsg("create_output")
+        if not self.wait_for(lambda: len(self.outputs()) == len(self.output_sizes), 20):
+            raise RuntimeError("sway did not make the outputs")
         self.pointer = VirtualPointer(self.env)
 
     def _ready(self):
@@ -177,6 +198,20 @@ class SwayDisplay:
         return subprocess.run(["swaymsg"] + list(args), env=self.env, check=True,
                               stdout=subprocess.PIPE, text=True).stdout
 
+    def xwayland_display(self):
+        """The X display of sway's XWayland (with xwayland=True): sway's own DISPLAY, as the
+        programs it starts see it."""
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        target = os.path.join(runtime, "display")
+        self.swaymsg("exec", "echo $DISPLAY > %s" % target)
+        def written():
+            if not os.path.exists(target):
+                return ""
+            with open(target) as f:
+                return f.read().strip()
+        self.wait_for(written, 20)
+        return written()
+
     def outputs(self):
         return json.loads(self.swaymsg("-t", "get_outputs", "--raw"))
 
@@ -185,9 +220,11 @@ class SwayDisplay:
         binds the new keyboard sees the press."""
         subprocess.run(["wtype", "-s", "400", name], env=self.env, check=True)
 
-    def capture(self, output):
-        """The pixels of one output (at its full pixel size) as 8-bit RGB rows."""
-        data = subprocess.run(["grim", "-t", "ppm", "-o", output, "-"], env=self.env,
+    def capture(self, output=None):
+        """The pixels of one output (at its full pixel size), or of the whole layout at once,
+        as 8-bit RGB rows."""
+        where = ["-o", output] if output else []
+        data = subprocess.run(["grim", "-t", "ppm"] + where + ["-"], env=self.env,
                               check=True, stdout=subprocess.PIPE).stdout
         # Binary PPM: "P6\n<w> <h>\n<max>\n" then the pixels.
         fields = []
@@ -207,7 +244,7 @@ class SwayDisplay:
         width, height = int(fields[1]), int(fields[2])
         return width, height, data[pos:pos + width * height * 3]
 
-    def screenshot(self, path, output):
+    def screenshot(self, path, output=None):
         width, height, rgb = self.capture(output)
         write_png(path, width, height, rgb)
         return path

@@ -6,14 +6,18 @@ compositor offers no layer-shell.
 With BLOBS_SCREENSHOT_DIR set, the screenshots are kept there (wayland_<case>.png)."""
 
 import os
-import shutil
+import resource
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 from sway_run import SwayDisplay
 from xvfb_run import product_copy, wait_exit, write_png
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hwcheck"))
+from error_screen_test import FIXTURES, RESOURCES, read_png, region  # noqa: E402
 
 # Waits that a loaded machine needs; the saver itself is far quicker.
 APPEARS = 20
@@ -116,11 +120,9 @@ class WaylandCase(unittest.TestCase):
             return ""
         return proc.stderr.read().decode(errors="replace")
 
-    def saver_surfaces(self):
-        """The layer surfaces of the saver, from sway's tree: not shown there; so the
-        outputs' layer-shell namespaces are read from get_outputs instead is not possible
-        either. The screenshots tell whether an output is covered."""
-        raise NotImplementedError
+    def log_of_saver(self):
+        with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
+            return f.read().decode("ascii", errors="replace")
 
 
 class WaylandTest(WaylandCase):
@@ -134,8 +136,7 @@ class WaylandTest(WaylandCase):
         # Drawn on the Wayland host, not through XWayland (disabled here).
         self.sd.key("Escape")
         self.assertEqual(wait_exit(proc, APPEARS), 0)
-        with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
-            log = f.read().decode("ascii", errors="replace")
+        log = self.log_of_saver()
         self.assertIn("Window rect: [0,0-1280,720]", log)
         self.assertIn("Presentation: shared memory, paced 60.00 Hz", log)
 
@@ -195,23 +196,30 @@ class WaylandTest(WaylandCase):
         self.sd.key("Escape")
         self.assertEqual(wait_exit(proc, APPEARS), 0)
 
-    def test_error_screen_through_the_registry_file(self):
-        # A display adapter named in the registry file that the check refuses.
-        with open(os.path.join(self.empty, "registry"), "w") as f:
-            f.write(REFUSING_REGISTRY)
-        proc = self.start_saver()
+    def test_error_screen_in_the_language_of_the_registry_file(self):
+        # An adapter the check refuses; the registry file names the language (6: Japanese).
+        registry = os.path.join(self.empty, "registry")
+        with open(registry, "w") as f:
+            f.write("[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n")
+            f.write('"CurLang"=dword:%08x\n' % 6)
+        env = dict(self.sd.env, BLOBS_SYSFS_ROOT=os.path.join(FIXTURES, "adapters/radeon-9600-series"),
+                   BLOBS_PCI_IDS=os.path.join(FIXTURES, "pci.ids"), BLOBS_REGISTRY_FILE=registry)
+        proc = self.start_saver(env=env)
+        width, height, _, rows = read_png(os.path.join(RESOURCES, "JapanErrorFone.png"))
+        # Centred on the 1280 x 720 output, unscaled.
+        x, y = (1280 - width) // 2, (720 - height) // 2
 
-        def error_screen():
+        def shown():
             self.assertIsNone(proc.poll(), "the saver ended: %s" % self.stderr_of(proc))
             picture = self.capture()
-            # The error picture fills the middle; the logo sits in the lower left.
-            middle = picture.lit_share(400, 200, 880, 520)
-            return middle > 0.3 and not self.has_blobs_and_logo(picture)
+            return region((picture.width, picture.height, picture.rgb), x, y, width,
+                          height) == rows
 
-        self.assertTrue(self.sd.wait_for(error_screen, APPEARS), "no error screen")
+        self.assertTrue(self.sd.wait_for(shown, APPEARS), "no Japanese error screen")
         self.keep("error_screen", self.capture())
         self.sd.key("Escape")
         self.assertEqual(wait_exit(proc, APPEARS), 0)
+        self.assertIn("hardware check rejected the adapter", self.log_of_saver())
 
     def test_swayidle_starts_it_and_a_key_ends_it(self):
         marker = os.path.join(self.tmp.name, "ended")
@@ -233,24 +241,23 @@ class TwoOutputsTest(WaylandCase):
 
     def test_both_outputs_covered_by_one_continuous_scene(self):
         proc = self.start_saver()
-        left = self.wait_for_animation(proc, "HEADLESS-1")
-        self.keep("two_outputs_left", left)
 
-        def right_lit():
-            right = self.capture("HEADLESS-2")
-            return right.lit_share(0, 0, right.width, right.height) > 0.01
+        def both_lit():
+            self.assertIsNone(proc.poll(), "the saver ended: %s" % self.stderr_of(proc))
+            layout = Picture(*self.sd.capture())  # both outputs side by side, at one moment
+            return (layout.lit_share(0, 0, 1280, 720) > 0.01 and
+                    layout.lit_share(1280, 0, 2304, 768) > 0.01), layout
 
-        self.assertTrue(self.sd.wait_for(right_lit, APPEARS), "the second output shows nothing")
-        right = self.capture("HEADLESS-2")
-        self.keep("two_outputs_right", right)
-        self.assertEqual((right.width, right.height), (1024, 768))
-        # One scene over both: the logo only on the left output (the scene's lower left
-        # corner is the left output's, 48 pixels above the scene's bottom edge)...
-        lw, lh = LOGO
-        self.assertLess(right.lit_share(5, 768 - 5 - lh, 5 + lw, 763, step=2), 0.2)
-        with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
-            log = f.read().decode("ascii", errors="replace")
-        self.assertIn("Window rect: [0,0-2304,768]", log)
+        found = self.sd.wait_for(lambda: both_lit()[0], APPEARS)
+        self.assertTrue(found, "an output shows no blobs")
+        layout = both_lit()[1]
+        self.keep("two_outputs", layout)
+        self.assertEqual((layout.width, layout.height), (2304, 768))
+        # One scene over both (their bounding box, as on X11): across the seam, neighbouring
+        # columns of the two outputs agree.
+        agree = sum(lit(layout.at(1279, y)) == lit(layout.at(1280, y)) for y in range(720))
+        self.assertGreater(agree, 700, "the scene breaks at the seam")
+        self.assertIn("Window rect: [0,0-2304,768]", self.log_of_saver())
         self.sd.key("Escape")
         self.assertEqual(wait_exit(proc, APPEARS), 0)
 
@@ -265,8 +272,7 @@ class ScaleTwoTest(WaylandCase):
         picture = self.wait_for_animation(proc)
         self.keep("scale_2", picture)
         self.assertEqual((picture.width, picture.height), (1280, 720))
-        with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
-            log = f.read().decode("ascii", errors="replace")
+        log = self.log_of_saver()
         self.assertIn("Window rect: [0,0-1280,720]", log)
         # Sharp edges: an upscale doubles every pixel; at full size some neighbours differ.
         differs = sum(1 for y in range(0, 720, 2) for x in range(0, 1280, 2)
@@ -278,13 +284,21 @@ class ScaleTwoTest(WaylandCase):
 
 class LockScreenTest(WaylandCase):
     def test_started_under_swaylock_it_ends_without_drawing(self):
-        # A keyboard exists (a locker holds it); wtype's lives while it waits.
-        keyboard = self.sd.start(["wtype", "-s", "30000", "x"])
+        # A keyboard for the locker to hold: wtype's lives while it waits to type.
+        keyboard = self.sd.start(["wtype", "-s", "60000", "x"])
+        self.sd.wait_for(lambda: False, 0.5)
         lock = self.sd.start(["swaylock", "-c", "000000"])
-        time.sleep(0.5)  # swaylock takes the outputs and the keyboard
+        self.assertTrue(self.sd.wait_for(lambda: self.capture().lit_share(0, 0, 1280, 720) == 0.0
+                                         and lock.poll() is None, APPEARS))
         proc = self.start_saver()
-        self.assertEqual(wait_exit(proc, APPEARS), 0)
-        usage = os.wait4  # noqa: F841 - the CPU time of a process that ended is in its rusage
+        # It sees that the keyboard is the locker's and ends; the locker's screen stays.
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(proc.returncode, 0, self.stderr_of(proc))
+        self.assertEqual(self.capture().lit_share(0, 0, 1280, 720), 0.0, "the saver drew")
+        print("CPU under swaylock: %.3f s user+system" % (usage.ru_utime + usage.ru_stime),
+              file=sys.stderr)
+        self.assertIsNone(lock.poll(), "the locker ended")
         lock.kill()
         keyboard.kill()
 
@@ -292,11 +306,24 @@ class LockScreenTest(WaylandCase):
 class NoLayerShellTest(WaylandCase):
     XWAYLAND = True
 
-    def test_without_layer_shell_it_runs_on_x11(self):
-        pass
+    def test_without_layer_shell_it_runs_on_x11_through_xwayland(self):
+        # The Wayland host is not offered: a compositor without layer-shell (GNOME) gets the
+        # X11 host. WAYLAND_DISPLAY names a socket with no compositor behind it here, and
+        # DISPLAY the sway's XWayland.
+        display = self.sd.xwayland_display()
+        env = dict(self.sd.env, WAYLAND_DISPLAY="no-such-compositor", DISPLAY=display)
+        command = self.sd.as_server_user([self.saver, "/s"], self.folder)
+        proc = self.sd.start(command, env=env)
+        picture = self.wait_for_animation(proc)
+        self.keep("xwayland", picture)
+        self.assertIn("Window rect: [0,0-1280,720]", self.log_of_saver())
+        proc.terminate()
+        self.assertEqual(wait_exit(proc, APPEARS), -15)
+        # Asked for Wayland where there is none: exit code 1 and a line saying why.
+        forced = self.sd.start(command + ["--wayland"], env=env)
+        self.assertEqual(wait_exit(forced, APPEARS), 1)
+        self.assertIn("layer-shell", self.stderr_of(forced))
 
-
-REFUSING_REGISTRY = ""
 
 if __name__ == "__main__":
     unittest.main()

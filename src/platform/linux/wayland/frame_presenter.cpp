@@ -222,10 +222,10 @@ struct FramePresenter::State {
     // connection broke.
     bool Wait() {
         wl_display* d = scene->display;
-        while (wl_display_prepare_read_queue(d, scene->presentQueue) != 0) {
-            if (wl_display_dispatch_queue_pending(d, scene->presentQueue) < 0) {
-                return false;
-            }
+        // Events another thread read meanwhile are handled first; they may be what the
+        // caller waits for, so it looks again before anything blocks.
+        if (wl_display_prepare_read_queue(d, scene->presentQueue) != 0) {
+            return wl_display_dispatch_queue_pending(d, scene->presentQueue) >= 0;
         }
         wl_display_flush(d);
         pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {scene->wakeFd, POLLIN, 0}};
