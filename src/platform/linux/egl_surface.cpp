@@ -247,13 +247,13 @@ class EglSurface final : public WindowSurface {
         if (scene_) {
             // Paced by the compositor's frame callbacks.
             info.offScreen = false;
-            info.path = PresentationPath::SharedMemory;
+            info.path = PresentationPath::OffScreenCopy;
             info.paced = true;
             info.refreshRate = monitorRefreshRate_;
             return info;
         }
         info.offScreen = presenter_ == nullptr && surface_ == EGL_NO_SURFACE;
-        info.path = presenter_ ? PresentationPath::SharedMemory : PresentationPath::WindowSurface;
+        info.path = presenter_ ? PresentationPath::OffScreenCopy : PresentationPath::WindowSurface;
         info.paced = schedule_.has_value();
         info.refreshRate = schedule_ ? schedule_->RefreshRate() : monitorRefreshRate_;
         return info;
@@ -359,7 +359,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     unsigned clientWidth = 0, clientHeight = 0;
     std::unique_ptr<platform::wayland::FramePresenter> scene;
 
-    if (backend_ == Backend::X11 && platform::wayland::IsSceneWindow(window)) {
+    if (backend_ == Backend::NativeWindows && platform::wayland::IsSceneWindow(window)) {
         // Drawn off screen on the surfaceless display, shown on the Wayland outputs.
         scene = platform::wayland::FramePresenter::Open();
         if (egl == EGL_NO_DISPLAY || scene == nullptr ||
@@ -367,7 +367,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
             return nullptr;
         }
         monitorRefreshRate = platform::wayland::SceneRefreshRate();
-    } else if (backend_ == Backend::X11) {
+    } else if (backend_ == Backend::NativeWindows) {
         if (xdisplay_ == nullptr) {
             return nullptr;  // no X display (the Wayland host runs): no X window either
         }
@@ -387,9 +387,9 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         const unsigned h = request.backBufferHeight ? request.backBufferHeight : clientHeight;
         // A software renderer draws off screen and shows the frame through shared memory; a
         // hardware one draws into the window's own surface.
-        if (!GetCapLimits().noSharedMemoryPresent && surfaceless_.display != EGL_NO_DISPLAY &&
+        if (!GetCapLimits().noOffScreenCopy && surfaceless_.display != EGL_NO_DISPLAY &&
             ChoosePresentationPath(SurfacelessRenderer(
-                surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::SharedMemory) {
+                surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::OffScreenCopy) {
             bool windowGone = false;
             presenter = ShmPresenter::Create(window, w, h, &windowGone);
             if (windowGone) {
@@ -467,7 +467,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     }
     // No retrace comes from a software renderer: Present keeps to the monitor's refresh.
     const GLubyte* renderer = glGetString(GL_RENDERER);
-    if (request.waitForRetrace && backend_ == Backend::X11 && xdisplay_ != nullptr &&
+    if (request.waitForRetrace && backend_ == Backend::NativeWindows && xdisplay_ != nullptr &&
         !platform::wayland::IsSceneWindow(window) &&
         IsSoftwareRenderer(renderer ? reinterpret_cast<const char*>(renderer) : "")) {
         surface->Pace(monitorRefreshRate);
@@ -479,7 +479,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
 
 std::unique_ptr<DisplayConnection> OpenDisplayConnection(Backend backend) {
     Display* xdisplay = nullptr;
-    if (backend == Backend::X11) {
+    if (backend == Backend::NativeWindows) {
         xdisplay = XOpenDisplay(nullptr);
         // Under the Wayland host there may be no X display at all: its scene needs none.
         if (xdisplay == nullptr && !platform::wayland::SceneOpen()) {
