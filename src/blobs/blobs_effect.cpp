@@ -364,6 +364,7 @@ void BlobsEffect::ReleaseEffect() {
     gfx::SafeRelease(shadeDepth);
     gfx::SafeRelease(TexShade);
     coverRects = {};
+    coverCount = 0;
     coverVertices = {};
     std::fill(std::begin(coverDraws), std::end(coverDraws), CoverDraw{0, 0});
 }

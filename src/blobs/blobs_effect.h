@@ -114,6 +114,9 @@ class BlobsEffect {
 
     // Ready to draw: built and holding its camera.
     bool CanDraw() const { return ready && camera != nullptr; }
+    // Where RenderBlobs lights the frame: the rectangles of the light cover (none when it
+    // cannot draw). False when the lighting may draw anywhere (shading at half resolution).
+    bool LitRects(const CoverRect** rects, size_t* count) const;
 
     bool ready = false;
     gfx::Device* device = nullptr;  // not owned
@@ -165,6 +168,7 @@ class BlobsEffect {
         size_t first, count;  // rectangles
     };
     std::vector<CoverRect> coverRects;
+    size_t coverCount = 0;  // rectangles of coverRects in use
     std::vector<BlobVertex> coverVertices;
     CoverDraw coverDraws[kBlobCount] = {};
     bool lightWholeFrame = false;
