@@ -3,7 +3,6 @@
 // turning), across the start-up's blanked frames, with and without the picture background and,
 // on X windows, after exposes that paint the window over in red.
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "blobs/user_textures.h"
 #include "scene_fixture.h"
 #include "support/portable_test.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -41,21 +41,14 @@ std::vector<std::pair<float, float>> Places(int frame) {
     return places;
 }
 
-std::string WriteSolid(const std::string& path, guchar r, guchar g, guchar b) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 8, 8);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            guchar* p = pixels + y * stride + x * 4;
-            p[0] = static_cast<guchar>(r + 9 * x);
-            p[1] = g;
-            p[2] = static_cast<guchar>(b + 9 * y);
-            p[3] = 255;
-        }
-    }
-    EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
+// An 8 x 8 picture with a gradient, so that its place and its filtering show.
+std::string WriteGradient(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
+    const test_support::Picture picture =
+        test_support::MakePicture(8, 8, [&](unsigned x, unsigned y) {
+            return test_support::Rgba8{static_cast<uint8_t>(r + 9 * x), g,
+                                       static_cast<uint8_t>(b + 9 * y), 255};
+        });
+    EXPECT_TRUE(test_support::WriteBytes(path, test_support::EncodePng(picture)));
     return path;
 }
 
@@ -107,8 +100,8 @@ class PartialPresent : public ::testing::TestWithParam<Case> {
             if (dir_.empty()) {
                 dir_ = test_support::MakeTempFolder("partial_present_").string();
             }
-            ASSERT_TRUE(pictures.AddTexture(WriteSolid(dir_ + "/a.png", 200, 40, 10)));
-            ASSERT_TRUE(pictures.AddTexture(WriteSolid(dir_ + "/b.png", 10, 90, 160)));
+            ASSERT_TRUE(pictures.AddTexture(WriteGradient(dir_ + "/a.png", 200, 40, 10)));
+            ASSERT_TRUE(pictures.AddTexture(WriteGradient(dir_ + "/b.png", 10, 90, 160)));
             scene.view.showUserPictures = 1;
         }
         // Well into a cross-fade, so its levels change during the frames.
