@@ -99,7 +99,7 @@ bool g_wholeFrames = false;  // --whole-frames
 Result Run(bool headless, int width, int height, int frames, int scheme, float blobScale, long seed,
            bool paced) {
     Result result;
-    gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
+    gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::NativeWindows);
     XWindow xwindow;
     platform::NativeWindow window = 0;
     if (headless) {
