@@ -120,10 +120,9 @@ void BlobsEffect::UpdateLightCover() {
     }
 }
 
-bool BlobsEffect::LitRects(const CoverRect** rects, size_t* count) const {
+size_t BlobsEffect::LitRects(const CoverRect** rects) const {
     *rects = coverRects.data();
-    *count = CanDraw() ? coverCount : 0;
-    return !(CanDraw() && shadeAtHalfResolution);
+    return CanDraw() ? coverCount : 0;
 }
 
 void BlobsEffect::RenderBlobs() {

@@ -104,9 +104,9 @@ class BlobsEffect {
 
     // Ready to draw: built and holding its camera.
     bool CanDraw() const { return ready && camera != nullptr; }
-    // Where RenderBlobs lights the frame: the rectangles of the light cover (none when it
-    // cannot draw). False when the lighting may draw anywhere (shading at half resolution).
-    bool LitRects(const CoverRect** rects, size_t* count) const;
+    // Where RenderBlobs lights the frame: the rectangles of the light cover, and how many
+    // (none when it cannot draw).
+    size_t LitRects(const CoverRect** rects) const;
 
     bool ready = false;
     gfx::Device* device = nullptr;  // not owned

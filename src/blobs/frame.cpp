@@ -35,7 +35,7 @@ FrameDamage::Plan PlanFrame(const SceneView& view, bool measuring, bool opaqueBa
     FrameDamage::Content content;
     content.width = view.clientRect.right;
     content.height = view.clientRect.bottom;
-    content.allLit = !view.effect->LitRects(&content.lit, &content.litCount);
+    content.litCount = view.effect->LitRects(&content.lit);
     content.overlays[0] = LogoRect(view);
     if (view.fps != nullptr) {
         content.overlays[1] = FpsOverlay::Bounds();

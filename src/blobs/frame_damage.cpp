@@ -77,18 +77,14 @@ const FrameDamage::Plan& FrameDamage::Next(const Content& c) {
     }
 
     std::fill(current_.begin(), current_.end(), uint8_t{0});
-    if (c.allLit) {
-        std::fill(current_.begin(), current_.end(), uint8_t{1});
-    } else {
-        for (size_t i = 0; i < c.litCount; ++i) {
-            const CoverRect& r = c.lit[i];
-            Mark(current_, r.x0, r.y0, r.x1, r.y1);
-        }
+    for (size_t i = 0; i < c.litCount; ++i) {
+        const CoverRect& r = c.lit[i];
+        Mark(current_, r.x0, r.y0, r.x1, r.y1);
     }
     rects_.clear();
     plan_ = Plan{};
     plan_.clearColor = !c.opaqueBackground;
-    if (c.opaqueBackground && !c.allLit) {
+    if (c.opaqueBackground) {
         // Only the lighting needs a cleared depth buffer, and only where it draws.
         plan_.depthWhole = false;
         plan_.depth.count = Runs(current_, rects_);

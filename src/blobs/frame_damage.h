@@ -23,10 +23,9 @@ class FrameDamage {
     // What a frame draws.
     struct Content {
         int32_t width = 0, height = 0;
-        // Where the lighting draws; `allLit` when it may draw anywhere.
+        // Where the lighting draws.
         const CoverRect* lit = nullptr;
         size_t litCount = 0;
-        bool allLit = false;
         // The logo's and the frame-rate text's rectangles (empty ones add nothing).
         gfx::Rect overlays[2];
         bool measuring = false;

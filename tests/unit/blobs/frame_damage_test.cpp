@@ -95,15 +95,14 @@ TEST(FrameDamage, WholeFrames) {
     struct Case {
         const char* name;
         bool measuring[3];
-        bool allLit;
         bool reset;
         bool whole[3];
     };
     const Case cases[] = {
-        {"steady", {false, false, false}, false, false, {true, false, false}},
-        {"blanking begins", {false, true, true}, false, false, {true, true, false}},
-        {"blanking ends", {true, true, false}, false, false, {true, false, true}},
-        {"reset (new device)", {false, false, false}, false, true, {true, false, true}},
+        {"steady", {false, false, false}, false, {true, false, false}},
+        {"blanking begins", {false, true, true}, false, {true, true, false}},
+        {"blanking ends", {true, true, false}, false, {true, false, true}},
+        {"reset (new device)", {false, false, false}, true, {true, false, true}},
     };
     for (const Case& k : cases) {
         FrameDamage damage;
@@ -116,13 +115,6 @@ TEST(FrameDamage, WholeFrames) {
             EXPECT_EQ(damage.Next(c).whole, k.whole[f]) << k.name << " frame " << f;
         }
     }
-    // Lighting that may draw anywhere: the partial region is the whole frame.
-    FrameDamage damage;
-    FrameDamage::Content c = Frame({});
-    c.allLit = true;
-    damage.Next(c);
-    const FrameDamage::Plan& plan = damage.Next(c);
-    EXPECT_EQ(Area(Paint(plan.dirty)), static_cast<long>(kWidth) * kHeight);
 }
 
 TEST(FrameDamage, OpaqueBackgroundSkipsTheColourClearAndClearsDepthOnlyWhereLit) {
