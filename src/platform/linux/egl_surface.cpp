@@ -10,6 +10,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -201,33 +202,33 @@ class EglSurface final : public WindowSurface {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
-    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height) override {
+    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height,
+                 const DirtyRegion* dirty) override {
         if (scene_) {
-            // Each output reads its own part of the frame straight into its buffer.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
-            glReadBuffer(GL_COLOR_ATTACHMENT0);
-            const bool shown = scene_->Present(
-                [](void*, const platform::wayland::ScenePart& part) {
-                    glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
-                    glReadPixels(part.source.left, part.source.top,
-                                 part.source.right - part.source.left,
-                                 part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE,
-                                 part.pixels);
-                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-                },
-                nullptr);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            return shown;
+            return PresentOnScene(frameFramebuffer, width, height, dirty);
         }
         if (presenter_) {
-            // Row 0 of the back buffer is the top, as in the shared image.
+            // Row 0 of the back buffer is the top, as in the shared image. The image keeps the
+            // last frame, so only what changed is read into it and put.
+            const Rect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+            const Rect* rects = dirty ? dirty->rects : &whole;
+            const uint32_t count = dirty ? dirty->count : 1;
             glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
             glReadBuffer(GL_COLOR_ATTACHMENT0);
-            glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-                         GL_UNSIGNED_BYTE, presenter_->Pixels());
+            glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(width));
+            auto* pixels = static_cast<uint8_t*>(presenter_->Pixels());
+            for (uint32_t i = 0; i < count; ++i) {
+                const Rect r = ClipRect(rects[i], whole.right, whole.bottom);
+                if (r.right > r.left && r.bottom > r.top) {
+                    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                                 GL_UNSIGNED_BYTE,
+                                 pixels + (static_cast<size_t>(r.top) * width + r.left) * 4);
+                }
+            }
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             WaitForTick();
-            return presenter_->Show();
+            return presenter_->Show(rects, count);
         }
         if (surface_ == EGL_NO_SURFACE) {
             // Off screen: the frame is complete when every draw has finished.
@@ -260,6 +261,41 @@ class EglSurface final : public WindowSurface {
     }
 
   private:
+    // Each output reads its whole part of the frame straight into a buffer of its own (its
+    // buffers alternate, so a part of the frame that did not change is read again); the
+    // compositor repaints only the bounding box of what changed.
+    bool PresentOnScene(unsigned frameFramebuffer, unsigned width, unsigned height,
+                        const DirtyRegion* dirty) {
+        platform::wayland::SceneRect damage{0, 0, static_cast<int>(width),
+                                            static_cast<int>(height)};
+        if (dirty != nullptr) {
+            damage = {static_cast<int>(width), static_cast<int>(height), 0, 0};
+            for (uint32_t i = 0; i < dirty->count; ++i) {
+                const Rect r = ClipRect(dirty->rects[i], static_cast<int32_t>(width),
+                                        static_cast<int32_t>(height));
+                if (r.right > r.left && r.bottom > r.top) {
+                    damage.left = std::min<int>(damage.left, r.left);
+                    damage.top = std::min<int>(damage.top, r.top);
+                    damage.right = std::max<int>(damage.right, r.right);
+                    damage.bottom = std::max<int>(damage.bottom, r.bottom);
+                }
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        const bool shown = scene_->Present(
+            [](void*, const platform::wayland::ScenePart& part) {
+                glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
+                glReadPixels(
+                    part.source.left, part.source.top, part.source.right - part.source.left,
+                    part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE, part.pixels);
+                glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            },
+            nullptr, &damage);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return shown;
+    }
+
     // Sleeps until the tick on which the frame is to be shown.
     void WaitForTick() {
         if (schedule_) {

@@ -347,12 +347,15 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
             const int right = std::min(damage->right, o->source.right);
             const int bottom = std::min(damage->bottom, o->source.bottom);
             if (right <= left || bottom <= top) {
-                continue;  // nothing of this output changed
+                // Nothing of this output changed: a one-pixel damage still commits, so that
+                // the compositor's frame callback keeps the pace.
+                dw = dh = 1;
+            } else {
+                dx = (left - o->source.left) / o->step;
+                dy = (top - o->source.top) / o->step;
+                dw = (right - left + o->step - 1) / o->step;
+                dh = (bottom - top + o->step - 1) / o->step;
             }
-            dx = (left - o->source.left) / o->step;
-            dy = (top - o->source.top) / o->step;
-            dw = (right - left + o->step - 1) / o->step;
-            dh = (bottom - top + o->step - 1) / o->step;
         }
         wl_surface_set_buffer_scale(surface, o->scale);
         wl_surface_attach(surface, slot.buffer, 0, 0);
