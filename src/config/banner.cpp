@@ -51,7 +51,7 @@ bool DrawBlobs(canvas::Surface& surface, float scale) {
 }
 
 // "Qoravex" in bold white, then "Blobs Screen Saver" in light blue, centred vertically.
-bool DrawTitle(canvas::Surface& surface, float scale) {
+bool DrawTitle(canvas::Surface& surface, float scale, float wide) {
     const canvas::Font bold(kTitleFamily, kTitlePoints * scale, canvas::FontStyle::Bold);
     const canvas::Font regular(kTitleFamily, kTitlePoints * scale);
     canvas::StringFormat format;
@@ -62,7 +62,7 @@ bool DrawTitle(canvas::Surface& surface, float scale) {
         return false;
     }
     const float left = kTitleLeft * scale;
-    const float free = kBannerWidth * scale - left;
+    const float free = wide - left;
     const float tall = kBannerHeight * scale;
     return surface.DrawString(name, bold, {left, 0, free, tall}, format, Solid(kTitle)) ==
                canvas::Result::Ok &&
@@ -72,35 +72,29 @@ bool DrawTitle(canvas::Surface& surface, float scale) {
 
 }  // namespace
 
-BannerSize BannerPixels(float scale) {
-    if (!(scale > 0) || scale > 16) {
-        scale = 1;  // no screen has such a scale: the art at its own size
-    }
-    return {static_cast<int>(kBannerWidth * scale + 0.5f),
-            static_cast<int>(kBannerHeight * scale + 0.5f)};
-}
-
-bool DrawBanner(canvas::Surface& surface, float scale) {
-    const BannerSize size = BannerPixels(scale);
-    scale = static_cast<float>(size.height) / kBannerHeight;
-    const canvas::RectF whole{0, 0, static_cast<float>(size.width),
-                              static_cast<float>(size.height)};
+bool DrawBanner(canvas::Surface& surface, int width, int height) {
+    const float scale = static_cast<float>(height) / kBannerHeight;
+    const canvas::RectF whole{0, 0, static_cast<float>(width), static_cast<float>(height)};
     const canvas::Brush sky = canvas::Brush::LinearGradient(
         whole, kSkyTop, kSkyBottom, canvas::LinearGradientMode::ForwardDiagonal);
     const bool background = surface.FillRectangle(sky, whole) == canvas::Result::Ok;
     const bool blobs = DrawBlobs(surface, scale);
-    const bool title = DrawTitle(surface, scale);
+    const bool title = DrawTitle(surface, scale, static_cast<float>(width));
     return background && blobs && title && surface.Flush() == canvas::Result::Ok;
 }
 
-canvas::Bitmap CreateBannerBitmap(float scale) {
-    const BannerSize size = BannerPixels(scale);
-    canvas::Bitmap bitmap = canvas::Bitmap::Create(size.width, size.height);
+canvas::Bitmap CreateBannerBitmap(int width, int height) {
+    constexpr int kMostScale = 16;
+    if (width <= 0 || height <= 0 || width > kBannerWidth * kMostScale ||
+        height > kBannerHeight * kMostScale) {
+        return canvas::Bitmap();
+    }
+    canvas::Bitmap bitmap = canvas::Bitmap::Create(width, height);
     if (!bitmap.IsOk()) {
         return bitmap;
     }
     canvas::Surface surface = canvas::Surface::ForBitmap(bitmap);
-    if (!DrawBanner(surface, scale)) {
+    if (!DrawBanner(surface, width, height)) {
         return canvas::Bitmap();
     }
     return bitmap;

@@ -8,21 +8,15 @@ namespace config {
 inline constexpr int kBannerWidth = 421;
 inline constexpr int kBannerHeight = 37;
 
-// Draws the banner on `surface` at 0,0, BannerPixels(scale) in size: a deep blue sky, five lit
-// blobs in the colours of the four schemes, and the product's name. `scale` is 1 for a
-// 96-dot-per-inch screen (kBannerWidth x kBannerHeight pixels), 1.5 at 144, 2 at 192: the art
-// is drawn at that size, sharp, not stretched. The art is part of the program, not of the
-// resource archive. False when a step failed.
-bool DrawBanner(canvas::Surface& surface, float scale = 1);
+// Draws the banner on `surface` at 0,0, width x height pixels: a deep blue sky, five lit blobs
+// in the colours of the four schemes, and the product's name. The art is drawn for that size,
+// sharp, not stretched: the blobs and the name at the scale height / kBannerHeight (1 for a
+// 96-dot-per-inch screen, 1.5 at 144, 2 at 192), the sky over the whole width. The art is part
+// of the program, not of the resource archive. False when a step failed.
+bool DrawBanner(canvas::Surface& surface, int width = kBannerWidth, int height = kBannerHeight);
 
-// The banner's size in whole pixels at `scale`.
-struct BannerSize {
-    int width, height;
-};
-BannerSize BannerPixels(float scale);
-
-// The banner in a new bitmap of BannerPixels(scale), opaque; a failed bitmap when it could not
-// be drawn.
-canvas::Bitmap CreateBannerBitmap(float scale = 1);
+// The banner in a new bitmap of width x height pixels, opaque; a failed bitmap when it could
+// not be drawn or the size is not a sensible one (up to 16 times the art's own).
+canvas::Bitmap CreateBannerBitmap(int width = kBannerWidth, int height = kBannerHeight);
 
 }  // namespace config

@@ -1,19 +1,10 @@
 #include "config/win32/banner_image.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "config/banner.h"
 
 namespace config::win32 {
-
-float BannerScaleFor(int width, int height) {
-    if (width <= 0 || height <= 0) {
-        return 1;
-    }
-    return std::min(static_cast<float>(width) / kBannerWidth,
-                    static_cast<float>(height) / kBannerHeight);
-}
 
 namespace {
 
@@ -63,7 +54,7 @@ void BannerImage::Show(HWND control) {
     if (control == nullptr || !GetClientRect(control, &area)) {
         return;
     }
-    const canvas::Bitmap picture = CreateBannerBitmap(BannerScaleFor(area.right, area.bottom));
+    const canvas::Bitmap picture = CreateBannerBitmap(area.right, area.bottom);
     if (!picture.IsOk()) {
         return;
     }

@@ -23,8 +23,4 @@ class BannerImage {
     HBITMAP bitmap_ = nullptr;  // ours: the control does not delete a bitmap it is given
 };
 
-// The scale the banner is drawn at for a control of width x height pixels: the largest at
-// which the whole banner fits.
-float BannerScaleFor(int width, int height);
-
 }  // namespace config::win32

@@ -1,37 +1,21 @@
-// The dialog's banner drawn at a screen's scale: its size in whole pixels, and the art at that
-// size (not the 96-dot-per-inch art stretched).
+// The dialog's banner drawn for the size of its control: the art at that size, not the
+// 96-dot-per-inch art stretched; sizes no screen has are refused.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <string>
 #include <utility>
 
 #include "config/banner.h"
 
 namespace {
 
-TEST(Banner, PixelsAtEachScale) {
-    const struct {
-        float scale;
-        int width, height;
-    } cases[] = {
-        {1, 421, 37},
-        {1.25f, 526, 46},
-        {1.5f, 632, 56},
-        {2, 842, 74},
-        // No screen has these: the art at its own size.
-        {0, 421, 37},
-        {-2, 421, 37},
-        {std::numeric_limits<float>::quiet_NaN(), 421, 37},
-        {100, 421, 37},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.scale);
-        const config::BannerSize size = config::BannerPixels(c.scale);
-        EXPECT_EQ(size.width, c.width);
-        EXPECT_EQ(size.height, c.height);
+TEST(Banner, SizesThatAreNoScreensAreRefused) {
+    for (const auto& [width, height] : {std::pair{0, 37}, std::pair{421, 0}, std::pair{-5, 37},
+                                        std::pair{421 * 17, 37}, std::pair{421, 37 * 17}}) {
+        EXPECT_FALSE(config::CreateBannerBitmap(width, height).IsOk()) << width << "x" << height;
     }
 }
 
@@ -40,24 +24,24 @@ bool IsSky(canvas::Argb colour) {
     return b > 20 && b >= r && b >= g && std::max({r, g, b}) < 150;
 }
 
-// The first blob sits at the same place of the art at every scale, sky all around the art's
-// edge; each scale is drawn for its own size.
+// Drawn for the size of its control at 96, 144 and 192 dots per inch (and the art's own size):
+// sky all around the edge, the first blob where the art puts it at that scale.
 TEST(Banner, DrawnForItsSize) {
-    for (float scale : {1.0f, 1.5f, 2.0f}) {
-        SCOPED_TRACE(scale);
-        const canvas::Bitmap banner = config::CreateBannerBitmap(scale);
+    for (const auto& [width, height] :
+         {std::pair{421, 37}, std::pair{423, 35}, std::pair{635, 49}, std::pair{846, 66}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const canvas::Bitmap banner = config::CreateBannerBitmap(width, height);
         ASSERT_TRUE(banner.IsOk());
-        const config::BannerSize size = config::BannerPixels(scale);
-        ASSERT_EQ(banner.Width(), static_cast<unsigned>(size.width));
-        ASSERT_EQ(banner.Height(), static_cast<unsigned>(size.height));
+        ASSERT_EQ(banner.Width(), static_cast<unsigned>(width));
+        ASSERT_EQ(banner.Height(), static_cast<unsigned>(height));
         canvas::Argb colour = 0;
-        for (const auto& [x, y] :
-             {std::pair{1, 1}, std::pair{size.width - 2, 1}, std::pair{1, size.height - 2},
-              std::pair{size.width - 2, size.height - 2}}) {
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{width - 2, 1},
+                                   std::pair{1, height - 2}, std::pair{width - 2, height - 2}}) {
             ASSERT_EQ(banner.GetPixel(x, y, &colour), canvas::Result::Ok);
             EXPECT_TRUE(IsSky(colour)) << x << "," << y << ": " << std::hex << colour;
         }
         // The first blob's centre (22, 20 in the 96-dot-per-inch art): orange, not sky.
+        const float scale = height / 37.0f;
         ASSERT_EQ(banner.GetPixel(static_cast<int>(std::lround(22 * scale)),
                                   static_cast<int>(std::lround(20 * scale)), &colour),
                   canvas::Result::Ok);

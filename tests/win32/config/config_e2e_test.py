@@ -417,6 +417,8 @@ class ConfigDialogTest(unittest.TestCase):
             return b > 20 and b >= r and b >= g and max(r, g, b) < 150
         try:
             for dpi in (96, 144, 192):
+                # Wine takes a new DPI with a new session of the prefix.
+                self.end_wine_session()
                 self.assertEqual(self.xd.wine_run([
                     "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                     "REG_DWORD", "/d", str(dpi), "/f"]), 0)
@@ -425,19 +427,30 @@ class ConfigDialogTest(unittest.TestCase):
                         self.xd.wine_run(["reg", "add", LANGUAGE_KEY, "/v", "CurLang", "/t",
                                           "REG_DWORD", "/d", str(language), "/f"])
                         proc = self.open_dialog()
-                        left, top, right, bottom = self.rect(BANNER)
-                        if dpi > 96:
-                            self.assertGreater(bottom - top, 37 * dpi // 96 - 4)
-                        w, _, rgb = self.screenshot("win32_config_%s_%d_dpi.png" % (name, dpi))
-                        y = top + max(1, (bottom - top) // 20)
-                        for x in (left + 1, right - 2):
-                            self.assertTrue(sky(rgb, w, x, y), "no banner at x %d (%d..%d)"
-                                            % (x, left, right))
-                        self.keys("Escape")
-                        self.assertEqual(wait_exit(proc, ENDS), 0)
+                        try:
+                            left, top, right, bottom = self.rect(BANNER)
+                            # The control grows with the DPI (35 pixels high at 96).
+                            self.assertGreaterEqual(bottom - top, 35 * dpi // 96 * 9 // 10)
+                            w, _, rgb = self.screenshot("win32_config_%s_%d_dpi.png"
+                                                        % (name, dpi))
+                            y = top + max(1, (bottom - top) // 20)
+                            for x in (left + 1, right - 2):
+                                self.assertTrue(sky(rgb, w, x, y), "no banner at x %d (%d..%d)"
+                                                % (x, left, right))
+                        finally:
+                            self.keys("Escape")
+                            self.assertEqual(wait_exit(proc, ENDS), 0)
         finally:
+            self.end_wine_session()
             self.xd.wine_run(["reg", "delete", r"HKCU\Control Panel\Desktop", "/v",
                               "LogPixels", "/f"])
+            self.end_wine_session()
+
+    def end_wine_session(self):
+        subprocess.run([os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "run", os.environ["BLOBS_WINE_DIR"],
+                        "wineserver", "-k"], timeout=START)
+        subprocess.run([os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "run", os.environ["BLOBS_WINE_DIR"],
+                        "wineserver", "-w"], timeout=START)
 
 
 if __name__ == "__main__":
