@@ -1,8 +1,6 @@
 #include "config/config_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,68 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "config_commands_fixture.h"
 #include "fake_controls.h"
 #include "settings/settings_file.h"
 #include "support/portable_test.h"
 
 namespace {
 
-using Paths = std::vector<std::string>;
-
-class TempDir {
-  public:
-    TempDir() { path_ = test_support::MakeTempFolder("blobs-config-"); }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string SettingsText(const Paths& pictures, const std::string& values) {
-    std::string text = "#Picture Info _ begin\r\n";
-    for (const std::string& p : pictures) {
-        text += p + "\r\n";
-    }
-    return text + "#Picture Info _ end\r\n" + values;
-}
-
-Paths Numbered(int count, const std::string& prefix = "/p/") {
-    Paths paths;
-    for (int i = 0; i < count; ++i) {
-        paths.push_back(prefix + std::to_string(i) + ".png");
-    }
-    return paths;
-}
-
-class ConfigCommandsTest : public ::testing::Test {
-  protected:
-    // Opens the dialog on a settings file with this text ("" for no file).
-    void Open(const std::string& text) {
-        if (!text.empty()) {
-            WriteBytes(path, text);
-        }
-        commands.Initialise(path);
-    }
-    void Choose(const Paths& paths) { controls.choices.push_back(config::FileChoice{paths}); }
-
-    TempDir dir;
-    std::string path = dir.File("Blobs.scr.settings");
-    FakeControls controls;
-    SettingsStore store;
-    config::ConfigCommands commands{controls, store};
-};
+using namespace config_test;
 
 TEST_F(ConfigCommandsTest, OpenShowsTheFileAndSlidersReportWhatTheyShow) {
     struct Case {
@@ -334,32 +278,6 @@ TEST_F(ConfigCommandsTest, FileWithMorePicturesKeepsTheUnlistedOnesThroughPrevie
     SettingsStore back;
     ASSERT_TRUE(ReadSettingsFile(back, path));
     EXPECT_EQ(back.Pictures.All(), kept);
-}
-
-TEST_F(ConfigCommandsTest, DropAddsRegularPictureFilesOnlyAndLeavesShowImages) {
-    Open("");
-    const Paths files = {dir.File("a.JPG"), dir.File("b.Tif"), dir.File("c.gif"),
-                         dir.File("e.jpeg"), dir.File("noext")};
-    for (const std::string& file : files) {
-        WriteBytes(file, "picture");
-    }
-    std::filesystem::create_directory(dir.File("folder.jpg"));
-    mkfifo(dir.File("pipe.png").c_str(), 0600);
-    std::filesystem::create_symlink(files[0], dir.File("link.png"));
-    Paths dropped = files;
-    dropped.insert(dropped.end(), {dir.File("folder.jpg"), dir.File("pipe.png"),
-                                   dir.File("missing.png"), dir.File("link.png")});
-    commands.DropFiles(dropped);
-    EXPECT_EQ(controls.items, (Paths{files[0], files[1], dir.File("link.png")}));
-    EXPECT_EQ(store.Pictures.All(), controls.items);
-    EXPECT_FALSE(controls.showImages);
-    controls.showImages = true;
-    commands.ShowImagesChanged();
-    commands.DropUriList("file://" + files[1] + "\r\nhttp://host" + files[1] + "\r\n");
-    EXPECT_EQ(controls.items.back(), files[1]);
-    EXPECT_EQ(controls.items.size(), 4u);
-    EXPECT_TRUE(controls.showImages);
-    EXPECT_TRUE(controls.notAdded.empty());
 }
 
 // A settings file that exists but cannot be read whole is never replaced: the user hears of

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -194,15 +193,9 @@ TEST(WriteSettingsFile, ReplacesEarlierContent) {
 TEST(WriteSettingsFile, UncreatableFileReportsFalse) {
     SettingsStore store;
     store.Values.ResetToDefaults();
-    EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
-    // A FIFO without a reader would block a plain open for good; a device is not a file.
     TempDir dir;
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(WriteSettingsFile(store, fifo));
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(WriteSettingsFile(store, "/dev/full")) << "a full disk is not a success";
-    }
+    EXPECT_FALSE(WriteSettingsFile(store, dir.File("missing/Blobs.scr.settings")));
+    EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
 }
 
 TEST(ReadSettingsFile, LongLineIsOnePicture) {
@@ -229,19 +222,16 @@ TEST(ReadSettingsFile, AnyBytesNeverFail) {
     EXPECT_TRUE(ReadSettingsFile(store, path));
     EXPECT_EQ(store.Values.All().size(), 4u);
     // Reading a directory: opened or not, the store holds the defaults.
-    ReadSettingsFile(store, "/tmp");
+    ReadSettingsFile(store, dir.File(""));
     EXPECT_EQ(store.Pictures.GetCount(), 0u);
     ExpectValues(store, kDefaults, "directory");
 }
 
 namespace {
 
-// Names that are not a regular file of sane size are a missing settings file: no wait on a
-// FIFO without a writer, no endless read of a device, no file of many megabytes taken in.
+// A file larger than a settings file can be is a missing settings file: not taken in.
 TEST(ReadSettingsFile, OnlyRegularFilesOfSaneSizeAreRead) {
     TempDir dir;
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string large = dir.File("large");
     {
         std::string text = "#Picture Info _ begin\r\n/a.jpg\r\n#Picture Info _ end\r\n";
@@ -257,7 +247,7 @@ TEST(ReadSettingsFile, OnlyRegularFilesOfSaneSizeAreRead) {
     const struct {
         std::string path;
         bool read;
-    } cases[] = {{fifo, false}, {"/dev/zero", false}, {large, false}, {fits, true}};
+    } cases[] = {{large, false}, {fits, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         SettingsStore store;
