@@ -71,7 +71,7 @@ class PictureBackground : public gfx_test::HeadlessDevice {
         UserTextures::Instance().GetBackground().SetFadeBlending(FadeBlending::Automatic);
         UserTextures::Instance().RemoveAll();
         UserTextures::Instance().SetDevice(nullptr);
-        std::filesystem::remove_all(dir_);
+        test_support::RemoveFolder(dir_);
         HeadlessDevice::TearDown();  // also checks that every texture was released
     }
 

@@ -22,7 +22,7 @@ using Paths = std::vector<std::string>;
 class TempDir {
   public:
     TempDir() { path_ = test_support::MakeTempFolder("blobs-config-"); }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~TempDir() { test_support::RemoveFolder(path_); }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
   private:

@@ -77,7 +77,9 @@ TEST_F(ConfigCommandsTest, FailedSaveTellsTheUserAndKeepsTheFile) {
     const std::string before = ReadBytes(path);
     controls.speed = 50;
     commands.SpeedChanged();
-    chmod(path.c_str(), 0444);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
     EXPECT_FALSE(commands.OkCommand(path));
     ASSERT_EQ(controls.errors.size(), 1u);
     EXPECT_EQ(controls.errors[0], path + ": " + std::strerror(EACCES));
@@ -121,7 +123,9 @@ TEST_F(ConfigCommandsTest, XScreenSaverEntryIsShownAndKeptInStep) {
     EXPECT_EQ(ReadBytes(xscreensaver),
               entry("--root --page-defaults --speed 30 --size 40 --scheme earth --no-images"));
 
-    chmod(xscreensaver.c_str(), 0444);
+    std::filesystem::permissions(xscreensaver, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
     controls.size = 41;
     commands.SizeChanged();
     EXPECT_FALSE(commands.OkCommand(path));

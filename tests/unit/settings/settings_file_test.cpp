@@ -162,14 +162,13 @@ TEST(WriteSettingsFile, ExactBytesAndRoundTrip) {
     store.Values.ResetToDefaults();
     store.Pictures.Add("/home/u/100%d %s %n.jpg");
     store.Pictures.Add("");
-    store.Pictures.Add("/home/u/\xff\xfe latin1 \xe9.png");  // not UTF-8: kept as bytes
     store.Pictures.Add("/home/u/Фото.jpg");
     store.Values.Set("BlobsSize", 250);
     store.Values.Set("SelectCubeMap", -1);
     ASSERT_TRUE(WriteSettingsFile(store, path));
     EXPECT_EQ(ReadBytes(path),
               "#Picture Info _ begin\r\n/home/u/100%d %s %n.jpg\r\n\r\n"
-              "/home/u/\xff\xfe latin1 \xe9.png\r\n/home/u/Фото.jpg\r\n#Picture Info _ end\r\n"
+              "/home/u/Фото.jpg\r\n#Picture Info _ end\r\n"
               "BlobsSpeed 60\r\nBlobsSize 250\r\nShowImages 0\r\nSelectCubeMap -1\r\n");
 
     SettingsStore back;
@@ -273,8 +272,8 @@ TEST(ReadSettingsText, NulEndsTheTextOfItsLine) {
 }  // namespace
 
 // The encoding rule: UTF-8 text is kept (a leading byte order mark dropped, so the begin
-// marker after it is still the marker); other bytes are legacy text, which on Linux are kept
-// as the bytes they are.
+// marker after it is still the marker); other bytes are legacy text, which each platform reads
+// its own way (Linux: linux/settings_legacy_bytes_test.cpp).
 TEST(SettingsTextAsUtf8, Utf8IsKeptAndAByteOrderMarkDropped) {
     const struct {
         const char* what;
@@ -288,11 +287,6 @@ TEST(SettingsTextAsUtf8, Utf8IsKeptAndAByteOrderMarkDropped) {
          "/Bilder/Gr\xC3\xBC\xC3\x9F"
          "e.jpg\n"},
         {"byte order mark", "\xEF\xBB\xBF#Picture Info _ begin\n", "#Picture Info _ begin\n"},
-        {"Latin-1 bytes stay bytes here",
-         "/Gr\xFC\xDF"
-         "e.jpg",
-         "/Gr\xFC\xDF"
-         "e.jpg"},
         {"empty", "", ""},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+// The GTK file chooser's answers: which names are pictures, and which folder to show instead.
+
 #include "config/picture_files.h"
 
 #include <gtest/gtest.h>
