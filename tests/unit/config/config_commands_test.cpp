@@ -13,6 +13,7 @@
 #include "fake_controls.h"
 #include "settings/settings_file.h"
 #include "support/portable_test.h"
+#include "support/scratch_log.h"
 
 namespace {
 
