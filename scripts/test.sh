@@ -22,9 +22,12 @@ build=build-test
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON
 cmake --build "$build"
-# Tests leave nothing behind in the build folder: after them it holds what the build made
-# (and CTest's own Testing folder), nothing more.
-build_files() { find "$1" -path "$1/Testing" -prune -o -print | LC_ALL=C sort; }
+# Tests leave nothing behind in the build folder: after them it holds what the build made,
+# CTest's own Testing folder and the case lists GoogleTest's discovery writes when a test
+# program first runs (<program>[1]_tests.cmake), nothing more.
+build_files() {
+  find "$1" -path "$1/Testing" -prune -o ! -name '*\[[0-9]*\]_tests.cmake' -print | LC_ALL=C sort
+}
 check_nothing_left() {
   local left
   left=$(build_files "$1" | LC_ALL=C comm -13 "$2" -)
