@@ -13,6 +13,8 @@ packages=(
   fonts-ipafont-gothic
   file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  # The fuzz targets (libFuzzer and the sanitizers' runtimes of clang) and the thread checks.
+  clang libclang-rt-14-dev
   # The Windows program: the 64-bit posix-thread cross compilers only (the mingw-w64
   # metapackage would pull the 32-bit ones too), zlib for them, GoogleTest's sources, and
   # 64-bit Wine with the fonts its GDI+ draws text with.
