@@ -194,16 +194,30 @@ class EglSurface final : public WindowSurface {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
-    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height) override {
+    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height,
+                 const DirtyRegion* dirty) override {
         if (presenter_) {
-            // Row 0 of the back buffer is the top, as in the shared image.
+            // Row 0 of the back buffer is the top, as in the shared image. The image keeps the
+            // last frame, so only what changed is read into it and put.
+            const Rect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+            const Rect* rects = dirty ? dirty->rects : &whole;
+            const uint32_t count = dirty ? dirty->count : 1;
             glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
             glReadBuffer(GL_COLOR_ATTACHMENT0);
-            glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-                         GL_UNSIGNED_BYTE, presenter_->Pixels());
+            glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(width));
+            auto* pixels = static_cast<uint8_t*>(presenter_->Pixels());
+            for (uint32_t i = 0; i < count; ++i) {
+                const Rect r = ClipRect(rects[i], whole.right, whole.bottom);
+                if (r.right > r.left && r.bottom > r.top) {
+                    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                                 GL_UNSIGNED_BYTE,
+                                 pixels + (static_cast<size_t>(r.top) * width + r.left) * 4);
+                }
+            }
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             WaitForTick();
-            return presenter_->Show();
+            return presenter_->Show(rects, count);
         }
         if (surface_ == EGL_NO_SURFACE) {
             // Off screen: the frame is complete when every draw has finished.
