@@ -27,7 +27,7 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
     const QuadRect whole{0.0f, 0.0f, 1.0f, 1.0f};
     const QuadRect client = ClientQuad(clientRect);
     if (key.count == 1) {
-        device->SetTexture(0, pictures.GetTexture(0));
+        device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(key.current)));
         DrawTintedQuad(device, whole, client, 0xFFFFFFFFu);
         return;
     }

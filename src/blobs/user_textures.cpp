@@ -15,6 +15,7 @@ UserTextures& UserTextures::Instance() {
 }
 
 void UserTextures::RemoveAll() {
+    stream_.Clear();
     ReleaseBackground();
     for (gfx::Texture*& texture : textures_) {
         gfx::SafeRelease(texture);
@@ -26,23 +27,15 @@ void UserTextures::RemoveAll() {
 bool UserTextures::AddTexture(const std::string& path) {
     gfx::Texture* texture = nullptr;
     bool loaded = false;
+    bool tooCostly = false;
+    gfx::ImageInfo own;
+    unsigned width = 0, height = 0;
     if (device_ != nullptr) {
-        gfx::ImageInfo own;
-        bool tooCostly = false;
-        const unsigned width = device_->GetBackBufferWidth();
-        const unsigned height = device_->GetBackBufferHeight();
+        width = device_->GetBackBufferWidth();
+        height = device_->GetBackBufferHeight();
         loaded = gfx::CreateTextureFromFileAtMost(device_, path, width, height, &own, &texture,
                                                   &tooCostly) &&
                  texture != nullptr;
-        if (tooCostly) {
-            // The user's picture is left out: say which, and why.
-            char message[WorkSpace::Logger::kMaxLine];
-            std::snprintf(message, sizeof message,
-                          "UserTextures::AddTexture() - skipped a picture of %ux%u, too costly to "
-                          "decode for %ux%u: %s",
-                          own.Width, own.Height, width, height, path.c_str());
-            WorkSpace::Logger::Instance().WriteError(message);
-        }
     }
     if (loaded) {
         try {
@@ -52,11 +45,38 @@ bool UserTextures::AddTexture(const std::string& path) {
             gfx::SafeRelease(texture);
         }
     }
-    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+    ReportFailedPicture(path, tooCostly, own.Width, own.Height, width, height);
     return false;
 }
 
+bool UserTextures::SetPictures(const std::vector<std::string>& paths) {
+    unsigned width = 0, height = 0;
+    if (device_ == nullptr ||
+        !gfx::PictureBoundsFor(device_, device_->GetBackBufferWidth(),
+                               device_->GetBackBufferHeight(), &width, &height)) {
+        return false;
+    }
+    return stream_.SetPictures(paths, width, height);
+}
+
+void ReportFailedPicture(const std::string& path, bool tooCostly, unsigned ownWidth,
+                         unsigned ownHeight, unsigned width, unsigned height) {
+    if (tooCostly) {
+        // The user's picture is left out: say which, and why.
+        char message[WorkSpace::Logger::kMaxLine];
+        std::snprintf(message, sizeof message,
+                      "UserTextures::AddTexture() - skipped a picture of %ux%u, too costly to "
+                      "decode for %ux%u: %s",
+                      ownWidth, ownHeight, width, height, path.c_str());
+        WorkSpace::Logger::Instance().WriteError(message);
+    }
+    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+}
+
 gfx::Texture* UserTextures::GetTexture(int32_t index) const {
+    if (stream_.Active()) {
+        return stream_.Texture(index);
+    }
     if (index < 0 || index >= GetCount()) {
         return nullptr;
     }
@@ -65,19 +85,22 @@ gfx::Texture* UserTextures::GetTexture(int32_t index) const {
 
 void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     UserTextures& pictures = UserTextures::Instance();
-    const int32_t count = pictures.GetCount();
-    if (count == 0) {
-        return;
-    }
     BackgroundKey key;
-    key.count = static_cast<uint32_t>(count);
-    if (count >= 2) {
-        PictureFadeState& state = PictureFade();
-        AdvancePictureFade(state, key.count);
-        key.current = state.currentPicture;
-        key.next = state.nextPicture;
-        key.outLevel = FadeOutLevel(state.fade);
-        key.inLevel = FadeInLevel(state.fade);
+    if (pictures.GetStream().Active()) {
+        key = pictures.GetStream().Step(device, PictureFade());
+    } else {
+        key.count = static_cast<uint32_t>(pictures.GetCount());
+        if (key.count >= 2) {
+            PictureFadeState& state = PictureFade();
+            AdvancePictureFade(state, key.count);
+            key.current = state.currentPicture;
+            key.next = state.nextPicture;
+            key.outLevel = FadeOutLevel(state.fade);
+            key.inLevel = FadeInLevel(state.fade);
+        }
+    }
+    if (key.count == 0) {
+        return;
     }
     if (!pictures.GetBackground().Draw(device, clientRect, pictures, key)) {
         DrawPictures(device, clientRect, pictures, key);  // no room for a copy: draw directly

@@ -9,6 +9,7 @@
 
 #include "blobs/picture_background.h"
 #include "blobs/picture_fade.h"
+#include "blobs/picture_stream.h"
 #include "gfx/device.h"
 #include "gfx/texture.h"
 #include "gfx/types.h"
@@ -19,7 +20,8 @@ class UserTextures {
     // whoever releases that device empties the set first (RemoveAll).
     static UserTextures& Instance();
 
-    // Releases every texture and empties the set.
+    // Stops the decoding of the listed pictures, then releases every texture and empties the
+    // set.
     void RemoveAll();
     // The device on which AddTexture makes textures (not owned).
     void SetDevice(gfx::Device* device) {
@@ -34,8 +36,17 @@ class UserTextures {
     // standard error, nothing is added and the result is false.
     bool AddTexture(const std::string& path);
 
+    // The pictures to show, decoded as they are needed (picture_stream.h) at no more than the
+    // recorded device's back-buffer size, instead of a texture made for each at once. False
+    // without a device or memory.
+    bool SetPictures(const std::vector<std::string>& paths);
+    PictureStream& GetStream() { return stream_; }
+
+    // The textures made by AddTexture.
     int32_t GetCount() const { return static_cast<int32_t>(textures_.size()); }
-    // The texture at index (no new reference), or null outside the set.
+    // The texture at index (no new reference), or null outside the set. With listed pictures
+    // (SetPictures) the index is the picture's place in the list, and null while it is not
+    // held.
     gfx::Texture* GetTexture(int32_t index) const;
 
     UserTextures(const UserTextures&) = delete;
@@ -53,8 +64,16 @@ class UserTextures {
     std::vector<gfx::Texture*> textures_;  // owned references
     gfx::Device* device_ = nullptr;
     KeptBackground background_;
+    PictureStream stream_;
 };
 
+// What a picture that could not be loaded leaves behind: the debugger's line, and for a
+// picture too costly to decode a log entry naming it (its own size, the size it was wanted
+// at).
+void ReportFailedPicture(const std::string& path, bool tooCostly, unsigned ownWidth,
+                         unsigned ownHeight, unsigned width, unsigned height);
+
 // Draws the pictures over the client area: nothing without pictures, one picture still and
-// opaque, two or more cross-fading in list order. Blending is off when it returns.
+// opaque, two or more cross-fading in list order. With listed pictures, also takes the frame's
+// step of their decoding. Blending is off when it returns.
 void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
