@@ -102,7 +102,14 @@ void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     if (key.count == 0) {
         return;
     }
-    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key)) {
+    // The levels due next, while both pictures of the pair are shown (the fade runs).
+    BackgroundKey upcoming = key;
+    unsigned framesUntil = 0;
+    if (key.count >= 2 && key.next != key.current) {
+        framesUntil =
+            FramesUntilNewLevels(PictureFade().fade, &upcoming.outLevel, &upcoming.inLevel);
+    }
+    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil)) {
         DrawPictures(device, clientRect, pictures, key);  // no room for a copy: draw directly
     }
 }

@@ -290,6 +290,32 @@ TEST_F(PictureBackground, ProcessorBlendGivesTheBytesOfTheDrawnQuads) {
     }
 }
 
+// Blended on the processor, each new level of a fade is worked out ahead, a share of it on each
+// frame before it is due: after the first frame no frame blends the whole background, until
+// the pair turns to a new picture.
+TEST_F(PictureBackground, NewLevelsOfAFadeAreWorkedOutAheadOverTheFramesBefore) {
+    const Rgba a{240, 40, 90, 255}, b{30, 160, 250, 255}, c{90, 200, 20, 255};
+    UserTextures& set = UserTextures::Instance();
+    for (const auto& [name, colour] : {std::pair{"a.png", a}, {"b.png", b}, {"c.png", c}}) {
+        ASSERT_TRUE(set.AddTexture(WriteSolid(Path(name), colour)));
+    }
+    set.GetBackground().SetFadeBlending(FadeBlending::Processor);
+    PictureFade() = PictureFadeState{0, 1, 0.1f};
+    DrawFrame();
+    const int64_t first = set.GetBackground().WholeRedraws();
+    for (int frame = 0; frame < 200; ++frame) {
+        const auto pixels = DrawFrame();
+        const std::array<double, 3> e = FadeColour(a, b, PictureFade().fade);
+        ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
+    }
+    EXPECT_EQ(set.GetBackground().WholeRedraws(), first) << "a level blended whole on its frame";
+    // The turn to the next pair draws the new picture's copy and blends once.
+    PictureFade().fade = 0.9995f;
+    DrawFrame();
+    EXPECT_EQ(PictureFade().currentPicture, 1u);
+    EXPECT_EQ(set.GetBackground().WholeRedraws(), first + 1);
+}
+
 // A new device (the preview opened again, at another size) starts from nothing: what was kept
 // went with the old device, and the cross-fade goes on where it was on the new one.
 TEST_F(PictureBackground, CrossFadeGoesOnOnANewDevice) {
