@@ -28,7 +28,6 @@ std::vector<uint8_t> Draw(bool reference, int width, int height, float scale, co
     EXPECT_TRUE(scene.CreateDevice(width, height));
     if (reference) {
         scene.effect.accumulationShrink = 1;
-        scene.effect.shading = Shading::EveryPixel;
     }
     EXPECT_TRUE(scene.Build(scheme, scale));
     scene.PlaceBlobs(places);

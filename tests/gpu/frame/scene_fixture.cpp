@@ -50,7 +50,7 @@ bool HeadlessScene::CreateDevice(int w, int h) {
     width = w;
     height = h;
     const TestWindows* x11 = X11TestWindows();
-    gfx::SetBackend(x11 ? gfx::Backend::X11 : gfx::Backend::Headless);
+    gfx::SetBackend(x11 ? gfx::Backend::NativeWindows : gfx::Backend::Headless);
     window = x11 ? x11->map(w, h) : gfx::CreateHeadlessWindow(w, h);
     direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     if (window == 0 || direct3d == nullptr) {
