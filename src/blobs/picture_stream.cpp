@@ -92,8 +92,7 @@ void PictureStream::TakeDecoded(gfx::Device* device) {
                       texture->GetSurfaceLevel(0, &surface);
     if (!made) {
         gfx::SafeRelease(texture);
-        Report(decoded);
-        failed_[static_cast<size_t>(decoded.index)] = 1;
+        Fail(decoded);
         return;
     }
     upload_.decoded = std::move(decoded);
@@ -113,8 +112,7 @@ void PictureStream::UploadBand(gfx::Device* device) {
     if (!device->WriteSurfaceRows(upload_.surface, upload_.rowsDone, rows,
                                   picture.pixels.data() + upload_.rowsDone * pitch,
                                   static_cast<unsigned>(pitch))) {
-        Report(upload_.decoded);
-        failed_[static_cast<size_t>(upload_.decoded.index)] = 1;
+        Fail(upload_.decoded);
         ReleaseUpload();
         return;
     }
@@ -134,10 +132,19 @@ void PictureStream::UploadBand(gfx::Device* device) {
     ReleaseUpload();
 }
 
-void PictureStream::Report(const DecodedUserPicture& failed) const {
+void PictureStream::Fail(const DecodedUserPicture& failed) {
+    const std::string& path = paths_[static_cast<size_t>(failed.index)];
     const draw2d::DecodedPicture& picture = failed.picture;
-    ReportFailedPicture(paths_[static_cast<size_t>(failed.index)], failed.tooCostly,
-                        picture.pictureWidth, picture.pictureHeight, maxWidth_, maxHeight_);
+    LogFailedPicture(path, failed.tooCostly, picture.pictureWidth, picture.pictureHeight, maxWidth_,
+                     maxHeight_);
+    SayPictureNotLoaded();
+    // Told once for each path, however often the list names it: every place of the same path
+    // is left out with it.
+    for (size_t place = 0; place < paths_.size(); ++place) {
+        if (paths_[place] == path) {
+            failed_[place] = 1;
+        }
+    }
 }
 
 void PictureStream::Want(const int32_t (&wanted)[3]) {

@@ -64,7 +64,8 @@ class PictureStream {
 
     void TakeDecoded(gfx::Device* device);
     void UploadBand(gfx::Device* device);
-    void Report(const DecodedUserPicture& failed) const;
+    // Leaves out the picture that failed (and every other place of its path), telling so.
+    void Fail(const DecodedUserPicture& failed);
     // The first picture after `index` in list order (wrapping) that has not failed: `index`
     // itself when it is the only one left, -1 when every picture has failed.
     int32_t Following(int32_t index) const;

@@ -7,6 +7,16 @@
 #include "gfx/unknown.h"
 #include "platform/logger.h"
 
+namespace {
+
+// A picture that is left out says so; false, for AddTexture to return.
+bool SayNotLoaded() {
+    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+    return false;
+}
+
+}  // namespace
+
 UserTextures& UserTextures::Instance() {
     // Never destroyed: the textures belong to a device that the shell releases explicitly,
     // after emptying this set.
@@ -22,9 +32,25 @@ void UserTextures::RemoveAll() {
     }
     textures_.clear();
     textures_.shrink_to_fit();
+    loaded_.clear();
+    failed_.clear();
 }
 
 bool UserTextures::AddTexture(const std::string& path) {
+    // A path named again shares the texture made for it (or fails as it did): a list that
+    // names one picture a hundred thousand times costs one decode and one texture.
+    if (const auto known = loaded_.find(path); known != loaded_.end()) {
+        try {
+            textures_.push_back(known->second);
+            known->second->AddRef();
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (failed_.count(path) != 0) {
+        return SayNotLoaded();
+    }
     gfx::Texture* texture = nullptr;
     bool loaded = false;
     bool tooCostly = false;
@@ -36,17 +62,28 @@ bool UserTextures::AddTexture(const std::string& path) {
         loaded = gfx::CreateTextureFromFileAtMost(device_, path, width, height, &own, &texture,
                                                   &tooCostly) &&
                  texture != nullptr;
+        if (!loaded) {
+            LogFailedPicture(path, tooCostly, own.Width, own.Height, width, height);
+        }
     }
     if (loaded) {
         try {
             textures_.push_back(texture);
-            return true;
         } catch (const std::bad_alloc&) {
             gfx::SafeRelease(texture);
+            loaded = false;
         }
     }
-    ReportFailedPicture(path, tooCostly, own.Width, own.Height, width, height);
-    return false;
+    try {
+        if (loaded) {
+            loaded_.emplace(path, texture);
+        } else if (device_ != nullptr) {
+            failed_.insert(path);
+        }
+    } catch (const std::bad_alloc&) {
+        // Not remembered: a later mention of the path only loads it again.
+    }
+    return loaded || SayNotLoaded();
 }
 
 bool UserTextures::SetPictures(const std::vector<std::string>& paths) {
@@ -59,8 +96,8 @@ bool UserTextures::SetPictures(const std::vector<std::string>& paths) {
     return stream_.SetPictures(paths, width, height);
 }
 
-void ReportFailedPicture(const std::string& path, bool tooCostly, unsigned ownWidth,
-                         unsigned ownHeight, unsigned width, unsigned height) {
+void LogFailedPicture(const std::string& path, bool tooCostly, unsigned ownWidth,
+                      unsigned ownHeight, unsigned width, unsigned height) {
     if (tooCostly) {
         // The user's picture is left out: say which, and why.
         char message[WorkSpace::Logger::kMaxLine];
@@ -69,8 +106,17 @@ void ReportFailedPicture(const std::string& path, bool tooCostly, unsigned ownWi
                       "decode for %ux%u: %s",
                       ownWidth, ownHeight, width, height, path.c_str());
         WorkSpace::Logger::Instance().WriteError(message);
+    } else {
+        // Missing, unreadable or damaged (a picture cut short): left out, and named.
+        const std::string message =
+            "UserTextures::AddTexture() - skipped a picture that could not be read or decoded: " +
+            path;
+        WorkSpace::Logger::Instance().WriteError(message.c_str());
     }
-    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+}
+
+void SayPictureNotLoaded() {
+    SayNotLoaded();
 }
 
 gfx::Texture* UserTextures::GetTexture(int32_t index) const {
