@@ -174,11 +174,29 @@ void PictureStream::Want(const int32_t (&wanted)[3]) {
     }
 }
 
+int32_t PictureStream::CurrentOf(const PictureFadeState& fade) const {
+    if (paths_.empty()) {
+        return -1;
+    }
+    const auto count = static_cast<uint32_t>(paths_.size());
+    const auto current =
+        static_cast<int32_t>(fade.currentPicture < count ? fade.currentPicture : 0);
+    return Failed(current) ? Following(current) : current;
+}
+
+bool PictureStream::ShowsPicture(const PictureFadeState& fade) const {
+    const int32_t current = CurrentOf(fade);
+    return current >= 0 && IsHeld(current);
+}
+
 BackgroundKey PictureStream::Step(gfx::Device* device, PictureFadeState& fade) {
     BackgroundKey key;
     if (paths_.empty()) {
         return key;
     }
+    // A picture that arrives during this frame is shown from the next: the frame was planned
+    // (cleared or not) on what was there at its start.
+    const bool shown = ShowsPicture(fade);
     TakeDecoded(device);
     UploadBand(device);
 
@@ -207,7 +225,7 @@ BackgroundKey PictureStream::Step(gfx::Device* device, PictureFadeState& fade) {
     const int32_t after = Following(next);
     Want({current, next, after});
 
-    if (!IsHeld(current)) {
+    if (!shown || !IsHeld(current)) {
         return key;  // the first picture is still on its way: the frame's black
     }
     key.current = fade.currentPicture;

@@ -39,6 +39,10 @@ class PictureStream {
     // Returns what to draw (count 0: nothing; 1: `current` still; 2: the cross-fade).
     BackgroundKey Step(gfx::Device* device, PictureFadeState& fade);
 
+    // Whether the next Step, from `fade`, draws a picture (the one to show is held), and so
+    // covers the whole frame.
+    bool ShowsPicture(const PictureFadeState& fade) const;
+
     // The texture of the picture at list place `index`, or null when it is not held.
     gfx::Texture* Texture(int32_t index) const;
     // Textures held now (for tests and benchmarks).
@@ -71,6 +75,8 @@ class PictureStream {
     int32_t Following(int32_t index) const;
     bool IsHeld(int32_t index) const { return Texture(index) != nullptr; }
     bool Failed(int32_t index) const { return failed_[static_cast<size_t>(index)] != 0; }
+    // The picture to show from `fade` (list place), -1 when none loads.
+    int32_t CurrentOf(const PictureFadeState& fade) const;
     // Keeps the textures of `wanted` (-1: none) and asks for the first of them not yet there.
     void Want(const int32_t (&wanted)[3]);
     void ReleaseUpload();

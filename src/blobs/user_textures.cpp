@@ -156,6 +156,16 @@ void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
             FramesUntilNewLevels(PictureFade().fade, &upcoming.outLevel, &upcoming.inLevel);
     }
     if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil)) {
-        DrawPictures(device, clientRect, pictures, key);  // no room for a copy: draw directly
+        // No room for a copy: drawn directly, over black as the fade's blend needs.
+        device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+        DrawPictures(device, clientRect, pictures, key);
     }
+}
+
+bool PictureBackgroundIsOpaque() {
+    UserTextures& pictures = UserTextures::Instance();
+    if (pictures.GetStream().Active()) {
+        return pictures.GetStream().ShowsPicture(PictureFade());
+    }
+    return pictures.GetCount() > 0;
 }
