@@ -735,3 +735,24 @@ TEST_F(ListedPictures, EmptiedWhileAPictureIsDecoded) {
         UserTextures::Instance().SetDevice(device_);
     }
 }
+
+// The frame skips its clear only under a background that covers it: with listed pictures,
+// once the picture to show is there at the frame's start, never before or with none loading.
+TEST_F(ListedPictures, CoverTheFrameOnlyOnceThePictureToShowIsThere) {
+    const Rgba colour{200, 120, 40, 255};
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(UserTextures::Instance().SetPictures({Path("gone.png"), Path("gone2.png")}));
+    Run(
+        3000, [](const StreamRun&) { return false; }, false);
+    EXPECT_FALSE(PictureBackgroundIsOpaque()) << "no picture loads";
+
+    UserTextures::Instance().RemoveAll();
+    PictureFade() = PictureFadeState{};
+    ASSERT_TRUE(UserTextures::Instance().SetPictures({WriteSolid(Path("a.png"), colour)}));
+    EXPECT_FALSE(PictureBackgroundIsOpaque()) << "before the first frame took the picture";
+    // Frames until it is there; each frame before shows black, as it was not opaque.
+    StreamRun run = Run(200000, [](const StreamRun&) { return PictureBackgroundIsOpaque(); });
+    ::testing::internal::GetCapturedStderr();
+    ExpectEveryPixel(run.lastFrame, 0, 0, 0, 0);
+    ExpectEveryPixel(DrawFrame(), colour.r, colour.g, colour.b, 2);
+}
