@@ -52,13 +52,16 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
-                          const UserTextures& pictures, const BackgroundKey& key) {
-    return Draw(device, clientRect, pictures, key, key, 0);
+                          const UserTextures& pictures, const BackgroundKey& key, bool* changed) {
+    return Draw(device, clientRect, pictures, key, key, 0, changed);
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
                           const UserTextures& pictures, const BackgroundKey& key,
-                          const BackgroundKey& upcoming, unsigned framesUntil) {
+                          const BackgroundKey& upcoming, unsigned framesUntil, bool* changed) {
+    if (changed != nullptr) {
+        *changed = true;
+    }
     gfx::Surface* target = nullptr;
     if (!device->GetRenderTarget(0, &target)) {
         return false;
@@ -66,6 +69,9 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
     if (!MakeTarget(device, target)) {
         gfx::SafeRelease(target);
         return false;
+    }
+    if (changed != nullptr) {
+        *changed = !valid_ || !(key_ == key);
     }
     if (!valid_ || !(key_ == key)) {
         if (valid_ && aheadValid_ && aheadKey_ == key && aheadRows_ >= height_) {

@@ -129,7 +129,7 @@ gfx::Texture* UserTextures::GetTexture(int32_t index) const {
     return textures_[static_cast<size_t>(index)];
 }
 
-void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     UserTextures& pictures = UserTextures::Instance();
     BackgroundKey key;
     if (pictures.GetStream().Active()) {
@@ -146,7 +146,7 @@ void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
         }
     }
     if (key.count == 0) {
-        return;
+        return true;
     }
     // The levels due next, while both pictures of the pair are shown (the fade runs).
     BackgroundKey upcoming = key;
@@ -155,11 +155,14 @@ void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
         framesUntil =
             FramesUntilNewLevels(PictureFade().fade, &upcoming.outLevel, &upcoming.inLevel);
     }
-    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil)) {
+    bool changed = true;
+    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil,
+                                       &changed)) {
         // No room for a copy: drawn directly, over black as the fade's blend needs.
         device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
         DrawPictures(device, clientRect, pictures, key);
     }
+    return changed;
 }
 
 bool PictureBackgroundIsOpaque() {

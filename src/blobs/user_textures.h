@@ -86,8 +86,9 @@ void SayPictureNotLoaded();
 // Draws the pictures over the client area: nothing without pictures, one picture still and
 // opaque, two or more cross-fading in list order. With listed pictures, also takes the frame's
 // step of their decoding. Blending is off when it returns. Every pixel is overwritten when
-// PictureBackgroundIsOpaque said so before, so the frame need not be cleared first.
-void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
+// PictureBackgroundIsOpaque said so before, so the frame need not be cleared first. Returns
+// whether the background differs from the one the call before drew (true when in doubt).
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
 // True when DrawPictureBackground overwrites every pixel of the frame: there are pictures (with
 // listed pictures: the one to show is there; one that arrives during a frame is shown from
 // the next, so this holds for the whole frame).
