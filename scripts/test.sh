@@ -23,10 +23,26 @@ build=build-test
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON
 cmake --build "$build"
-# End-to-end tests judge what a saver shows on a 2-core machine that may be busy (the start-up
-# test falls back to the error screen when frames come slowly): a test that fails gets one
-# second run. A real fault fails both.
-ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
+# Tests leave nothing behind in the build folder: after them it holds what the build made,
+# CTest's own Testing folder and the case lists GoogleTest's discovery writes when a test
+# program first runs (<program>[1]_tests.cmake), nothing more.
+build_files() {
+  find "$1" -path "$1/Testing" -prune -o ! -name '*\[[0-9]*\]_tests.cmake' -print | LC_ALL=C sort
+}
+check_nothing_left() {
+  local left
+  left=$(build_files "$1" | LC_ALL=C comm -13 "$2" -)
+  if [ -n "$left" ]; then
+    echo "Tests left files in $1:" >&2
+    echo "$left" >&2
+    exit 1
+  fi
+}
+built=$(mktemp)
+trap 'rm -f "$built"' EXIT
+build_files "$build" > "$built"
+ctest --test-dir "$build" --output-on-failure -j2
+check_nothing_left "$build" "$built"
 
 if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # The sanitizer options and the library suppressions come with the tests (tests/CMakeLists.txt).
@@ -40,7 +56,9 @@ if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # LeakSanitizer's exit-time check now and then crashes in its own tracer while Mesa's worker
   # threads wind down ("Tracer caught signal 11"); a test that fails so gets a second run. A
   # real leak or error fails every run.
+  build_files "$sanitized" > "$built"
   ctest --test-dir "$sanitized" --output-on-failure -j2 -L 'unit|gpu' --repeat until-pass:2
+  check_nothing_left "$sanitized" "$built"
 fi
 
 if [ "${BLOBS_FUZZ_TESTS:-1}" != 0 ]; then
