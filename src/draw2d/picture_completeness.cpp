@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "draw2d/jpeg_scan_walk.h"
+
 namespace draw2d {
 
 namespace {
@@ -213,7 +215,7 @@ bool PictureLooksComplete(const void* data, size_t size) {
     if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0)
         return PngComplete(p, size);
     if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
-        return JpegComplete(p, size);
+        return JpegComplete(p, size) && JpegScansComplete(p, size);
     if (size >= 6 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0))
         return GifComplete(p, size);
     if (size >= 2 && p[0] == 'B' && p[1] == 'M')

@@ -4,7 +4,7 @@
 // end-of-image marker, a GIF its trailer, a BMP the end of its pixel rows. Decoders differ in
 // what they make of a picture cut short (some fill the missing rows with grey and report
 // success); a cut picture is refused everywhere. Bytes of any other format count as complete:
-// their decoder decides.
+// their decoder decides. A JPEG must also hold every block of its scans (jpeg_scan_walk.h).
 
 #include <cstddef>
 

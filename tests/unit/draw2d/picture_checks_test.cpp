@@ -1,4 +1,5 @@
-// The checks on a picture's bytes before a decoder sees them: the size a header declares.
+// The checks on a picture's bytes before a decoder sees them: the size a header declares, and
+// whether a JPEG's scans hold every block.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "draw2d/picture_completeness.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -51,6 +53,43 @@ TEST(PictureDeclaredSize, ReadsTheHeaderAndNeverReadsPastTheBytes) {
         if (c.read) {
             EXPECT_EQ(width, c.width);
             EXPECT_EQ(height, c.height);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Where a JPEG's coded data starts: behind its start-of-scan header.
+size_t CodedDataStart(const std::vector<uint8_t>& jpeg) {
+    for (size_t at = 2; at + 3 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+            return at + 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    return jpeg.size();
+}
+
+// A JPEG cut anywhere in its coded data and given an end marker has every segment a reader
+// looks for, but not every block: some decoders show the missing blocks as grey rows.
+TEST(PictureLooksComplete, JpegCutInItsCodedDataIsRefusedWhereverTheCutIs) {
+    const test_support::Picture picture =
+        test_support::MakePicture(48, 40, [](unsigned x, unsigned y) {
+            return test_support::Rgba8{uint8_t(x * 5), uint8_t(y * 6), uint8_t((x * y) & 255), 255};
+        });
+    const std::vector<uint8_t> pictures[] = {test_support::EncodeJpeg(picture, 95),
+                                             test_support::SolidJpeg(300, 200, {200, 40, 90, 255})};
+    for (const std::vector<uint8_t>& jpeg : pictures) {
+        ASSERT_TRUE(draw2d::PictureLooksComplete(jpeg.data(), jpeg.size()));
+        std::vector<uint8_t> trailing = jpeg;
+        trailing.insert(trailing.end(), {0, 0xFF, 0xD8});
+        EXPECT_TRUE(draw2d::PictureLooksComplete(trailing.data(), trailing.size()));
+        const size_t start = CodedDataStart(jpeg), end = jpeg.size() - 2;
+        ASSERT_LT(start, end);
+        for (size_t cut = start; cut < end; ++cut) {
+            std::vector<uint8_t> ended(jpeg.begin(), jpeg.begin() + cut);
+            ended.insert(ended.end(), {0xFF, 0xD9});
+            EXPECT_FALSE(draw2d::PictureLooksComplete(ended.data(), ended.size()))
+                << "cut " << cut - start << " bytes into " << end - start << " of coded data";
         }
     }
 }
