@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace draw2d {
 
@@ -15,5 +16,13 @@ namespace draw2d {
 // Progressive and arithmetic-coded JPEGs, and frames whose height is only given after the
 // scan, are not walked: true (their decoder decides).
 bool JpegScansComplete(const uint8_t* p, size_t n);
+
+// A complete sequential grey or YCbCr JPEG decoded at 1/8 of its size, into RGBA rows of
+// ceil(width / 8) x ceil(height / 8): each pixel the mean of an 8 x 8 block, which is the
+// block's DC coefficient alone, as a JPEG decoder's 1/8 scale gives it. Memory and work follow
+// the blocks, not the picture's pixels: for a picture too large to decode whole where the
+// platform's decoder has no reduced scale. False for anything else (`rgba` empty).
+bool DecodeJpegAtEighth(const uint8_t* p, size_t n, unsigned& width, unsigned& height,
+                        std::vector<uint8_t>& rgba);
 
 }  // namespace draw2d

@@ -7,8 +7,12 @@
 #include <gdiplus.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
 #include "platform/regular_file.h"
@@ -65,6 +69,54 @@ GpBitmap* Scaled(GpBitmap* source, unsigned sourceWidth, unsigned sourceHeight, 
     return target;
 }
 
+// GDI+ decodes every pixel of a JPEG whatever the size wanted. A JPEG too large for that whose
+// 1/8 scale still covers the size wanted is decoded at that scale by our own block reader,
+// as the JPEG decoder on Linux does, in memory that follows the blocks.
+bool DecodesAtEighth(const void* data, size_t size, unsigned width, unsigned height,
+                     unsigned maxWidth, unsigned maxHeight) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (size < 3 || p[0] != 0xFF || p[1] != 0xD8 ||
+        DecodeSizeAcceptable(false, width, height, 0, 0))
+        return false;
+    unsigned fitWidth = 0, fitHeight = 0;
+    FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
+    return JpegScaleDenominator(width, height, fitWidth, fitHeight) == 8 &&
+           DecodeSizeAcceptable(true, width, height, fitWidth, fitHeight);
+}
+
+// `pixels` (RGBA rows of width x height) as the picture of `pictureWidth` x `pictureHeight`,
+// scaled to fit maxWidth x maxHeight.
+bool FromEighth(std::vector<uint8_t>& pixels, unsigned width, unsigned height,
+                unsigned pictureWidth, unsigned pictureHeight, unsigned maxWidth,
+                unsigned maxHeight, DecodedPicture& out) {
+    unsigned fitWidth = 0, fitHeight = 0;
+    FitWithin(pictureWidth, pictureHeight, maxWidth, maxHeight, fitWidth, fitHeight);
+    fitWidth = std::min(fitWidth, width);
+    fitHeight = std::min(fitHeight, height);
+    if (fitWidth != width || fitHeight != height) {
+        // 32bppARGB rows: blue, green, red, alpha in memory.
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            std::swap(pixels[i], pixels[i + 2]);
+        BitmapOwner eighth;
+        if (gp::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height),
+                                          static_cast<INT>(width * 4), PixelFormat32bppARGB,
+                                          pixels.data(), &eighth.bitmap) != Gdiplus::Ok)
+            return false;
+        BitmapOwner scaled;
+        scaled.bitmap = Scaled(eighth.bitmap, width, height, fitWidth, fitHeight);
+        if (scaled.bitmap == nullptr ||
+            !platform::win32::ReadRgbaPixels(scaled.bitmap, fitWidth, fitHeight, out.pixels))
+            return false;
+    } else {
+        out.pixels = std::move(pixels);
+    }
+    out.width = fitWidth;
+    out.height = fitHeight;
+    out.pictureWidth = pictureWidth;
+    out.pictureHeight = pictureHeight;
+    return true;
+}
+
 }  // namespace
 
 bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned maxHeight,
@@ -77,8 +129,19 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
     // buffers on such sizes, ever see it).
     unsigned declaredWidth = 0, declaredHeight = 0;
     if (PictureDeclaredSize(data, size, declaredWidth, declaredHeight) &&
-        uint64_t{declaredWidth} * declaredHeight > kMaxDecodedPixels)
-        return false;
+        uint64_t{declaredWidth} * declaredHeight > kMaxDecodedPixels) {
+        if (!DecodesAtEighth(data, size, declaredWidth, declaredHeight, maxWidth, maxHeight))
+            return false;
+        unsigned width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        if (!DecodeJpegAtEighth(static_cast<const uint8_t*>(data), size, width, height, pixels) ||
+            !FromEighth(pixels, width, height, declaredWidth, declaredHeight, maxWidth, maxHeight,
+                        out)) {
+            out = DecodedPicture();
+            return false;
+        }
+        return true;
+    }
     IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
     if (stream == nullptr)
         return false;
@@ -126,12 +189,15 @@ bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, uns
         platform::FileReadResult::Ok)
         return false;
     // GDI+ decodes every pixel whatever the size wanted (a JPEG too, it has no reduced-scale
-    // decoding), so the cost is the picture's whole size, judged from its header first.
+    // decoding), so the cost is the picture's whole size, judged from its header first; a JPEG
+    // decoded at 1/8 costs what it does on Linux.
     unsigned width = 0, height = 0;
     if (PictureDeclaredSize(bytes.data(), bytes.size(), width, height)) {
         unsigned fitWidth = 0, fitHeight = 0;
         FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
-        if (DecodeCost(false, width, height, fitWidth, fitHeight) > costBudget) {
+        const bool eighth =
+            DecodesAtEighth(bytes.data(), bytes.size(), width, height, maxWidth, maxHeight);
+        if (DecodeCost(eighth, width, height, fitWidth, fitHeight) > costBudget) {
             tooCostly = true;
             out.pictureWidth = width;
             out.pictureHeight = height;

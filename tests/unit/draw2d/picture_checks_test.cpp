@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "support/test_pictures.h"
 
@@ -92,6 +93,39 @@ TEST(PictureLooksComplete, JpegCutInItsCodedDataIsRefusedWhereverTheCutIs) {
                 << "cut " << cut - start << " bytes into " << end - start << " of coded data";
         }
     }
+}
+
+// At 1/8 scale every pixel is its 8 x 8 block's mean: a picture of solid blocks of different
+// colours comes back as those colours, the partial blocks at the right and bottom edges too.
+TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
+    auto colour = [](unsigned bx, unsigned by) {
+        return test_support::Rgba8{uint8_t(40 + bx * 37), uint8_t(200 - by * 41),
+                                   uint8_t((bx * by * 53) & 255), 255};
+    };
+    const test_support::Picture picture = test_support::MakePicture(
+        45, 36, [&](unsigned x, unsigned y) { return colour(x / 8, y / 8); });
+    const std::vector<uint8_t> jpeg = test_support::EncodeJpeg(picture, 95);
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(draw2d::DecodeJpegAtEighth(jpeg.data(), jpeg.size(), width, height, rgba));
+    ASSERT_EQ(width, 6u);
+    ASSERT_EQ(height, 5u);
+    ASSERT_EQ(rgba.size(), size_t{6} * 5 * 4);
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            SCOPED_TRACE("block " + std::to_string(x) + "," + std::to_string(y));
+            const uint8_t* p = &rgba[(size_t{y} * width + x) * 4];
+            const test_support::Rgba8 want = colour(x, y);
+            EXPECT_NEAR(p[0], want.r, 8);
+            EXPECT_NEAR(p[1], want.g, 8);
+            EXPECT_NEAR(p[2], want.b, 8);
+            EXPECT_EQ(p[3], 255);
+        }
+    }
+    // What is not a whole sequential JPEG gives nothing.
+    const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() - 40);
+    EXPECT_FALSE(draw2d::DecodeJpegAtEighth(cut.data(), cut.size(), width, height, rgba));
+    EXPECT_TRUE(rgba.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "draw2d/canvas.h"
 #include "draw2d/picture_decoder.h"
 #include "scratch.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -85,6 +86,62 @@ TEST(DecodePicture, CutFilesAreRefused) {
     canvas::Bitmap failed = canvas::Bitmap::FromBytes(garbage.data(), garbage.size());
     EXPECT_EQ(failed.Width(), 0u);
     EXPECT_EQ(failed.LastResult(), canvas::Result::UnknownImageFormat);
+}
+
+// A JPEG cut in its coded data with an end marker appended has every segment GDI+ looks for;
+// GDI+ showed its missing blocks as grey rows. It is refused, as on Linux.
+TEST(DecodePicture, JpegCutShortWithAnEndMarkerIsRefused) {
+    const std::vector<uint8_t> jpeg =
+        test_support::SolidJpeg(256, 256, {0x20, 0x90, 0x40, 255}, 90);
+    size_t scan = 2;
+    while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+        ++scan;
+    ASSERT_LT(scan + 16, jpeg.size());
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + (scan + jpeg.size()) / 2);
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    draw2d::DecodedPicture p;
+    EXPECT_TRUE(draw2d::DecodePicture(jpeg.data(), jpeg.size(), 0, 0, p));
+    EXPECT_FALSE(draw2d::DecodePicture(cut.data(), cut.size(), 0, 0, p));
+    EXPECT_TRUE(p.pixels.empty());
+}
+
+// A 100-megapixel JPEG is more than anyone may decode whole (GDI+ has no reduced scale): it is
+// decoded at 1/8 of its size and scaled to the screen, keeping its colour, as on Linux. One
+// whose 1/8 scale is smaller than the size wanted is still refused.
+TEST(DecodePicture, JpegTooLargeToDecodeWholeLoadsAtScreenSize) {
+    const test_support::Rgba8 colour{0x30, 0x60, 0xa0, 255};
+    const ScratchFolder dir;
+    const std::string path = dir.path() + "huge.jpg";
+    const std::vector<uint8_t> jpeg = test_support::SolidJpeg(10000, 10000, colour, 20);
+    ASSERT_TRUE(WriteAll(path, std::string(jpeg.begin(), jpeg.end())));
+    struct Case {
+        const char* name;
+        unsigned maxWidth, maxHeight;
+        bool loads;
+        unsigned width, height;
+    };
+    const Case cases[] = {
+        {"at screen size", 1920, 1080, true, 1080, 1080},
+        {"at a size its 1/8 scale does not cover", 4000, 4000, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw2d::DecodedPicture p;
+        ASSERT_EQ(draw2d::DecodePictureFile(path, c.maxWidth, c.maxHeight, p), c.loads);
+        if (!c.loads)
+            continue;
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.pictureWidth, 10000u);
+        EXPECT_EQ(p.pictureHeight, 10000u);
+        ASSERT_EQ(p.pixels.size(), size_t{p.width} * p.height * 4);
+        for (size_t at : {size_t{0}, p.pixels.size() / 2 + 4 * 17, p.pixels.size() - 4}) {
+            EXPECT_NEAR(p.pixels[at + 0], colour.r, 6);
+            EXPECT_NEAR(p.pixels[at + 1], colour.g, 6);
+            EXPECT_NEAR(p.pixels[at + 2], colour.b, 6);
+            EXPECT_EQ(p.pixels[at + 3], 255);
+        }
+    }
 }
 
 // Headers may declare any size: one of 60000 x 60000 pixels is refused before a decoder asks
