@@ -75,7 +75,9 @@ bool SkipGifSubBlocks(const uint8_t* p, size_t n, size_t& at) {
     return false;
 }
 
-bool GifComplete(const uint8_t* p, size_t n) {
+// Walks a GIF's blocks to its trailer (true), or with `firstImageOnly` to the end of its first
+// image (true, `end` behind it).
+bool WalkGif(const uint8_t* p, size_t n, bool firstImageOnly, size_t& end) {
     if (n < 13)
         return false;
     size_t at = 13;
@@ -84,7 +86,7 @@ bool GifComplete(const uint8_t* p, size_t n) {
     while (at < n) {
         const uint8_t kind = p[at++];
         if (kind == 0x3B)
-            return true;
+            return !firstImageOnly;
         if (kind == 0x21) {  // extension: label, sub-blocks
             if (at >= n)
                 return false;
@@ -103,11 +105,20 @@ bool GifComplete(const uint8_t* p, size_t n) {
             ++at;  // LZW minimum code size
             if (!SkipGifSubBlocks(p, n, at))
                 return false;
+            if (firstImageOnly) {
+                end = at;
+                return true;
+            }
         } else {
             return false;
         }
     }
     return false;
+}
+
+bool GifComplete(const uint8_t* p, size_t n) {
+    size_t end = 0;
+    return WalkGif(p, n, false, end);
 }
 
 // Uncompressed BMPs: the pixel rows must all be there.
@@ -206,6 +217,16 @@ bool PictureDeclaredSize(const void* data, size_t size, unsigned& width, unsigne
         return true;
     }
     return false;
+}
+
+size_t GifFirstImageEnd(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t end = 0;
+    if (p == nullptr || size < 6 ||
+        (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0) ||
+        !WalkGif(p, size, true, end))
+        return 0;
+    return end;
 }
 
 bool PictureLooksComplete(const void* data, size_t size) {

@@ -17,4 +17,9 @@ bool PictureLooksComplete(const void* data, size_t size);
 // asks for the memory. False for other formats and for headers that cannot be read.
 bool PictureDeclaredSize(const void* data, size_t size, unsigned& width, unsigned& height);
 
+// Where a GIF's first image ends (behind its data's last sub-block), 0 for anything else: an
+// animation shows as its first frame, and a decoder given the bytes up to here and a trailer
+// decodes that frame alone (some keep every frame of the whole file decoded in memory).
+size_t GifFirstImageEnd(const void* data, size_t size);
+
 }  // namespace draw2d

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,20 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
             return false;
         }
         return true;
+    }
+    // An animated GIF shows as its first frame: GDI+ gets that frame alone, since Wine's GIF
+    // decoder keeps every frame of the file decoded (40 frames of 4000 x 4000 took 811 MB).
+    std::string firstFrame;
+    const size_t firstImageEnd = GifFirstImageEnd(data, size);
+    if (firstImageEnd != 0 && firstImageEnd + 1 < size) {
+        try {
+            firstFrame.assign(static_cast<const char*>(data), firstImageEnd);
+            firstFrame.push_back('\x3B');  // the trailer
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        data = firstFrame.data();
+        size = firstFrame.size();
     }
     IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
     if (stream == nullptr)
