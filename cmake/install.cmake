@@ -6,6 +6,7 @@
 #   P/share/applications/screensavers/qoravex-blobs.desktop   for MATE's and Xfce's savers
 #   P/share/applications/qoravex-blobs-settings.desktop       the dialog, in the settings menus
 #   P/share/icons/hicolor/scalable/apps/qoravex-blobs.svg
+#   P/share/metainfo/com.qoravex.Blobs.metainfo.xml   AppStream: what software centres list
 #   P/share/man/man6/qoravex-blobs.6.gz
 #   P/share/doc/qoravex-blobs/copyright, changelog.gz the licence and the versions
 # An installed program keeps its settings and log per user: it knows itself installed by
@@ -34,6 +35,9 @@ set(BLOBS_XSCREENSAVER_CONFIG_DIR /usr/share/xscreensaver/config CACHE STRING
     "Folder for the saver's page in XScreenSaver's settings tool")
 install(FILES ${res}/qoravex-blobs.xml DESTINATION ${BLOBS_XSCREENSAVER_CONFIG_DIR})
 install(FILES ${res}/qoravex-blobs.svg DESTINATION share/icons/hicolor/scalable/apps)
+# What software centres list (AppStream); its id names the file.
+install(FILES ${res}/qoravex-blobs.metainfo.xml DESTINATION share/metainfo
+        RENAME com.qoravex.Blobs.metainfo.xml)
 
 # The man page and the changelog, compressed as Debian's policy asks (gzip -n: no name or
 # time stamp, so the package is reproducible).

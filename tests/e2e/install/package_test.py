@@ -2,6 +2,7 @@
 the package installed into a clean minimal Debian 12 (clean_root.py) and run there."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -39,6 +40,21 @@ class PackageFilesTest(unittest.TestCase):
         # Errors and warnings, and the informational tags lintian shows by default.
         self.assertEqual(result.stdout.strip(), "", result.stdout)
 
+
+    def test_appstream_metainfo_validates_and_launches_the_settings_entry(self):
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        metainfo = os.path.join(root, "usr", "share", "metainfo", "com.qoravex.Blobs.metainfo.xml")
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color", metainfo],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # Errors, warnings and infos fail; only the pedantic hints may remain.
+        for line in result.stdout.splitlines():
+            self.assertFalse(line.startswith(("E:", "W:", "I:")), result.stdout)
+        with open(metainfo) as f:
+            launchable = re.search(r'<launchable type="desktop-id">([^<]+)<', f.read()).group(1)
+        self.assertTrue(os.path.isfile(os.path.join(root, "usr", "share", "applications",
+                                                    launchable)), launchable)
 
     def test_one_version_in_the_package_and_the_program(self):
         # 1.0.<commits of the source's history>: every change a user can install is newer.
