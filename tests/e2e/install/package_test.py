@@ -41,6 +41,21 @@ class PackageFilesTest(unittest.TestCase):
         self.assertEqual(result.stdout.strip(), "", result.stdout)
 
 
+    def test_program_is_built_with_debians_hardening(self):
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        program = os.path.join(root, "usr", "lib", "qoravex-blobs", "Blobs.scr")
+        dynamic = subprocess.run(["readelf", "-dW", program], check=True, capture_output=True,
+                                 text=True).stdout
+        headers = subprocess.run(["readelf", "-lW", program], check=True, capture_output=True,
+                                 text=True).stdout
+        imports = subprocess.run(["nm", "-D", "--undefined-only", program], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertIn("GNU_RELRO", headers)                       # read-only relocations
+        self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|FLAGS_1\).*\bNOW\b")  # bound at start
+        self.assertIn("__stack_chk_fail", imports)                # stack protector
+        self.assertRegex(imports, r"__\w+_chk@")                  # fortified libc calls
+
     def test_appstream_metainfo_validates_and_launches_the_settings_entry(self):
         root = os.path.join(self.tmp.name, "root")
         subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
