@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -55,6 +56,21 @@ class PackageFilesTest(unittest.TestCase):
         self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|FLAGS_1\).*\bNOW\b")  # bound at start
         self.assertIn("__stack_chk_fail", imports)                # stack protector
         self.assertRegex(imports, r"__\w+_chk@")                  # fortified libc calls
+
+    def test_icon_comes_as_png_in_every_hicolor_size_beside_the_svg(self):
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        hicolor = os.path.join(root, "usr", "share", "icons", "hicolor")
+        self.assertTrue(os.path.isfile(os.path.join(hicolor, "scalable", "apps",
+                                                    "qoravex-blobs.svg")))
+        for size in (16, 22, 24, 32, 48, 64, 128, 256):
+            with self.subTest(size=size):
+                with open(os.path.join(hicolor, "%dx%d" % (size, size), "apps",
+                                       "qoravex-blobs.png"), "rb") as f:
+                    png = f.read()
+                self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                # IHDR: the width and height the folder promises.
+                self.assertEqual(struct.unpack(">II", png[16:24]), (size, size))
 
     def test_appstream_metainfo_validates_and_launches_the_settings_entry(self):
         root = os.path.join(self.tmp.name, "root")
