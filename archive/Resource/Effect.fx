@@ -10,28 +10,20 @@
 // together through a neck. The surface reflects the scheme's cube map, which turns with the
 // scene.
 //
-// The frame is lit straight from the sums at every pixel ("BlobLight"). The lighting can also
-// run in two steps, when the frame asks for it: "BlobShade" shades the surface at half the
-// frame's resolution: its colour, and the distance of the texel to the edge in frame pixels.
-// "BlobLightShaded" draws over the frame: it filters those texels bilinearly, so the colour is
-// interpolated while the edge, anti-aliased over one frame pixel, stays as sharp as at the
-// frame's own resolution.
+// The frame is lit straight from the sums at every pixel ("BlobLight").
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
-// collapses the quad, so no pixel is shaded. The lighting is drawn five times: "BlobLight"
-// over the tiles the frame chose, where the summed footprints can reach the edge (outside
-// them the lighting leaves the frame as it is), the two-step lighting over an octagon round
-// one blob's reach that each draw's vertex shader places; their depth states let only the
-// first draw that covers a pixel through (it writes a depth the later ones fail). The frame's
-// draw raises its alpha to what five blended draws of alpha a leave: 1 - (1 - a)^5.
+// collapses the quad, so no pixel is shaded. The lighting is drawn five times, over the tiles
+// the frame chose, where the summed footprints can reach the edge (outside them the lighting
+// leaves the frame as it is); its depth states let only the first draw that covers a pixel
+// through (it writes a depth the later ones fail). That draw raises its alpha to what five
+// blended draws of alpha a leave: 1 - (1 - a)^5.
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
 texture2d   g_tNormalBuffer { filter = point; address = clamp; }
 texture2d   g_tColorBuffer  { filter = linear; address = clamp; }
 texturecube g_tEnvMap       { filter = linear; address = clamp; }
-// The shaded surface at half the frame's resolution: colour, and the encoded edge distance.
-texture2d   g_tShade        { filter = linear; address = clamp; }
 matrix      g_mWorldViewProjection;
 // The blobs' quads in pixels, three floats per blob (centre x, centre y, half-size), packed
 // row by row: blob b's values are elements 3b, 3b + 1 and 3b + 2. Element 15 is the
@@ -72,11 +64,6 @@ glsl %{
         return vec4(vec3(f, nz) * w, w);
     }
 
-    // The stored edge distance spans this many frame pixels on either side of the edge: a
-    // frame pixel's coverage needs it within half a pixel, and the texels it filters lie up to
-    // two frame pixels further.
-    const float kEdgeRange = 3.0;
-
     // Signed distance, in frame pixels, from the surface's edge (positive inside), where the
     // summed weight changes by `wPerPixel` per frame pixel. Only a tiny blob changes by more
     // than kThreshold per pixel; its edge is then hard.
@@ -87,14 +74,6 @@ glsl %{
     // The edge smoothed over one pixel.
     float Coverage(float edgeDistance) {
         return clamp(edgeDistance + 0.5, 0.0, 1.0);
-    }
-
-    float EncodeEdgeDistance(float edgeDistance) {
-        return clamp(0.5 + edgeDistance / (2.0 * kEdgeRange), 0.0, 1.0);
-    }
-
-    float DecodeEdgeDistance(float encoded) {
-        return (encoded - 0.5) * (2.0 * kEdgeRange);
     }
 
     // The lit surface from the sums at one pixel: colour and coverage (alpha).
@@ -165,82 +144,11 @@ glsl %{
         return best;
     }
 
-    // Bound on how much one blob's footprint changes per frame pixel, times its quad's
-    // half-size in pixels: the gaussian exp(-8 u^2) is steepest at u = 1/4 (16 u exp(-8 u^2)
-    // = 2.43), the taper adds less than that; fwidth adds both directions (sqrt 2); 25% more
-    // covers the footprint texture's filtering and the coarse derivatives.
-    const float kSlopeBound = 4.3;
-
-    // How far from its centre, in units of its quad's half-size, a blob can lift the sum
-    // to the least summed weight `least` together with the `blobs` - 1 others whose
-    // footprints meet its own: one of them must bring at least least / blobs, and a footprint
-    // never exceeds its gaussian. 3% more covers the footprint texture's filtering.
-    float Reach(float least, float blobs) {
-        return min(sqrt(-log(least / blobs) * 0.125) * 1.03, kSupport);
-    }
-
-    // The pixels the lighting can change lie within a reach disc of some blob. Corner
-    // `corner` (0..7, counted round; frame pixels) of the octagon round blob `k`'s disc grown
-    // by `margin` frame pixels, every corner at one point outside when it does not
-    // reach into the frame of `frameSize` pixels.
-    vec2 LitCorner(int k, int corner, float margin, vec2 frameSize) {
-        vec3 discs[5];
-        for (int b = 0; b < 5; ++b) {
-            discs[b] = vec3(BlobQuadValue(3 * b), BlobQuadValue(3 * b + 1),
-                            abs(BlobQuadValue(3 * b + 2)));
-        }
-        // The blobs whose footprints meet blob k's, k among them, and a bound on how much
-        // their sum changes per frame pixel there.
-        float blobs = 0.0;
-        float slope = 0.0;
-        for (int other = 0; other < 5; ++other) {
-            if (other == k || distance(discs[k].xy, discs[other].xy) <
-                                  kSupport * (discs[k].z + discs[other].z)) {
-                blobs += 1.0;
-                slope += kSlopeBound / max(discs[other].z, 1e-3);
-            }
-        }
-        // A pixel shows some coverage only where the sum is within half a pixel's change of
-        // kThreshold, and the smoothing never spans more than kThreshold: large blobs, whose
-        // sums change slowly, show nothing much below kThreshold.
-        float least = kThreshold - 0.5 * min(slope, kThreshold);
-        float reach = discs[k].z * Reach(least, blobs) + margin;
-        vec2 nearest = clamp(discs[k].xy, vec2(0.0), frameSize);
-        if (distance(nearest, discs[k].xy) >= reach) {
-            return vec2(-1.0);
-        }
-        // The octagon's sides touch the disc: its corners lie 1 / cos(22.5 degrees) out.
-        float angle = (float(corner) + 0.5) * 0.7853982;
-        return discs[k].xy + vec2(cos(angle), sin(angle)) * (reach * 1.0823922);
-    }
-
     // The scene's rotation: the world-view-projection matrix's columns 0, 1 and 3 are those
     // of the world-view rotation scaled by the projection.
     mat3 SceneRotation() {
         mat4 m = g_mWorldViewProjection;
         return mat3(normalize(m[0].xyz), normalize(m[1].xyz), normalize(m[3].xyz));
-    }
-
-    // How far, in frame pixels, beyond a blob's reach the frame's pixels lit from the shaded
-    // texels (`shadeScale` of them per frame pixel) may show coverage: a lit pixel filters a
-    // texel within one shading texel whose sums lift the edge distance above -1/2; those sums,
-    // unless the texels coincide with the accumulation's, mix accumulation texels within one
-    // of them, one of which lies within the reach. Half a texel more for rounding.
-    float LightMargin(float shadeScale) {
-        float mixing =
-            shadeScale > AccumulationScale() * 1.001 ? 1.0 / AccumulationScale() : 0.0;
-        return mixing + 1.5 / shadeScale;
-    }
-
-    // A shaded texel from the sums there (`wPerPixel`: their change per frame pixel): in
-    // alpha its encoded edge distance e, 0 far outside and 1 well inside; the colour
-    // multiplied by e, so that filtering weighs the texels by how far inside they lie. Far
-    // outside, where the sums fade to nothing, the colour means nothing; near the edge it
-    // continues the surface's.
-    vec4 ShadedTexel(vec4 sums, vec4 colourSums, float wPerPixel, mat3 rotation) {
-        vec4 surface = ShadeSurface(sums, colourSums, wPerPixel, rotation);
-        float e = EncodeEdgeDistance(EdgeDistance(sums.w, wPerPixel));
-        return vec4(min(surface.rgb, vec3(1.0)) * e, e);
     }
 
     // One draw stands for the frame's five identical blended draws: they leave the background
@@ -250,11 +158,6 @@ glsl %{
         return vec4(surface.rgb, 1.0 - clear * clear * clear * clear * clear);
     }
 
-    // Colour and coverage of a frame pixel from the shaded texels around it.
-    vec4 LitPixel(vec2 shadePosition) {
-        vec4 shaded = texture(g_tShade, shadePosition);
-        return vec4(shaded.rgb / max(shaded.a, 1e-3), Coverage(DecodeEdgeDistance(shaded.a)));
-    }
 %}
 
 vertex VS_Blob %{
@@ -301,41 +204,6 @@ fragment PS_AccumulateColour %{
     }
 %}
 
-vertex VS_Shade %{
-    flat out mat3 rotation;
-    flat out float shadeScale;
-    out vec2 sumsPosition;
-    void main() {
-        // Shading texels per frame pixel, carried by the draws' vertices.
-        shadeScale = gfx_TexCoord3.y;
-        // The octagons of the frame's draws, 1.5 shading texels wider: the frame's pixels
-        // filter the shaded texels around them. The target is the shading target.
-        vec2 frame = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
-                               LightMargin(shadeScale) + 1.5 / shadeScale,
-                               gfx_Target.xy / shadeScale);
-        vec4 position = gfx_Position;
-        position.xy = frame * shadeScale;
-        // Nearer than the cleared depth, so the first draw passes and writes it.
-        position.z = 0.5;
-        gl_Position = gfx_PixelToClip(position);
-        sumsPosition = frame * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
-        rotation = SceneRotation();
-    }
-%}
-
-fragment PS_Shade %{
-    flat in mat3 rotation;
-    flat in float shadeScale;
-    in vec2 sumsPosition;
-    void main() {
-        vec4 sums = texture(g_tSourceBlob, sumsPosition);
-        // fwidth measures per shading texel; the edge is smoothed per frame pixel.
-        float wPerPixel = fwidth(sums.w) * shadeScale;
-        gfx_Target0 =
-            ShadedTexel(sums, texture(g_tColorBuffer, sumsPosition), wPerPixel, rotation);
-    }
-%}
-
 vertex VS_Light %{
     flat out mat3 rotation;
     out vec2 sumsPosition;
@@ -355,20 +223,6 @@ vertex VS_Light %{
     }
 %}
 
-vertex VS_LightShaded %{
-    out vec2 shadePosition;
-    void main() {
-        // As VS_Light, over the pixels that may show coverage from the shaded texels.
-        float shadeScale = gfx_TexCoord3.y;
-        vec4 position = gfx_Position;
-        position.xy = LitCorner(int(gfx_TexCoord2.x + 0.5), int(gfx_TexCoord3.x + 0.5),
-                                LightMargin(shadeScale), gfx_Target.xy);
-        position.z = 0.5;
-        gl_Position = gfx_PixelToClip(position);
-        shadePosition = position.xy * shadeScale / vec2(textureSize(g_tShade, 0));
-    }
-%}
-
 fragment PS_Light %{
     flat in mat3 rotation;
     in vec2 sumsPosition;
@@ -376,13 +230,6 @@ fragment PS_Light %{
         vec4 sums = texture(g_tSourceBlob, sumsPosition);
         gfx_Target0 = FiveDraws(ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition),
                                              fwidth(sums.w), rotation));
-    }
-%}
-
-fragment PS_LightShaded %{
-    in vec2 shadePosition;
-    void main() {
-        gfx_Target0 = FiveDraws(LitPixel(shadePosition));
     }
 %}
 
@@ -419,33 +266,11 @@ technique BlobBlendTwoPasses {
     }
 }
 
-technique BlobShade {
-    pass Shade {
-        vertex = VS_Shade;
-        fragment = PS_Shade;
-        AlphaBlendEnable = false;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = Less;
-    }
-}
-
 // Lights the surface straight from the sums at every frame pixel.
 technique BlobLight {
     pass Light {
         vertex = VS_Light;
         fragment = PS_Light;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = Less;
-    }
-}
-
-// Lights the surface from the texels "BlobShade" shaded.
-technique BlobLightShaded {
-    pass Light {
-        vertex = VS_LightShaded;
-        fragment = PS_LightShaded;
         ZEnable = true;
         ZWriteEnable = true;
         ZFunc = Less;

@@ -95,7 +95,7 @@ struct XWindow {
 Result Run(bool headless, int width, int height, int frames, int scheme, float blobScale, long seed,
            bool paced) {
     Result result;
-    gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::X11);
+    gfx::SetBackend(headless ? gfx::Backend::Headless : gfx::Backend::NativeWindows);
     XWindow xwindow;
     platform::NativeWindow window = 0;
     if (headless) {

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
     if (argc > 2 && std::string(argv[2]) == "--window-surface") {
         gfx::CapLimits limits;
-        limits.noSharedMemoryPresent = true;
+        limits.noOffScreenCopy = true;
         gfx::SetCapLimits(limits);
     }
     const Size sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         std::printf("x11: no display\n");
         return 0;
     }
-    gfx::SetBackend(gfx::Backend::X11);
+    gfx::SetBackend(gfx::Backend::NativeWindows);
     for (const Size& size : sizes) {
         const platform::NativeWindow window = MakeXWindow(display, size.width, size.height);
         double median = 0, mean = 0, cpu = 0;

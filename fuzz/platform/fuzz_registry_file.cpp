@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/machine_registry.h"
+#include "platform/linux/machine_registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

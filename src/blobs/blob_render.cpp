@@ -183,16 +183,6 @@ void BlobsEffect::RenderBlobs() {
         }
     }
 
-    if (shadeAtHalfResolution) {
-        // The surface is shaded at half the frame's size: into TexShade, with its own depth
-        // buffer, cleared to "no surface" (black, far outside the edge).
-        device->SetRenderTarget(0, shadeTarget);
-        device->SetRenderTarget(1, nullptr);
-        device->SetDepthStencilSurface(shadeDepth);
-        device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
-        DrawLighting("BlobShade", false);
-    }
-
     device->SetDepthStencilSurface(savedDepthStencil);
     for (int t = 0; t < RtUsed; ++t) {
         device->SetRenderTarget(t, savedRenderTargets[t]);
@@ -201,15 +191,11 @@ void BlobsEffect::RenderBlobs() {
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, true);
     device->SetRenderState(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
     device->SetRenderState(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
-    if (shadeAtHalfResolution) {
-        DrawLighting("BlobLightShaded", false);
-    } else {
-        DrawLighting("BlobLight", true);
-    }
+    DrawLighting();
 }
 
-void BlobsEffect::DrawLighting(const char* technique, bool covered) {
-    effect->SetTechnique(technique);
+void BlobsEffect::DrawLighting() {
+    effect->SetTechnique("BlobLight");
     unsigned passes = 0;
     effect->Begin(&passes, 0);
     for (unsigned p = 0; p < passes; ++p) {
@@ -218,13 +204,9 @@ void BlobsEffect::DrawLighting(const char* technique, bool covered) {
             effect->SetTexture("g_tSourceBlob", TexGBuffer[0]);
             effect->SetTexture("g_tColorBuffer", TexGBuffer[1]);
             effect->SetTexture("g_tEnvMap", TexEnvMap);
-            effect->SetTexture("g_tShade", TexShade);
             effect->CommitChanges();
             device->SetFVF(kBlobFvf);
-            if (!covered) {
-                device->DrawPrimitiveUP(gfx::PT_TRIANGLESTRIP, kLightShapeVertices - 2,
-                                        lightShapes[i], sizeof(BlobVertex));
-            } else if (coverDraws[i].count > 0) {
+            if (coverDraws[i].count > 0) {
                 device->DrawPrimitiveUP(
                     gfx::PT_TRIANGLELIST, static_cast<unsigned>(2 * coverDraws[i].count),
                     &coverVertices[6 * coverDraws[i].first], sizeof(BlobVertex));

@@ -230,7 +230,6 @@ bool BlobsEffect::InitBlobsData() {
     }
     Log().Write("BlobsEffect::InitBlobsData() - create TexScratch ok");
 
-    shadeAtHalfResolution = shading == Shading::HalfResolution;
     const int32_t shrink = accumulationShrink > 0 ? accumulationShrink
                                                   : AccumulationShrinkFor(width, height, blobScale);
     accumulationWidth = (width + shrink - 1) / shrink;
@@ -283,19 +282,6 @@ bool BlobsEffect::InitBlobsData() {
     accumulationPixel = static_cast<float>(shrink);
     coverRects.assign(LightCoverCapacity(width, height), CoverRect{});
     coverVertices.assign(std::max<size_t>(coverRects.size(), 1) * 6, BlobVertex{});
-    shadeWidth = (width + kShadeShrink - 1) / kShadeShrink;
-    shadeHeight = (height + kShadeShrink - 1) / kShadeShrink;
-    if (shadeAtHalfResolution &&
-        (!device->CreateTexture(shadeWidth, shadeHeight, 1, gfx::USAGE_RENDERTARGET,
-                                gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT, &TexShade, nullptr) ||
-         !TexShade->GetSurfaceLevel(0, &shadeTarget) ||
-         !device->CreateDepthStencilSurface(shadeWidth, shadeHeight, gfx::FMT_D16, 0, 0, true,
-                                            &shadeDepth, nullptr))) {
-        Log().WriteError(
-            "BlobsEffect::InitBlobsData() - Initialize the render targets - shading target "
-            "failed");
-        return false;
-    }
     Log().Write("BlobsEffect::InitBlobsData() - Initialize the render targets - ok");
     Log().Write("%s", kEqualsLine);
     return true;
@@ -314,19 +300,6 @@ bool BlobsEffect::InitScreenQuad() {
         const float v = corners[i][1];
         screenQuad[i] = BlobVertex{u * w,      v * h,      1.0f, 1.0f, u,    v,
                                    u + texelU, v + texelV, 0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    // Corners of a convex octagon in triangle-strip order, zigzagging from corner 0 to 4.
-    constexpr int kStripCorners[kLightShapeVertices] = {0, 1, 7, 2, 6, 3, 5, 4};
-    for (int draw = 0; draw < kBlobCount; ++draw) {
-        for (int i = 0; i < kLightShapeVertices; ++i) {
-            BlobVertex& v = lightShapes[draw][i];
-            v = BlobVertex{};
-            v.z = 1.0f;
-            v.rhw = 1.0f;
-            v.radius = static_cast<float>(draw);
-            v.r = static_cast<float>(kStripCorners[i]);
-            v.g = 1.0f / static_cast<float>(kShadeShrink);
-        }
     }
     return true;
 }
@@ -360,9 +333,6 @@ void BlobsEffect::ReleaseEffect() {
     gfx::SafeRelease(TexScratch);
     gfx::SafeRelease(TexGaussian);
     gfx::SafeRelease(TexEnvMap);
-    gfx::SafeRelease(shadeTarget);
-    gfx::SafeRelease(shadeDepth);
-    gfx::SafeRelease(TexShade);
     coverRects = {};
     coverVertices = {};
     std::fill(std::begin(coverDraws), std::end(coverDraws), CoverDraw{0, 0});

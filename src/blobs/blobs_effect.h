@@ -30,8 +30,6 @@ inline constexpr gfx::Dword kBlobFvf =
 static_assert(kBlobFvf == 0x700404);
 
 inline constexpr int kBlobVertexCount = kBlobCount * 6;
-// The lighting draws' octagons: 8 corners as a strip of 6 triangles.
-inline constexpr int kLightShapeVertices = 8;
 // The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
 // 2 x 2 frame pixels, per 4 x 4 on large frames. The summed field is smooth (gaussians), so
 // the lighting, which filters the sums bilinearly, shows the same surface, as long as a blob
@@ -50,15 +48,6 @@ float BlobHalfSizeOnScreen(int32_t height, float blobScale);
 // of it and every pixel that keeps the blobs kLeastAccumulationPixelsPerHalfSize across.
 int32_t AccumulationShrinkFor(int32_t width, int32_t height, float blobScale);
 
-// Where the surface is shaded. Every frame pixel is shaded straight from the sums
-// ("BlobLight"), over the cover of light_cover.h only, so the thin reflections along the rim
-// and the pinpoint highlights stay as sharp as at the frame's own resolution.
-// `HalfResolution`, which only a caller chooses (the tests compare both ways), shades the surface
-// at half the frame's resolution ("BlobShade") and lights each frame pixel from the shaded texels
-// around it, its edge smoothed per frame pixel: a quarter of the shading, but the reflections along
-// the rim soften by a pixel or so.
-enum class Shading { EveryPixel, HalfResolution };
-inline constexpr int kShadeShrink = 2;
 // Frames of this many pixels and more are large: their accumulation runs on a coarser grid.
 inline constexpr int64_t kLargeFramePixels = 1280 * 720;
 
@@ -104,10 +93,11 @@ class BlobsEffect {
     // onto the current render target; ReleaseFrameSurfaces drops the surfaces a frame held.
     void UpdateBlobVertices(const gfx::Matrix& worldView);
     void RenderBlobs();
-    // The five lighting draws of `technique` ("BlobShade" into TexShade, "BlobLight" or
-    // "BlobLightShaded" onto the frame) with the lighting's textures: over the cover of
-    // "BlobLight" when `covered`, else over the octagons of lightShapes.
-    void DrawLighting(const char* technique, bool covered);
+    // The five draws of "BlobLight" onto the frame, over the cover of light_cover.h: every
+    // frame pixel the surface can reach is shaded straight from the sums, so the thin
+    // reflections along the rim and the pinpoint highlights stay as sharp as at the frame's
+    // own resolution.
+    void DrawLighting();
     // Rebuilds the cover of "BlobLight" from the blob quads.
     void UpdateLightCover();
     void ReleaseFrameSurfaces();
@@ -123,27 +113,17 @@ class BlobsEffect {
     gfx::VertexBuffer* blobVertexBuffer = nullptr;
     // Blob records, positions, velocities and speedDivisor.
     BlobSimulation simulation;
-    // Set before InitEffect; InitBlobsData decides `shadeAtHalfResolution` from it.
-    Shading shading = Shading::EveryPixel;
-    bool shadeAtHalfResolution = false;
     // Frame pixels per accumulation pixel in each direction (1: the frame's own size; 0:
     // AccumulationShrinkFor the frame and blobScale), set before InitEffect. TexGBuffer is
     // accumulationWidth x accumulationHeight, the client size divided by it and rounded up.
     int32_t accumulationShrink = 0;
     int32_t accumulationWidth = 0, accumulationHeight = 0;
     float accumulationPixel = 1.0f;  // frame pixels per accumulation pixel, once built
-    int32_t shadeWidth = 0, shadeHeight = 0;
     gfx::Texture* TexGBuffer[4] = {};
     gfx::Texture* TexScratch = nullptr;
     gfx::Texture* TexGaussian = nullptr;
     gfx::Format gaussianFormat = gfx::FMT_R16F;
     gfx::CubeTexture* TexEnvMap = nullptr;
-    // With `shadeAtHalfResolution`: the shaded surface at half the client size, rounded up
-    // (colour and edge distance, 8 bits each), its level-0 surface and a depth buffer of its
-    // size; the frame's lighting filters it.
-    gfx::Texture* TexShade = nullptr;
-    gfx::Surface* shadeTarget = nullptr;
-    gfx::Surface* shadeDepth = nullptr;
     int32_t Passes = 1;
     int32_t RtUsed = 2;
     // Level-0 surfaces of TexGBuffer per phase and pass: phaseA[pass][target],
@@ -152,13 +132,8 @@ class BlobsEffect {
     gfx::Surface* phaseBTargets[2][2] = {};
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
-    // The five lighting draws' shapes: octagons as triangle strips, the draw's number in
-    // TEXCOORD2, each vertex's corner (0..7, counted round) in TEXCOORD3's first value and the
-    // shading texels per frame pixel in its second, so each draw's vertex shader can place it
-    // round its own blob's reach.
-    BlobVertex lightShapes[kBlobCount][kLightShapeVertices] = {};
-    // "BlobLight" is drawn over the cover of light_cover.h instead, rebuilt with the blob
-    // quads every frame: two triangles per rectangle, the rectangles dealt out in order to the
+    // "BlobLight" is drawn over the cover of light_cover.h, rebuilt with the blob quads every
+    // frame: two triangles per rectangle, the rectangles dealt out in order to the
     // five draws. Both vectors get their size when the effect is built. `lightWholeFrame`
     // (for tests) makes every draw one rectangle over the whole frame.
     struct CoverDraw {

@@ -9,7 +9,7 @@ namespace config {
 // the scene built from `settings`, and the render thread, which draws the animation or, when
 // a step fails, the error screen. One at a time; each start makes its own device.
 //
-// Start runs on the dialog's thread with `window` (an X window id) created; Stop sets
+// Start runs on the dialog's thread with `window` (a native window) created; Stop sets
 // stopRendering, waits for the render thread without a time limit and releases the pictures
 // and the device. Stop without a start does nothing.
 // The process's one settings store (the saver window's), which the dialog edits and the

@@ -2,7 +2,7 @@
 
 // A strip of character cells, for text drawn from a texture a character at a time (the
 // frames-per-second text): each character white with a dark outline, readable over any
-// colour, in a bold monospace face. Implemented per platform (cairo on Linux).
+// colour, in a bold monospace face. Implemented per platform (cairo on Linux, GDI+ on Windows).
 
 #include <cstdint>
 #include <string_view>

@@ -2,7 +2,8 @@
 
 // Drawing on a window from a thread of its own (the error screen draws from the render
 // thread): the window system connection of that thread, the window's size, drawing surfaces
-// on it, and whether it was painted over. Implemented per platform (Xlib and cairo on Linux).
+// on it, and whether it was painted over. Implemented per platform (Xlib and cairo on Linux, GDI+
+// on Windows).
 
 #include <memory>
 

@@ -85,20 +85,21 @@ class Device : public Unknown {
     bool BeginScene();
     bool EndScene();
     // Shows the back buffer in the window, one frame per refresh of the monitor. With a
-    // hardware renderer it is the EGL window surface, swapped with swap interval 1 (the
+    // hardware renderer it is the window's own surface, swapped with swap interval 1 (the
     // driver waits for the vertical retrace). With a software renderer the frame is drawn off
-    // screen and put into the window as a shared-memory image (MIT-SHM), returning once the
-    // server has taken it; without MIT-SHM (a remote display) through the EGL window surface.
+    // screen and copied into the window (on Linux X11 a shared-memory image, MIT-SHM, returning
+    // once the server has taken it; without MIT-SHM, a remote display, the EGL window surface).
     // A software renderer has no retrace to wait for, so Present sleeps until the next tick
-    // of the monitor's refresh clock (RandR; 60 Hz where none is known) before it shows the
-    // frame. Headless: finishes the frame at once. False when the window is gone.
+    // of the monitor's refresh clock (60 Hz where none is known) before it shows the frame.
+    // The platform's surface does the work (window_surface.h). Headless: finishes the frame at
+    // once. False when the window is gone.
     bool Present(const Rect* sourceRect, const Rect* destRect,
                  platform::NativeWindow overrideWindow, const void* dirtyRegion);
 
     // How Present shows the frames.
     struct PresentationInfo {
         bool offScreen = true;  // headless: nothing is shown
-        PresentationPath path = PresentationPath::SharedMemory;
+        PresentationPath path = PresentationPath::OffScreenCopy;
         bool paced = false;        // Present sleeps until the next tick of `refreshRate`
         double refreshRate = 0.0;  // Hz: the pace, or the monitor's rate (0: unknown)
         std::string renderer;      // the OpenGL renderer's name

@@ -1,7 +1,7 @@
 #pragma once
 
-// The entry object of the graphics layer: it opens the display connection (its own X
-// connection, or the headless EGL platform), answers capability questions and makes devices.
+// The entry object of the graphics layer: it opens the platform's display connection (for its
+// windows, or headless), answers capability questions and makes devices.
 
 #include "gfx/types.h"
 #include "gfx/unknown.h"
@@ -23,7 +23,7 @@ class Direct3D : public Unknown {
 
     bool GetAdapterDisplayMode(unsigned adapter, DisplayMode* mode);
 
-    // Makes a device drawing into `focusWindow` (an X window id, or a headless window of
+    // Makes a device drawing into `focusWindow` (a native window, or a headless window of
     // CreateHeadlessWindow on the headless backend). The device's context is left current on
     // the calling thread. On failure *device is null.
     bool CreateDevice(unsigned adapter, DevType type, platform::NativeWindow focusWindow,

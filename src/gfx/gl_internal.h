@@ -8,9 +8,9 @@
 #include <string>
 
 #include "gfx/device.h"
+#include "gfx/device_options.h"
 #include "gfx/direct3d.h"
 #include "gfx/gl_api.h"
-#include "gfx/platform.h"
 #include "gfx/texture.h"
 #include "gfx/types.h"
 #include "gfx/vertex_buffer.h"

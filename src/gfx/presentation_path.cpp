@@ -33,7 +33,7 @@ bool IsSoftwareRenderer(std::string_view renderer) {
 }
 
 PresentationPath ChoosePresentationPath(std::string_view renderer) {
-    return IsSoftwareRenderer(renderer) ? PresentationPath::SharedMemory
+    return IsSoftwareRenderer(renderer) ? PresentationPath::OffScreenCopy
                                         : PresentationPath::WindowSurface;
 }
 

@@ -25,7 +25,7 @@
 
 #include <memory>
 
-#include "gfx/platform.h"
+#include "gfx/device_options.h"
 #include "gfx/presentation_path.h"
 #include "gfx/types.h"
 #include "platform/native_window.h"
@@ -34,8 +34,8 @@ namespace gfx {
 
 // What a device asks for.
 struct SurfaceRequest {
-    // The window to draw into: a native window (Backend::X11: an X window on Linux, an HWND on
-    // Windows) or a headless window of CreateHeadlessWindow (Backend::Headless).
+    // The window to draw into: a native window (Backend::NativeWindows: an X window on Linux, an
+    // HWND on Windows) or a headless window of CreateHeadlessWindow (Backend::Headless).
     platform::NativeWindow window = 0;
     // Back buffer size; 0 takes the window's client size.
     unsigned backBufferWidth = 0, backBufferHeight = 0;
@@ -49,7 +49,7 @@ struct SurfaceRequest {
 struct SurfaceInfo {
     bool windowFramebuffer = false;  // the device draws into GL framebuffer 0 (the window's)
     bool offScreen = true;           // headless: nothing is shown
-    PresentationPath path = PresentationPath::SharedMemory;  // WindowSurface for a swap chain
+    PresentationPath path = PresentationPath::OffScreenCopy;  // WindowSurface for a swap chain
     bool paced = false;        // Present sleeps until the next tick of `refreshRate`
     double refreshRate = 0.0;  // Hz: the pace, or the monitor's rate (0: unknown)
 };
@@ -96,7 +96,7 @@ class DisplayConnection {
 
 // Implemented by the platform (platform_os).
 
-// Opens the display for `backend`: Backend::X11 the platform's windows (on Linux the X
+// Opens the display for `backend`: Backend::NativeWindows the platform's windows (on Linux the X
 // display of $DISPLAY and EGL; on Windows WGL), Backend::Headless contexts without a window
 // (EGL surfaceless on Linux; a hidden window on Windows). Null when it cannot be opened.
 std::unique_ptr<DisplayConnection> OpenDisplayConnection(Backend backend);

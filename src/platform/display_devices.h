@@ -1,18 +1,12 @@
 #pragma once
 
-// Display devices of this machine, read from the DRM cards in sysfs.
+// The display devices of this machine, as the hardware check asks for them: the adapter of
+// each display in order, the first display first.
 //
-// Cards are taken in number order (card0, card1, ...; connectors such as card0-HDMI-A-1 and
-// render nodes are not devices). The first card is "\\.\DISPLAY1", the next "\\.\DISPLAY2",
-// and so on. The adapter name comes from the PCI ids database ("<vendor> <device>", as lspci
-// prints it) when both ids are listed there, otherwise it is the name of the kernel driver
-// bound to the card, otherwise empty.
-//
-// Each card's device key has the form
-//   \Registry\Machine\SYSTEM\CurrentControlSet\Control\Video\<card>\0000
-// with <card> the sysfs name (card0, card1, ...). Without its leading "\Registry\Machine\" it
-// names a key of the machine registry file, where per-adapter values such as
-// "Acceleration.Level" live.
+// Each platform implements EnumDisplayDevice (platform/linux/display_devices.cpp reads the DRM
+// cards in sysfs, platform/win32/display_devices.cpp asks EnumDisplayDevicesW). A device's key
+// names the adapter's key in the machine registry (machine_registry.h) once its leading
+// "\Registry\Machine\" is dropped: per-adapter values such as "Acceleration.Level" live there.
 
 #include <string>
 
@@ -21,30 +15,11 @@ namespace platform {
 struct DisplayDevice {
     std::string deviceName;    // "\\.\DISPLAY1", ...
     std::string deviceString;  // adapter name
-    std::string deviceKey;     // "\Registry\Machine\SYSTEM\...\Video\card0\0000"
+    std::string deviceKey;     // "\Registry\Machine\SYSTEM\...", the adapter's registry key
 };
 
-// The sysfs root: $BLOBS_SYSFS_ROOT when set and not empty, else "/sys".
-std::string SysfsRoot();
-
-// The PCI ids database: $BLOBS_PCI_IDS when set and not empty, else /usr/share/misc/pci.ids.
-std::string PciIdsPath();
-
-// Fills `device` with the display device number `index` (0 = the first card). Returns false
-// when there is no such card, including when the DRM class cannot be read at all.
+// Fills `device` with the display device number `index` (0 = the first). Returns false when
+// there is no such device, including when the devices cannot be read at all.
 bool EnumDisplayDevice(unsigned index, DisplayDevice& device);
-bool EnumDisplayDevice(const std::string& sysfsRoot, const std::string& pciIdsPath, unsigned index,
-                       DisplayDevice& device);
-
-// "<vendor name> <device name>" for the ids, or empty when the database cannot be read or
-// does not list both.
-std::string LookupPciName(const std::string& pciIdsPath, unsigned vendorId, unsigned deviceId);
-
-// The registry path (below the machine root, without "\Registry\Machine\") of the adapter
-// key of the DRM card named `cardName`.
-std::string DisplayAdapterKeyPath(const std::string& cardName);
-
-// True when `keyPath` is the adapter key path of some card ("...\Video\card<N>\0000").
-bool IsDisplayAdapterKeyPath(const std::string& keyPath);
 
 }  // namespace platform

@@ -55,7 +55,7 @@ const SaverOverrides& CommandLineOverrides();
 long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
                         long lParam);
 
-// Configuration mode: the X window given after "c:" (the dialog stays above it), 0 when none.
+// Configuration mode: the window given after "c:" (the dialog stays above it), 0 when none.
 NativeWindow ConfigurationOwnerWindow();
 
 // Ends the message loop at its next pass, without destroying the window (so without Destroy).

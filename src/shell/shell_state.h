@@ -7,7 +7,7 @@
 
 // State shared by the window thread and the render thread, one of each per process.
 
-// The window the animation draws into (X window id); 0 until the saver's window is created.
+// The window the animation draws into (a native window); 0 until the saver's window is created.
 // Written before the render thread starts, read by it (the error screen).
 extern platform::NativeWindow renderWindow;
 

@@ -25,9 +25,9 @@ constexpr const char kFontFace[] = "Tahoma Полужирный";
 // (llvmpipe's is 32 characters) fits within the log's 127-character limit.
 void LogPresentation(WorkSpace::Logger& log, const gfx::Device::PresentationInfo& info,
                      int drawingThreads) {
-    const char* path = info.offScreen                                     ? "off screen"
-                       : info.path == gfx::PresentationPath::SharedMemory ? "shared memory"
-                                                                          : "window surface";
+    const char* path = info.offScreen                                      ? "off screen"
+                       : info.path == gfx::PresentationPath::OffScreenCopy ? "shared memory"
+                                                                           : "window surface";
     char rate[48];
     if (info.offScreen) {
         std::snprintf(rate, sizeof rate, "not paced");

@@ -30,7 +30,7 @@ class Window {
     // The process-wide window, made with the process and never destroyed before it ends.
     static Window& Instance();
 
-    // Builds the Direct3D object, the device and the font for `window` (an X window id), after
+    // Builds the Direct3D object, the device and the font for `window` (a native window), after
     // releasing whatever an earlier call built, and writes the log entries of each step that
     // succeeds. False at the first failing step; what was made before it stays until Release.
     bool Create(platform::NativeWindow window);

@@ -18,6 +18,7 @@ As a module (end-to-end tests import it; only the Python standard library is use
         proc = xd.start([saver, "/s"])            # subprocess.Popen on that display
         xd.wait_for(lambda: xd.window_covering_root() is not None, timeout=10)
         xd.xdotool("key", "a")                    # run xdotool on the display, returns stdout
+        xd.press_key(wid, "Escape")               # focus a window and type a key into it
         xd.move_pointer(dx, dy)                   # relative pointer move, in pixels
         wid, owner = xd.make_window(320, 240)     # a mapped test window and its owning process
         xd.children(wid)                          # child window ids of a window
@@ -47,7 +48,7 @@ import sys
 import time
 import zlib
 
-__all__ = ["XvfbDisplay", "wait_exit", "write_png", "product_copy", "PRODUCT_DIR"]
+__all__ = ["XvfbDisplay", "wait_exit", "write_png", "press_key", "product_copy", "PRODUCT_DIR"]
 
 # The build's product folder; CTest passes it in the environment.
 PRODUCT_DIR = os.environ.get("BLOBS_PRODUCT_DIR", "")
@@ -103,6 +104,19 @@ def wait_exit(proc, timeout):
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
+
+
+def press_key(env, window, key):
+    """Gives `window` (which must be mapped) the keyboard focus and types `key` through the
+    X server's test extension, as a user's keyboard would. `xdotool key --window` instead sends
+    the press and then the release to that window by id, and a window that closes on the press
+    is gone when the release is sent (BadWindow); here nothing is addressed to the window once
+    it has the focus, and the release goes wherever the focus went."""
+    for args in (["windowfocus", "--sync", str(window)], ["key", key]):
+        result = subprocess.run(["xdotool"] + args, env=env, capture_output=True, text=True,
+                                timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(args), result.stderr.strip()))
 
 
 def write_png(path, width, height, rgb):
@@ -255,6 +269,10 @@ class XvfbDisplay:
 
     def xdotool(self, *args):
         return self.run_tool(["xdotool"] + [str(a) for a in args])
+
+    def press_key(self, window, key):
+        """Types `key` into `window` as a user would; see press_key below."""
+        press_key(self.env, window, key)
 
     def move_pointer(self, dx, dy):
         self.xdotool("mousemove_relative", "--", dx, dy)

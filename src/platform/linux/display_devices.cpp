@@ -1,4 +1,4 @@
-#include "platform/display_devices.h"
+#include "platform/linux/display_devices.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -221,7 +221,7 @@ class EglSurface final : public WindowSurface {
         SurfaceInfo info;
         info.windowFramebuffer = surface_ != EGL_NO_SURFACE;
         info.offScreen = presenter_ == nullptr && surface_ == EGL_NO_SURFACE;
-        info.path = presenter_ ? PresentationPath::SharedMemory : PresentationPath::WindowSurface;
+        info.path = presenter_ ? PresentationPath::OffScreenCopy : PresentationPath::WindowSurface;
         info.paced = schedule_.has_value();
         info.refreshRate = schedule_ ? schedule_->RefreshRate() : monitorRefreshRate_;
         return info;
@@ -322,7 +322,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     double monitorRefreshRate = 0.0;
     unsigned clientWidth = 0, clientHeight = 0;
 
-    if (backend_ == Backend::X11) {
+    if (backend_ == Backend::NativeWindows) {
         XWindowAttributes attributes{};
         bool ok;
         {
@@ -339,9 +339,9 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         const unsigned h = request.backBufferHeight ? request.backBufferHeight : clientHeight;
         // A software renderer draws off screen and shows the frame through shared memory; a
         // hardware one draws into the window's own surface.
-        if (!GetCapLimits().noSharedMemoryPresent && surfaceless_.display != EGL_NO_DISPLAY &&
+        if (!GetCapLimits().noOffScreenCopy && surfaceless_.display != EGL_NO_DISPLAY &&
             ChoosePresentationPath(SurfacelessRenderer(
-                surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::SharedMemory) {
+                surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::OffScreenCopy) {
             bool windowGone = false;
             presenter = ShmPresenter::Create(window, w, h, &windowGone);
             if (windowGone) {
@@ -416,7 +416,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     }
     // No retrace comes from a software renderer: Present keeps to the monitor's refresh.
     const GLubyte* renderer = glGetString(GL_RENDERER);
-    if (request.waitForRetrace && backend_ == Backend::X11 &&
+    if (request.waitForRetrace && backend_ == Backend::NativeWindows &&
         IsSoftwareRenderer(renderer ? reinterpret_cast<const char*>(renderer) : "")) {
         surface->Pace(monitorRefreshRate);
     }
@@ -427,7 +427,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
 
 std::unique_ptr<DisplayConnection> OpenDisplayConnection(Backend backend) {
     Display* xdisplay = nullptr;
-    if (backend == Backend::X11) {
+    if (backend == Backend::NativeWindows) {
         xdisplay = XOpenDisplay(nullptr);
         if (xdisplay == nullptr) {
             return nullptr;

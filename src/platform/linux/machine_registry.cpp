@@ -1,4 +1,4 @@
-#include "platform/machine_registry.h"
+#include "platform/linux/machine_registry.h"
 
 #include <cstdlib>
 #include <cstring>

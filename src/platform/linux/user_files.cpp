@@ -1,4 +1,4 @@
-#include "platform/user_files.h"
+#include "platform/linux/user_files.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

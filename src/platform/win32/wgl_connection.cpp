@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "gfx/platform.h"
+#include "gfx/device_options.h"
 #include "gfx/window_surface.h"
 #include "platform/win32/wgl_surface.h"
 
@@ -31,7 +31,7 @@ class WglWindowSurface final : public WindowSurface {
         out.windowFramebuffer = !info.offScreen;
         out.offScreen = info.offScreen;
         out.path =
-            info.offScreen ? PresentationPath::SharedMemory : PresentationPath::WindowSurface;
+            info.offScreen ? PresentationPath::OffScreenCopy : PresentationPath::WindowSurface;
         out.paced = info.paced;
         out.refreshRate = info.refreshRate;
         return out;

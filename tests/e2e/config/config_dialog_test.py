@@ -8,7 +8,7 @@ import time
 import unittest
 
 from config_dialog import (DEFAULT_VALUES, ENDS, TITLES, DialogTestCase, settings_text)
-from xvfb_run import wait_exit
+from xvfb_run import press_key, wait_exit
 
 
 class DialogTest(DialogTestCase):
@@ -301,7 +301,7 @@ class OpeningTest(DialogTestCase):
                 ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLES[0]], env=env,
                 capture_output=True, text=True).stdout.split(), timeout=ENDS)
             self.assertTrue(found, "the dialog did not show")
-            subprocess.run(["xdotool", "key", "--window", found[0], "Escape"], env=env)
+            press_key(env, found[0], "Escape")
             self.assertEqual(wait_exit(self.proc, ENDS), 0)
         finally:
             if self.proc.poll() is None:

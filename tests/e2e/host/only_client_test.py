@@ -64,7 +64,7 @@ class OnlyClientTest(SaverCase):
                 else:
                     window = self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS)
                 self.assertTrue(window, "nothing shown")
-                self.xd.xdotool("key", "--window", window, key)
+                self.xd.press_key(window, key)
                 self.assertEqual(wait_exit(proc, ENDS), 0)
 
 

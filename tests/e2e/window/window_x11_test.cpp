@@ -47,7 +47,7 @@ unsigned long SettledPixel(platform::NativeWindow window, int x, int y, unsigned
 class WindowX11Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        gfx::SetBackend(gfx::Backend::X11);
+        gfx::SetBackend(gfx::Backend::NativeWindows);
         baseline_ = gfx::LiveObjectCount();
     }
     void TearDown() override {

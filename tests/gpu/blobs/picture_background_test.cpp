@@ -1,4 +1,3 @@
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "blobs/frame.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
@@ -19,6 +16,7 @@
 #include "gfx/gfx.h"
 #include "headless_device.h"
 #include "support/portable_test.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -31,23 +29,14 @@ struct Rgba {
 
 // Writes a PNG whose pixels come from colour(x, y).
 template <typename ColourOf>
-std::string WritePicture(const std::string& path, int width, int height, ColourOf colour,
-                         const char* type = "png") {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgba c = colour(x, y);
-            guchar* p = pixels + y * stride + x * 4;
-            p[0] = static_cast<guchar>(c.r);
-            p[1] = static_cast<guchar>(c.g);
-            p[2] = static_cast<guchar>(c.b);
-            p[3] = static_cast<guchar>(c.a);
-        }
-    }
-    EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), type, nullptr, nullptr));
-    g_object_unref(pixbuf);
+std::string WritePicture(const std::string& path, int width, int height, ColourOf colour) {
+    const test_support::Picture picture =
+        test_support::MakePicture(width, height, [&](unsigned x, unsigned y) {
+            const Rgba c = colour(static_cast<int>(x), static_cast<int>(y));
+            return test_support::Rgba8{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                       static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.a)};
+        });
+    EXPECT_TRUE(test_support::WriteBytes(path, test_support::EncodePng(picture)));
     return path;
 }
 
@@ -391,12 +380,8 @@ TEST_F(PictureBackground, HundredMegapixelPhotoLoadsSmall) {
     // 10000 x 10000 JPEG: decoded at a reduced scale straight away.
     const std::string path = Path("huge.jpg");
     {
-        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 10000, 10000);
-        ASSERT_NE(pixbuf, nullptr);
-        gdk_pixbuf_fill(pixbuf, 0x3060a0ff);
-        ASSERT_TRUE(
-            gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "20", nullptr));
-        g_object_unref(pixbuf);
+        ASSERT_TRUE(test_support::WriteBytes(
+            path, test_support::SolidJpeg(10000, 10000, {0x30, 0x60, 0xa0, 255}, 20)));
     }
     ASSERT_TRUE(UserTextures::Instance().AddTexture(path));
     gfx::SurfaceDesc desc;

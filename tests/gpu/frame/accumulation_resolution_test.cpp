@@ -5,15 +5,16 @@
 // BLOBS_ACCUMULATION_PNG_DIR=<folder> writes both pictures of every case there as PNG files,
 // to look at them side by side.
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "scene_fixture.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ std::vector<uint8_t> Draw(bool reference, int width, int height, float scale, co
     EXPECT_TRUE(scene.CreateDevice(width, height));
     if (reference) {
         scene.effect.accumulationShrink = 1;
-        scene.effect.shading = Shading::EveryPixel;
     }
     EXPECT_TRUE(scene.Build(scheme, scale));
     scene.PlaceBlobs(places);
@@ -41,19 +41,13 @@ void WritePng(const std::vector<uint8_t>& rgba, int width, int height, const std
     if (folder == nullptr || *folder == '\0') {
         return;
     }
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    uint8_t* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    const test_support::Picture picture =
+        test_support::MakePicture(width, height, [&](unsigned x, unsigned y) {
             const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            auto* q = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + x;
-            *q = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        }
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_surface_write_to_png(image, (std::string(folder) + "/" + name + ".png").c_str());
-    cairo_surface_destroy(image);
+            return test_support::Rgba8{p[0], p[1], p[2], 255};
+        });
+    test_support::WriteBytes(std::filesystem::path(folder) / (name + ".png"),
+                             test_support::EncodePng(picture, false));
 }
 
 struct Difference {

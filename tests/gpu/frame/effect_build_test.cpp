@@ -92,8 +92,7 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             HeadlessScene scene;
             ASSERT_TRUE(scene.CreateDevice(200, 120));
             const int withDevice = gfx::LiveObjectCount();
-            // The shading of large frames, on a small frame, over half-size accumulation.
-            scene.effect.shading = Shading::HalfResolution;
+            // Half-size accumulation on a small frame.
             scene.effect.accumulationShrink = 2;
             ASSERT_TRUE(scene.Build());
             BlobsEffect& e = scene.effect;
@@ -126,8 +125,7 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
             }
 
             // Accumulation targets of half the client size in each direction, the effect told
-            // so; the shading target and its depth buffer of the same size; the 1 x 1 scratch
-            // target.
+            // so; the 1 x 1 scratch target.
             EXPECT_EQ(e.blobQuads.m[3][3], 0.5f);
             for (gfx::Texture* texture : e.TexGBuffer) {
                 gfx::SurfaceDesc desc;
@@ -135,17 +133,6 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
                 EXPECT_EQ(desc.width, 100u);
                 EXPECT_EQ(desc.height, 60u);
                 EXPECT_EQ(desc.format, gfx::FMT_A16B16G16R16F);
-            }
-            ASSERT_NE(e.TexShade, nullptr);
-            gfx::SurfaceDesc shade, shadeDepth;
-            ASSERT_TRUE(e.shadeTarget->GetDesc(&shade));
-            ASSERT_TRUE(e.shadeDepth->GetDesc(&shadeDepth));
-            EXPECT_EQ(e.shadeTarget->GetContainerNoRef(), e.TexShade);
-            EXPECT_EQ(shade.format, gfx::FMT_A8R8G8B8);
-            EXPECT_EQ(shadeDepth.format, gfx::FMT_D16);
-            for (const gfx::SurfaceDesc& d : {shade, shadeDepth}) {
-                EXPECT_EQ(d.width, 100u);
-                EXPECT_EQ(d.height, 60u);
             }
             gfx::SurfaceDesc scratch;
             ASSERT_TRUE(e.TexScratch->GetLevelDesc(0, &scratch));
@@ -181,7 +168,7 @@ TEST_F(EffectBuild, ModeFormatLogAndResources) {
     }
 }
 
-// Every frame is shaded at every pixel, without a shading target. The accumulation's grid is
+// The accumulation's grid is
 // a quarter of the frame's on frames of 1280 x 720 pixels and more and half on smaller ones,
 // finer for blobs that would be fewer than 50 accumulation pixels across (half their quad),
 // down to every pixel. Sizes rounded up.
@@ -206,15 +193,12 @@ TEST_F(EffectBuild, ShadingAndAccumulationFollowTheFrameAndBlobSize) {
         HeadlessScene scene;
         ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
         ASSERT_TRUE(scene.Build(0, c.blobScale));
-        EXPECT_FALSE(scene.effect.shadeAtHalfResolution);
         gfx::SurfaceDesc accumulation;
         ASSERT_TRUE(scene.effect.TexGBuffer[0]->GetLevelDesc(0, &accumulation));
         const unsigned shrink = static_cast<unsigned>(c.shrink);
         EXPECT_EQ(accumulation.width, (static_cast<unsigned>(c.width) + shrink - 1) / shrink);
         EXPECT_EQ(accumulation.height, (static_cast<unsigned>(c.height) + shrink - 1) / shrink);
         EXPECT_EQ(scene.effect.blobQuads.m[3][3], 1.0f / static_cast<float>(c.shrink));
-        EXPECT_EQ(scene.effect.TexShade, nullptr);
-        EXPECT_EQ(scene.effect.shadeDepth, nullptr);
     }
 }
 

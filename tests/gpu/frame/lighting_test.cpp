@@ -1,8 +1,7 @@
 // The effect's shortcuts leave the picture as the plain pipeline draws it: accumulation by
 // copy and write-back (phase A copies the sums into the working copies, phase B writes them
-// back plus the blob's footprint, no blending), every texel of the shading target shaded, and
-// five full-screen lighting draws, each blended with the surface's own alpha; for frames lit
-// straight from the sums and for frames lit from the shaded texels.
+// back plus the blob's footprint, no blending) and five full-screen lighting draws, each
+// blended with the surface's own alpha.
 
 #include <gtest/gtest.h>
 
@@ -37,20 +36,16 @@ void Compare(const std::vector<uint8_t>& fast, const std::vector<uint8_t>& plain
 }
 
 Drawn DrawScene(bool plainBlend, bool plainLight, int width, int height, float scale,
-                const Places& places, float turn, Shading shading) {
+                const Places& places, float turn) {
     HeadlessScene scene;
     EXPECT_TRUE(scene.CreateDevice(width, height));
-    scene.effect.shading = shading;
     EXPECT_TRUE(scene.Build(3, scale));
     Drawn drawn;
     std::vector<PlainTechnique> plain;
     if (plainBlend) {
         plain.push_back(PlainTechnique::Blend);
     }
-    if (plainLight && shading == Shading::HalfResolution) {
-        plain.push_back(PlainTechnique::Shade);
-        plain.push_back(PlainTechnique::LightShaded);
-    } else if (plainLight) {
+    if (plainLight) {
         plain.push_back(PlainTechnique::Light);
         scene.effect.lightWholeFrame = true;
     }
@@ -90,10 +85,9 @@ void ExpectSameSums(const Drawn& fast, const Drawn& plain) {
 }
 
 // One blended draw with alpha 1 - (1 - a)^5 leaves what five blended draws of alpha a leave,
-// but for the rounding to 8 bits that the five draws make after each draw. Where tiny blobs
-// make the edge distance change by several pixels per shaded texel, the two ways' rounding of
-// it moves single faint edge pixels a little further, which the raised alpha amplifies. A cut
-// into a blob would differ by far more, over many pixels.
+// but for the rounding to 8 bits that the five draws make after each draw, which the raised
+// alpha amplifies on single faint edge pixels. A cut into a blob would differ by far more,
+// over many pixels.
 void ExpectSamePicture(const Drawn& fast, const Drawn& plain) {
     ASSERT_EQ(fast.pixels.size(), plain.pixels.size());
     ASSERT_FALSE(fast.pixels.empty());
@@ -120,18 +114,11 @@ TEST(Lighting, ShortcutsMatchThePlainWay) {
         {640, 360, 0.3f, {{0.6f, -0.4f}, {0.75f, -0.3f}}},
         {400, 300, 0.04f, spread},
     };
-    for (Shading shading : {Shading::EveryPixel, Shading::HalfResolution}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " s=" << c.scale
-                                            << " shaded at the accumulation's resolution "
-                                            << (shading == Shading::HalfResolution));
-            const Drawn fast =
-                DrawScene(false, false, c.width, c.height, c.scale, c.places, 0.0f, shading);
-            ExpectSameSums(
-                fast, DrawScene(true, false, c.width, c.height, c.scale, c.places, 0.0f, shading));
-            ExpectSamePicture(
-                fast, DrawScene(false, true, c.width, c.height, c.scale, c.places, 0.0f, shading));
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " s=" << c.scale);
+        const Drawn fast = DrawScene(false, false, c.width, c.height, c.scale, c.places, 0.0f);
+        ExpectSameSums(fast, DrawScene(true, false, c.width, c.height, c.scale, c.places, 0.0f));
+        ExpectSamePicture(fast, DrawScene(false, true, c.width, c.height, c.scale, c.places, 0.0f));
     }
 }
 
@@ -146,10 +133,9 @@ TEST(Lighting, RandomLayoutsMatchThePlainWay) {
         const float turn = l.turn;
         SCOPED_TRACE(testing::Message()
                      << "layout " << layout << " s=" << scale << " turn " << turn);
-        const Shading shading = layout % 2 ? Shading::HalfResolution : Shading::EveryPixel;
-        const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn, shading);
-        ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn, shading));
-        ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn, shading));
+        const Drawn fast = DrawScene(false, false, 640, 360, scale, places, turn);
+        ExpectSameSums(fast, DrawScene(true, false, 640, 360, scale, places, turn));
+        ExpectSamePicture(fast, DrawScene(false, true, 640, 360, scale, places, turn));
     }
 }
 
@@ -184,7 +170,6 @@ TEST(Lighting, CoverLightsWhatTheWholeFrameLights) {
         for (int whole = 0; whole < 2; ++whole) {
             HeadlessScene scene;
             ASSERT_TRUE(scene.CreateDevice(c.width, c.height));
-            scene.effect.shading = Shading::EveryPixel;
             scene.effect.lightWholeFrame = whole == 1;
             ASSERT_TRUE(scene.Build(1, c.scale));
             scene.PlaceBlobs(c.places);

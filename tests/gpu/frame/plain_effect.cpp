@@ -33,58 +33,17 @@ fragment PS_AccumulatePlain %{
     }
 %}
 
-vertex VS_ScreenPlain %{
-    out vec2 screen;
-    flat out float shadeScale;
-    void main() {
-        shadeScale = gfx_TexCoord3.y;
-        // The lighting draws' octagons (corner number in TEXCOORD3) grown over the whole of
-        // whatever target is bound.
-        float angle = (gfx_TexCoord3.x + 0.5) * 0.7853982;
-        vec4 position = gfx_Position;
-        position.xy = gfx_Target.xy * 0.5 + vec2(cos(angle), sin(angle)) * length(gfx_Target.xy);
-        gl_Position = gfx_PixelToClip(position);
-        screen = position.xy / gfx_Target.xy;
-    }
-%}
-
 vertex VS_CoverPlain %{
     out vec2 screen;
-    flat out float shadeScale;
     void main() {
         // The lighting's rectangles as they come (the frame makes each one the whole frame).
         gl_Position = gfx_PixelToClip(gfx_Position);
         screen = gfx_Position.xy / gfx_Target.xy;
-        shadeScale = 1.0;
-    }
-%}
-
-fragment PS_ShadePlain %{
-    in vec2 screen;
-    flat in float shadeScale;
-    void main() {
-        // The sums at the frame position of the shading texel's centre.
-        vec2 frame = screen * gfx_Target.xy / shadeScale;
-        vec2 at = frame * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
-        vec4 sums = texture(g_tSourceBlob, at);
-        float wPerPixel = fwidth(sums.w) * shadeScale;
-        gfx_Target0 = ShadedTexel(sums, texture(g_tColorBuffer, at), wPerPixel, SceneRotation());
-    }
-%}
-
-fragment PS_LightShadedPlain %{
-    in vec2 screen;
-    flat in float shadeScale;
-    void main() {
-        // The shaded texels filtered at the pixel's place in the shading target.
-        vec2 at = screen * gfx_Target.xy * shadeScale / vec2(textureSize(g_tShade, 0));
-        gfx_Target0 = LitPixel(at);
     }
 %}
 
 fragment PS_LightPlain %{
     in vec2 screen;
-    flat in float shadeScale;
     void main() {
         // The sums filtered at the pixel's place in the accumulation textures.
         vec2 at = screen * gfx_Target.xy * AccumulationScale() /
@@ -107,10 +66,6 @@ struct Replacement {
 const Replacement kReplacements[] = {
     {PlainTechnique::Blend, "BlobBlend", "VS_BlobPlain", "PS_AccumulatePlain",
      "ZEnable = false; AlphaBlendEnable = false;"},
-    {PlainTechnique::Shade, "BlobShade", "VS_ScreenPlain", "PS_ShadePlain",
-     "ZEnable = false; AlphaBlendEnable = false;"},
-    {PlainTechnique::LightShaded, "BlobLightShaded", "VS_ScreenPlain", "PS_LightShadedPlain",
-     "ZEnable = false;"},
     {PlainTechnique::Light, "BlobLight", "VS_CoverPlain", "PS_LightPlain", "ZEnable = false;"},
 };
 

@@ -5,9 +5,6 @@
 // functions, so only the shortcuts differ:
 // - "BlobBlend": accumulation by copy and write-back (the sums so far read at the texel, plus
 //   the blob's footprint, no blending) over the whole quads;
-// - "BlobShade": every texel of the shading target shaded, no depth test;
-// - "BlobLightShaded": five full-screen draws of the shaded target, each blended with its
-//   coverage;
 // - "BlobLight": five full-screen draws shading every pixel straight from the sums, each
 //   blended with its coverage.
 
@@ -16,7 +13,7 @@
 
 #include "scene_fixture.h"
 
-enum class PlainTechnique { Blend, Shade, LightShaded, Light };
+enum class PlainTechnique { Blend, Light };
 
 // The archive's effect source with the named techniques replaced; empty when the source
 // lacks one of them.

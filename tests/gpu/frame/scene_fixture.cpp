@@ -1,16 +1,32 @@
 #include "scene_fixture.h"
 
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "build_config.h"
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
+#include "support/portable_test.h"
+
+namespace {
+
+// The log of this process, in a temporary folder of its own that goes when the process ends
+// (the build folder keeps nothing of a test run).
+struct ProcessLog {
+    const std::filesystem::path folder = test_support::MakeTempFolder("frame_gpu_test_");
+    ~ProcessLog() {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+};
+
+}  // namespace
 
 std::string TestLogPath() {
-    return std::string(BLOBS_PRODUCT_DIR) + "/../frame_gpu_test_" + std::to_string(getpid()) +
-           ".log";
+    static const ProcessLog log;
+    return (log.folder / "frame_gpu_test.log").string();
 }
 
 const TestWindows*& X11TestWindows() {
@@ -34,7 +50,7 @@ bool HeadlessScene::CreateDevice(int w, int h) {
     width = w;
     height = h;
     const TestWindows* x11 = X11TestWindows();
-    gfx::SetBackend(x11 ? gfx::Backend::X11 : gfx::Backend::Headless);
+    gfx::SetBackend(x11 ? gfx::Backend::NativeWindows : gfx::Backend::Headless);
     window = x11 ? x11->map(w, h) : gfx::CreateHeadlessWindow(w, h);
     direct3d = gfx::Direct3DCreate9(gfx::SDK_VERSION);
     if (window == 0 || direct3d == nullptr) {

@@ -42,11 +42,11 @@ class HeadlessDevice : public ::testing::Test {
   protected:
     void OpenDevice(int width, int height) {
         const WindowMaker* x = X11Windows();
-        gfx::SetBackend(x ? gfx::Backend::X11 : gfx::Backend::Headless);
+        gfx::SetBackend(x ? gfx::Backend::NativeWindows : gfx::Backend::Headless);
         baseline_ = gfx::LiveObjectCount();
         if (x) {
             gfx::CapLimits limits;
-            limits.noSharedMemoryPresent = x->windowSurface;
+            limits.noOffScreenCopy = x->windowSurface;
             gfx::SetCapLimits(limits);
             window_ = x->map(width, height);
         } else {

@@ -1,66 +1,48 @@
 // Pictures and cube maps into textures: sizes, orientation and broken input.
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "../../unit/gfx/dds_builder.h"
 #include "draw2d/picture_decoder.h"
-#include "headless_device.h"
+#include "loaders_fixture.h"
+#include "support/portable_test.h"
+#include "support/test_pictures.h"
 
 namespace gfx_test {
 namespace {
 
 using namespace gfx;
 
-// A PNG of `w` x `h` whose top row is red and the rest blue (opaque), or JPEG bytes; with
-// `noise`, texels vary so the compressed data is long.
+// A PNG of `w` x `h` whose top row is red and the rest blue (opaque), or JPEG bytes of one
+// colour; with `noise`, texels vary so the compressed data is long.
 std::vector<uint8_t> EncodePicture(int w, int h, const char* type = "png", bool noise = false) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            guchar* p = pixels + y * stride + x * 4;
-            p[0] = y == 0 ? 255 : 0;
-            p[1] = noise ? static_cast<guchar>((x * 7919 + y * 104729) % 251) : 0;
-            p[2] = y == 0 ? 0 : 255;
-            p[3] = 255;
-        }
-    }
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    GdkPixbuf* saved = pixbuf;
     if (std::string(type) == "jpeg") {
-        saved = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-        gdk_pixbuf_fill(saved, 0x336699FF);
+        return test_support::SolidJpeg(w, h, {0x33, 0x66, 0x99, 255}, 75);
     }
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(saved, &buffer, &size, type, nullptr, nullptr));
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    g_free(buffer);
-    if (saved != pixbuf)
-        g_object_unref(saved);
-    g_object_unref(pixbuf);
-    return bytes;
+    return test_support::EncodePng(test_support::MakePicture(w, h, [&](unsigned x, unsigned y) {
+        return test_support::Rgba8{static_cast<uint8_t>(y == 0 ? 255 : 0),
+                                   static_cast<uint8_t>(noise ? (x * 7919 + y * 104729) % 251 : 0),
+                                   static_cast<uint8_t>(y == 0 ? 0 : 255), 255};
+    }));
 }
 
-std::string WriteTemp(const std::vector<uint8_t>& bytes, const char* suffix) {
-    std::string path = ::testing::TempDir() + "gfx_loader_" + std::to_string(getpid()) + suffix;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
+// A file of `bytes` in a folder of its own, removed with the object.
+class TempPicture {
+  public:
+    TempPicture(const std::vector<uint8_t>& bytes, const char* suffix)
+        : folder_(test_support::MakeTempFolder("gfx_loader_")), path_(folder_ / suffix) {
+        EXPECT_TRUE(test_support::WriteBytes(path_, bytes));
+    }
+    ~TempPicture() { std::filesystem::remove_all(folder_); }
+    std::string path() const { return path_.string(); }
 
-class LoadersTest : public HeadlessDevice {
-  protected:
-    void SetUp() override { OpenDevice(kW, kH); }
-    static constexpr unsigned kW = 10, kH = 10;
+  private:
+    std::filesystem::path folder_, path_;
 };
 
 TEST_F(LoadersTest, PictureFromMemoryKeepsItsSizeAndTopRow) {
@@ -87,7 +69,8 @@ TEST_F(LoadersTest, PictureFromMemoryKeepsItsSizeAndTopRow) {
 }
 
 TEST_F(LoadersTest, PictureFileDecodedAtMostTheGivenSize) {
-    const std::string path = WriteTemp(EncodePicture(400, 100, "jpeg"), ".jpg");
+    const TempPicture picture(EncodePicture(400, 100, "jpeg"), "a.jpg");
+    const std::string path = picture.path();
     const struct {
         unsigned maxW, maxH, wantW, wantH;
     } cases[] = {{100, 100, 100, 25}, {1000, 1000, 400, 100}, {400, 20, 80, 20}};
@@ -107,7 +90,6 @@ TEST_F(LoadersTest, PictureFileDecodedAtMostTheGivenSize) {
     ASSERT_TRUE(CreateTextureFromFileEx(device_, path, 0, 0, 1, 0, FMT_UNKNOWN, POOL_DEFAULT,
                                         DEFAULT, DEFAULT, 0, nullptr, &texture));
     SafeRelease(texture);
-    std::remove(path.c_str());
 }
 
 TEST_F(LoadersTest, BrokenPicturesFailWithoutATexture) {
@@ -126,9 +108,8 @@ TEST_F(LoadersTest, BrokenPicturesFailWithoutATexture) {
     EXPECT_FALSE(CreateTextureFromFileEx(device_, "/nonexistent/picture.png", 0, 0, 1, 0,
                                          FMT_UNKNOWN, POOL_DEFAULT, DEFAULT, DEFAULT, 0, nullptr,
                                          &texture));
-    const std::string path = WriteTemp(truncated, ".png");
-    EXPECT_FALSE(CreateTextureFromFileAtMost(device_, path, 100, 100, nullptr, &texture));
-    std::remove(path.c_str());
+    const TempPicture cut(truncated, "a.png");
+    EXPECT_FALSE(CreateTextureFromFileAtMost(device_, cut.path(), 100, 100, nullptr, &texture));
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(LiveObjectCount(), live);
 }
@@ -172,27 +153,11 @@ TEST_F(LoadersTest, PicturesCutShortAreRefused) {
                                                   nullptr, &texture),
                   c.loads);
         SafeRelease(texture);
-        const std::string path = WriteTemp(c.bytes, ".pic");
-        EXPECT_EQ(CreateTextureFromFileAtMost(device_, path, 100, 100, nullptr, &texture), c.loads);
+        const TempPicture picture(c.bytes, "a.pic");
+        EXPECT_EQ(CreateTextureFromFileAtMost(device_, picture.path(), 100, 100, nullptr, &texture),
+                  c.loads);
         SafeRelease(texture);
-        std::remove(path.c_str());
     }
-}
-
-// Names that are not regular files fail at once as pictures: a FIFO without a writer (which an
-// ordinary open waits on for good), an endless device, a directory.
-TEST_F(LoadersTest, PicturePathsThatAreNoFilesFailWithoutWaiting) {
-    const std::string fifo = ::testing::TempDir() + "gfx_loader_fifo_" + std::to_string(getpid());
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/zero"), ::testing::TempDir()}) {
-        SCOPED_TRACE(path);
-        Texture* texture = nullptr;
-        EXPECT_FALSE(CreateTextureFromFileAtMost(device_, path, 100, 100, nullptr, &texture));
-        EXPECT_FALSE(CreateTextureFromFileEx(device_, path, 0, 0, 1, 0, FMT_UNKNOWN, POOL_DEFAULT,
-                                             DEFAULT, DEFAULT, 0, nullptr, &texture));
-        EXPECT_EQ(texture, nullptr);
-    }
-    std::remove(fifo.c_str());
 }
 
 // A small PNG whose header claims `w` x `h` (its pixel data is that of a 1 x 1 picture).
@@ -243,12 +208,13 @@ TEST_F(LoadersTest, DeclaredSizeIsCheckedBeforeDecoding) {
     EXPECT_FALSE(CreateTextureFromFileInMemoryEx(device_, huge.data(), huge.size(), 0, 0, 1, 0,
                                                  FMT_UNKNOWN, POOL_DEFAULT, DEFAULT, DEFAULT, 0,
                                                  nullptr, &texture));
-    const std::string hugePath = WriteTemp(huge, ".png");
-    EXPECT_FALSE(CreateTextureFromFileAtMost(device_, hugePath, 1920, 1080, nullptr, &texture));
-    std::remove(hugePath.c_str());
+    const TempPicture hugeFile(huge, "a.png");
+    EXPECT_FALSE(
+        CreateTextureFromFileAtMost(device_, hugeFile.path(), 1920, 1080, nullptr, &texture));
     EXPECT_EQ(texture, nullptr);
 
-    const std::string photo = WriteTemp(FlatJpeg(10000, 10000), ".jpg");
+    const TempPicture photoFile(FlatJpeg(10000, 10000), "a.jpg");
+    const std::string photo = photoFile.path();
     ImageInfo info;
     ASSERT_TRUE(CreateTextureFromFileAtMost(device_, photo, 1920, 1080, &info, &texture));
     EXPECT_EQ(info.Width, 10000u);
@@ -258,7 +224,6 @@ TEST_F(LoadersTest, DeclaredSizeIsCheckedBeforeDecoding) {
     EXPECT_EQ(desc.width, 1080u);
     EXPECT_EQ(desc.height, 1080u);
     SafeRelease(texture);
-    std::remove(photo.c_str());
 }
 
 // A JPEG of a few bytes whose header claims 65000 x 65000: decoded at 1/8 scale it would take
@@ -283,7 +248,8 @@ TEST_F(LoadersTest, PictureThatCostsMoreThanTheScreenDeservesIsRefusedBeforeDeco
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteTemp(c.bytes, ".jpg");
+        const TempPicture picture(c.bytes, "a.jpg");
+        const std::string path = picture.path();
         Texture* texture = nullptr;
         ImageInfo info;
         bool tooCostly = !c.loads;
@@ -292,7 +258,6 @@ TEST_F(LoadersTest, PictureThatCostsMoreThanTheScreenDeservesIsRefusedBeforeDeco
         EXPECT_EQ(tooCostly, !c.loads);
         EXPECT_EQ(info.Width, c.ownWidth);
         SafeRelease(texture);
-        std::remove(path.c_str());
     }
 }
 

@@ -3,20 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 #include "blobs/picture_fade.h"
 #include "blobs/user_textures.h"
 #include "headless_device.h"
 #include "support/portable_test.h"
+#include "support/test_pictures.h"
 
 // The replacement pair below is matched; GCC cannot see that through inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -153,12 +150,13 @@ TEST_F(NoAllocationTest, CrossFadeFramesDoNotAllocateOnceThePicturesAreCopied) {
     pictures.RemoveAll();
     pictures.SetDevice(device_);
     pictures.GetBackground().SetFadeBlending(FadeBlending::Processor);
-    for (guint32 colour : {0x3060a0ffu, 0xf0c020ffu}) {
-        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 40, 30);
-        gdk_pixbuf_fill(pixbuf, colour);
+    for (uint32_t colour : {0x3060a0ffu, 0xf0c020ffu}) {
         const std::string path = dir + "/" + std::to_string(colour) + ".png";
-        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
-        g_object_unref(pixbuf);
+        const test_support::Rgba8 rgba{static_cast<uint8_t>(colour >> 24),
+                                       static_cast<uint8_t>(colour >> 16),
+                                       static_cast<uint8_t>(colour >> 8), 255};
+        ASSERT_TRUE(test_support::WriteBytes(
+            path, test_support::EncodePng(test_support::SolidPicture(40, 30, rgba))));
         ASSERT_TRUE(pictures.AddTexture(path));
     }
     PictureFade() = PictureFadeState{0, 1, 0.4f};

@@ -2,33 +2,18 @@
 
 #include "resources/archive_picture.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "build_config.h"
 #include "fixture.h"
+#include "support/test_pictures.h"
 
 namespace {
 
 using WorkSpace::ZipReader;
 
-std::vector<uint8_t> SolidPng(int w, int h, double r, double g, double b) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::vector<uint8_t> png;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::vector<uint8_t>*>(closure)->insert(
-                static_cast<std::vector<uint8_t>*>(closure)->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(s);
-    return png;
+std::vector<uint8_t> SolidPng(unsigned w, unsigned h, uint8_t r, uint8_t g, uint8_t b) {
+    return test_support::EncodePng(test_support::SolidPicture(w, h, {r, g, b, 255}));
 }
 
 class ArchivePictureTest : public ::testing::Test {
@@ -36,8 +21,8 @@ class ArchivePictureTest : public ::testing::Test {
     void SetUp() override {
         const auto archive =
             fixture::InfoZip(dir.path(), "a.zip",
-                             {{"Resource/green.png", SolidPng(5, 3, 0, 1, 0)},
-                              {"Resource/red.png", SolidPng(2, 2, 1, 0, 0)},
+                             {{"Resource/green.png", SolidPng(5, 3, 0, 255, 0)},
+                              {"Resource/red.png", SolidPng(2, 2, 255, 0, 0)},
                               {"Resource/empty.png", {}},
                               {"Resource/text.png", fixture::Bytes("not a picture")}},
                              BLOBS_ARCHIVE_PASSWORD, "-9");

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "hwcheck/adapter_registry.h"
+#include "hwcheck/linux/adapter_registry.h"
 #include "support/portable_test.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The machine registry file and the locale's language, and ReadMachineDword over them.
 
-#include "platform/machine_registry.h"
+#include "platform/linux/machine_registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/user_files.h"
+#include "platform/linux/user_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

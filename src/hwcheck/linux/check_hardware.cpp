@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "hwcheck/adapter_registry.h"
 #include "hwcheck/hardware_verdict.h"
-#include "platform/display_devices.h"
+#include "hwcheck/linux/adapter_registry.h"
+#include "platform/linux/display_devices.h"
 
 bool CheckHardware() {
     return CheckHardware(nullptr);

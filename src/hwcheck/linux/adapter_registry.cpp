@@ -1,8 +1,8 @@
-#include "hwcheck/adapter_registry.h"
+#include "hwcheck/linux/adapter_registry.h"
 
 #include <string_view>
 
-#include "platform/display_devices.h"
+#include "platform/linux/display_devices.h"
 
 namespace {
 

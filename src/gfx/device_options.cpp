@@ -1,4 +1,4 @@
-#include "gfx/platform.h"
+#include "gfx/device_options.h"
 
 #include <atomic>
 #include <map>
@@ -9,7 +9,7 @@
 namespace gfx {
 namespace {
 
-std::atomic<Backend> backend{Backend::X11};
+std::atomic<Backend> backend{Backend::NativeWindows};
 
 std::mutex limitsMutex;
 CapLimits limits;

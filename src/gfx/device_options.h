@@ -1,7 +1,7 @@
 #pragma once
 
-// Process-wide choices of the graphics layer: where devices draw, and limits a test puts on
-// what devices report they can do.
+// Process-wide options of the graphics layer's devices: where they draw (the platform's windows
+// or headless stand-ins), and limits a test puts on what devices report they can do.
 
 #include "gfx/types.h"
 #include "platform/native_window.h"
@@ -9,12 +9,12 @@
 namespace gfx {
 
 enum class Backend {
-    X11,       // the platform's windows (the program): X11 windows through EGL on $DISPLAY on
-               // Linux, Win32 windows through WGL on Windows
-    Headless,  // contexts without a window, off-screen back buffers (tests, benchmarks)
+    NativeWindows,  // the platform's own windows (the program): X11 windows through EGL on
+                    // Linux, Win32 windows through WGL on Windows
+    Headless,       // contexts without a window, off-screen back buffers (tests, benchmarks)
 };
 
-// Chooses the backend of Direct3D objects made afterwards. Default: X11.
+// Chooses the backend of Direct3D objects made afterwards. Default: NativeWindows.
 void SetBackend(Backend backend);
 Backend GetBackend();
 
@@ -34,8 +34,10 @@ struct CapLimits {
     int maxSimultaneousRTs = -1;
     bool noVertexProcessing = false;
     bool noR16FRenderTarget = false;
-    // Linux X11: present through the EGL window surface instead of a shared-memory image.
-    bool noSharedMemoryPresent = false;
+    // Present through the window's own surface even with a software renderer, which otherwise
+    // draws off screen and copies the frame into the window (PresentationPath::OffScreenCopy).
+    // Honoured where the platform has both paths (Linux X11).
+    bool noOffScreenCopy = false;
 };
 void SetCapLimits(const CapLimits& limits);
 CapLimits GetCapLimits();
