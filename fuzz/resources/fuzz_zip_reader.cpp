@@ -6,15 +6,17 @@
 // Every name in the archive is read; a read must fail or return exactly `size` bytes, and no
 // buffer may be held after a failed read.
 
-#include <minizip/unzip.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "resources/zip_archive.h"
 #include "resources/zip_cipher.h"
 #include "resources/zip_reader.h"
 
@@ -43,7 +45,7 @@ std::vector<uint8_t> Wrap(const uint8_t* data, size_t size) {
     const uint16_t flags = data[0] & 2 ? 0 : 1;
     const uint32_t crc = Get32(data + 1);
     const uint32_t csize_field = Get32(data + 5);
-    const uint32_t usize = Get32(data + 9) & 0xFFFFF;  // keep allocations small
+    const uint32_t usize = Get32(data + 9);
     std::vector<uint8_t> encrypted(resources::kEncryptionHeaderSize, 0);
     encrypted.insert(encrypted.end(), data + 13, data + size);
     resources::TraditionalCipher(kPassword).Encrypt(encrypted.data(), encrypted.size());
@@ -95,20 +97,14 @@ std::vector<uint8_t> Wrap(const uint8_t* data, size_t size) {
     return z;
 }
 
-// Names of the archive's first entries, as minizip lists them.
+// Names of the archive's first entries, as the structure reader lists them.
 std::vector<std::string> Names(const char* path) {
     std::vector<std::string> names;
-    unzFile z = unzOpen(path);
+    std::unique_ptr<resources::ZipArchive> z = resources::ZipArchive::Open(std::fopen(path, "rb"));
     if (z == nullptr)
         return names;
-    for (int rc = unzGoToFirstFile(z); rc == UNZ_OK && names.size() < 16; rc = unzGoToNextFile(z)) {
-        char name[300];
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-            break;
-        names.emplace_back(name);
-    }
-    unzClose(z);
+    for (bool more = z->GoToFirstEntry(); more && names.size() < 16; more = z->GoToNextEntry())
+        names.push_back(z->CurrentEntry()->name);
     return names;
 }
 

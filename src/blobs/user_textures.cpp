@@ -7,6 +7,16 @@
 #include "gfx/unknown.h"
 #include "platform/logger.h"
 
+namespace {
+
+// A picture that is left out says so; false, for AddTexture to return.
+bool SayNotLoaded() {
+    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+    return false;
+}
+
+}  // namespace
+
 UserTextures& UserTextures::Instance() {
     // Never destroyed: the textures belong to a device that the shell releases explicitly,
     // after emptying this set.
@@ -21,9 +31,25 @@ void UserTextures::RemoveAll() {
     }
     textures_.clear();
     textures_.shrink_to_fit();
+    loaded_.clear();
+    failed_.clear();
 }
 
 bool UserTextures::AddTexture(const std::string& path) {
+    // A path named again shares the texture made for it (or fails as it did): a list that
+    // names one picture a hundred thousand times costs one decode and one texture.
+    if (const auto known = loaded_.find(path); known != loaded_.end()) {
+        try {
+            textures_.push_back(known->second);
+            known->second->AddRef();
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (failed_.count(path) != 0) {
+        return SayNotLoaded();
+    }
     gfx::Texture* texture = nullptr;
     bool loaded = false;
     if (device_ != nullptr) {
@@ -42,18 +68,34 @@ bool UserTextures::AddTexture(const std::string& path) {
                           "decode for %ux%u: %s",
                           own.Width, own.Height, width, height, path.c_str());
             WorkSpace::Logger::Instance().WriteError(message);
+        } else if (!loaded) {
+            // Missing, unreadable or damaged (a picture cut short): left out, and named, once
+            // for each path however often the list names it.
+            const std::string message =
+                "UserTextures::AddTexture() - skipped a picture that could not be read or "
+                "decoded: " +
+                path;
+            WorkSpace::Logger::Instance().WriteError(message.c_str());
         }
     }
     if (loaded) {
         try {
             textures_.push_back(texture);
-            return true;
         } catch (const std::bad_alloc&) {
             gfx::SafeRelease(texture);
+            loaded = false;
         }
     }
-    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
-    return false;
+    try {
+        if (loaded) {
+            loaded_.emplace(path, texture);
+        } else if (device_ != nullptr) {
+            failed_.insert(path);
+        }
+    } catch (const std::bad_alloc&) {
+        // Not remembered: a later mention of the path only loads it again.
+    }
+    return loaded || SayNotLoaded();
 }
 
 gfx::Texture* UserTextures::GetTexture(int32_t index) const {

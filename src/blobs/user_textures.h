@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "blobs/picture_background.h"
@@ -24,6 +26,8 @@ class UserTextures {
     // The device on which AddTexture makes textures (not owned).
     void SetDevice(gfx::Device* device) {
         ReleaseBackground();
+        loaded_.clear();  // what was made or failed on another device says nothing of this one
+        failed_.clear();
         device_ = device;
     }
     gfx::Device* GetDevice() const { return device_; }
@@ -31,7 +35,8 @@ class UserTextures {
     // Makes a texture from the picture file at path on the recorded device and appends it.
     // The picture is decoded at no more than the device's back-buffer size (it is stretched
     // over the client area anyway), keeping its proportions. On failure a message goes to
-    // standard error, nothing is added and the result is false.
+    // standard error, nothing is added and the result is false. A path added before (since
+    // the last RemoveAll) shares its texture, or fails again, without being decoded again.
     bool AddTexture(const std::string& path);
 
     int32_t GetCount() const { return static_cast<int32_t>(textures_.size()); }
@@ -50,7 +55,11 @@ class UserTextures {
     UserTextures() = default;
     ~UserTextures() = default;
 
-    std::vector<gfx::Texture*> textures_;  // owned references
+    std::vector<gfx::Texture*> textures_;  // owned references, one per place in the list
+    // The texture made for each path since the set was last emptied (no reference of its
+    // own), and the paths that failed, so a path named again is not decoded again.
+    std::unordered_map<std::string, gfx::Texture*> loaded_;
+    std::unordered_set<std::string> failed_;
     gfx::Device* device_ = nullptr;
     KeptBackground background_;
 };

@@ -12,7 +12,30 @@ namespace {
 // a size above it is a lie that would only fail after a pointless allocation.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
+bool EndsWithIgnoringAsciiCase(std::string_view name, std::string_view suffix) {
+    if (name.size() < suffix.size())
+        return false;
+    name.remove_prefix(name.size() - suffix.size());
+    return std::equal(name.begin(), name.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 }  // namespace
+
+uint64_t MaxEntryBytes(std::string_view name) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    struct Kind {
+        std::string_view extension;
+        uint64_t maxBytes;
+    };
+    static constexpr Kind kKinds[] = {{".blb", 8 * kMiB}, {".png", 4 * kMiB}};
+    for (const Kind& kind : kKinds) {
+        if (EndsWithIgnoringAsciiCase(name, kind.extension))
+            return kind.maxBytes;
+    }
+    return kMiB;
+}
 
 bool PlausibleEntrySizes(int method, uint64_t rawSize, uint64_t size, uint64_t archiveSize) {
     if (rawSize > archiveSize)

@@ -31,6 +31,13 @@ class RawEntrySource {
 // so a lying size fails without a huge allocation.
 bool PlausibleEntrySizes(int method, uint64_t rawSize, uint64_t size, uint64_t archiveSize);
 
+// The most bytes an entry may hold, by its kind (the extension of its name, in any case): a
+// cube map (".blb", 1.5 MB in the product) 8 MiB, a picture (".png", under 100 KB) 4 MiB, the
+// effect (".fx"), a language table (".csv") and any other entry 1 MiB. An entry whose
+// directory promises more is refused before anything is inflated, so a small archive can never
+// make the reader take gigabytes of memory or seconds of inflating.
+uint64_t MaxEntryBytes(std::string_view name);
+
 // Decodes an entry's raw bytes from `source` into out[0, size): false when they end early, are
 // corrupt or no memory is left for the decoder.
 bool DecodeEntry(RawEntrySource& source, std::string_view password, int method, uint64_t rawSize,

@@ -37,8 +37,10 @@ class ZipReader {
 
     // Reads the entry `name` (ASCII letters in any case; '/' separates folders; names of 256
     // bytes or more never match). Returns its bytes and sets `size`, or null when the reader
-    // is not open, the entry is missing, or it cannot be decrypted, inflated or checked. On
-    // null no buffer is held. The bytes stay valid until FreeEntry.
+    // is not open, the entry is missing, larger than its kind allows (MaxEntryBytes in
+    // resources/zip_entry_decoder.h), or it cannot be decrypted, inflated or checked; each of
+    // the last two leaves an error entry in the log that names the entry and the reason. On null no
+    // buffer is held. The bytes stay valid until FreeEntry.
     const uint8_t* ReadEntry(std::string_view name, uint32_t& size);
 
     // Frees the held buffer, if any.
@@ -70,12 +72,11 @@ class ZipReader {
         uint32_t crc = 0;
     };
 
-    // The archive structure reader's part, one per build (zip_reader.cpp over minizip,
-    // zip_reader_zlib.cpp over the project's own reader); the rules around them
-    // (zip_reader_common.cpp) are shared. OpenArchive opens `archivePath`, a regular file only,
-    // into `archive` and `archiveSize`; CloseArchive closes it; LocateEntry makes the entry
-    // `name` current and gives its facts; DecodeCurrentEntry fills out[0, size) from the
-    // current entry's raw bytes with `password`.
+    // The archive structure reader's part (zip_reader_zlib.cpp over the project's own
+    // reader); the rules around it are in zip_reader_common.cpp. OpenArchive opens `archivePath`, a
+    // regular file only, into `archive` and `archiveSize`; CloseArchive closes it; LocateEntry
+    // makes the entry `name` current and gives its facts; DecodeCurrentEntry fills out[0, size)
+    // from the current entry's raw bytes with `password`.
     bool OpenArchive();
     void CloseArchive();
     bool LocateEntry(std::string_view name, EntryFacts& facts);

@@ -1,8 +1,9 @@
 // The archive reader's structure part over the project's own zip structure reader and zlib
-// alone, for builds without minizip (the Windows build). Same behaviour as the minizip part.
+// alone, on both platforms.
 
 #include <cstdio>
 
+#include "platform/logger.h"
 #include "platform/regular_file.h"
 #include "resources/zip_archive.h"
 #include "resources/zip_entry_decoder.h"
@@ -39,6 +40,13 @@ bool ZipReader::OpenArchive() {
     std::unique_ptr<resources::ZipArchive> opened = resources::ZipArchive::Open(stream);
     if (opened == nullptr)
         return false;
+    if (opened->EntryCount() == 0) {
+        // It opens, but nothing in it can ever be read: say so, or the screen stays black
+        // without a reason on record.
+        const std::string message =
+            "ZipReader::Open() - the archive " + archivePath + " holds no entries";
+        Logger::Instance().WriteError(message.c_str());
+    }
     archiveSize = opened->FileSize();
     archive = opened.release();
     return true;

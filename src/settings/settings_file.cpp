@@ -11,6 +11,7 @@
 
 #include "platform/file_replace.h"
 #include "platform/legacy_text.h"
+#include "platform/logger.h"
 #include "platform/program_path.h"
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
@@ -131,19 +132,34 @@ bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
     return ReadSettingsFile(store, path, error) == SettingsFileRead::Read;
 }
 
-SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
-                                  std::error_code& error) {
-    error.clear();
+namespace {
+
+// The reason given for a settings file name that leads to a device, FIFO, socket or folder.
+class SettingsFileCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "settings file"; }
+    std::string message(int) const override { return "Not a regular file"; }
+};
+
+std::error_code NotARegularFile() {
+    static const SettingsFileCategory category;
+    return std::error_code(1, category);
+}
+
+SettingsFileRead ReadWholeSettingsFile(SettingsStore& store, const std::string& path,
+                                       std::error_code& error) {
     SettingsTextReader reader(store);
-    // The whole file is read first, through a non-blocking open: a FIFO or device under the
-    // settings file's name counts as a missing file, and so does a file too large to be one.
+    // The whole file is read first, through a non-blocking open: a FIFO, device or folder
+    // under the settings file's name is never read, and never replaced either (OK would write
+    // into the device the name leads to).
     std::string text;
     errno = 0;
     switch (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &text)) {
         case platform::FileReadResult::Ok:
             break;
         case platform::FileReadResult::NotRegular:
-            return SettingsFileRead::Missing;
+            error = NotARegularFile();
+            return SettingsFileRead::NotRead;
         case platform::FileReadResult::TooLarge:
             error = std::make_error_code(std::errc::file_too_large);
             return SettingsFileRead::NotRead;
@@ -165,6 +181,21 @@ SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
         return SettingsFileRead::NotRead;
     }
     return SettingsFileRead::Read;
+}
+
+}  // namespace
+
+SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
+                                  std::error_code& error) {
+    error.clear();
+    const SettingsFileRead read = ReadWholeSettingsFile(store, path, error);
+    if (read == SettingsFileRead::NotRead) {
+        // The user's settings are not in effect: the log says which file and why.
+        const std::string message = "ReadSettingsFile() - " + path + " was not read (" +
+                                    error.message() + "); the defaults are used";
+        WorkSpace::Logger::Instance().WriteError(message.c_str());
+    }
+    return read;
 }
 
 std::string FormatSettingsText(const SettingsStore& store) {
@@ -194,6 +225,11 @@ bool WriteSettingsFile(const SettingsStore& store, const std::string& path,
         text = FormatSettingsText(store);
     } catch (const std::bad_alloc&) {
         error = std::make_error_code(std::errc::not_enough_memory);
+        return false;
+    }
+    // Never a file that the reader would refuse: what OK writes is read back whole.
+    if (text.size() > kMaxSettingsFileBytes) {
+        error = std::make_error_code(std::errc::file_too_large);
         return false;
     }
     // The user's own settings folder (an installed program's) is made on the first write;

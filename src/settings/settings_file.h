@@ -14,22 +14,25 @@
 inline constexpr std::string_view kPictureInfoBegin = "#Picture Info _ begin";
 inline constexpr std::string_view kPictureInfoEnd = "#Picture Info _ end";
 
-// A settings file larger than this is not read: it cannot be one (a thousand long picture
-// paths take well under a megabyte).
-inline constexpr std::size_t kMaxSettingsFileBytes = 4 << 20;
+// A settings file larger than this is neither read nor written: some 80,000 pictures of
+// 200-byte paths fit, and a hostile file of tiny lines stays within a few hundred megabytes
+// of picture list.
+inline constexpr std::size_t kMaxSettingsFileBytes = 16 << 20;
 
 // Resets the store to defaults (no pictures, four default values), then reads the
 // file at path. False when the file cannot be opened, is not a regular file (a FIFO or
 // device never blocks the reader) or is larger than kMaxSettingsFileBytes; the store then
-// keeps the defaults. No line ever makes reading fail; a NUL ends the text of its line.
+// keeps the defaults, and a file that is there but was not read leaves an error entry in the
+// log. No line ever makes reading fail; a NUL ends the text of its line.
 bool ReadSettingsFile(SettingsStore& store, const std::string& path);
 
 // How a read of the settings file went, for a caller that may replace the file afterwards.
 enum class SettingsFileRead {
     Read,     // read whole
-    Missing,  // nothing there to keep: no such file (or a dangling link), or not a regular file
-    NotRead,  // a regular file that could not be read whole (too large, not permitted, a read
-              // error, no memory): replacing it would lose what it holds
+    Missing,  // nothing there to keep: no such file (or a dangling link)
+    NotRead,  // a file that could not be read whole (too large, not permitted, a read error,
+              // no memory, or not a regular file: a device, FIFO, socket or folder, perhaps
+              // through a link): replacing it would lose what it holds or write into a device
 };
 
 // ReadSettingsFile, telling the three outcomes apart; `error` says why for NotRead.
@@ -50,7 +53,8 @@ std::string SettingsTextAsUtf8(std::string_view bytes);
 // Replaces the file at path with the store's content, atomically: the text goes to a
 // temporary file in the same folder, which is flushed to disk and then renamed over the old
 // file, so a crash or a full disk never leaves a half-written file. False when the file
-// cannot be replaced; `error` then says why (a read-only file is refused, not replaced).
+// cannot be replaced; `error` then says why (a read-only file is refused, not replaced; a text
+// over kMaxSettingsFileBytes, which the reader would refuse, is not written).
 bool WriteSettingsFile(const SettingsStore& store, const std::string& path);
 bool WriteSettingsFile(const SettingsStore& store, const std::string& path, std::error_code& error);
 

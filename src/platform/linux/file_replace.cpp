@@ -33,9 +33,33 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The folder part of `path` ("." when it has none).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the kernel's protected_symlinks rule lets this process follow the link `link`
+// (owned by `linkOwner`): in a sticky folder that anyone may write (such as /tmp), only a link
+// of the process's own user or of the folder's owner is followed. The chain is resolved here,
+// not by the kernel, so the rule is applied here too: another user's planted link never makes
+// the dialog replace or create a file where that link points.
+bool MayFollowLink(const std::string& link, uid_t linkOwner) {
+    struct stat folder {};
+    if (stat(FolderOf(link).c_str(), &folder) != 0) {
+        return false;
+    }
+    const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !sharedSticky || linkOwner == geteuid() || linkOwner == folder.st_uid;
+}
+
 // The path a write should go to: the end of a chain of symbolic links, also when that end
 // does not exist yet (a dangling link stays a link and its target is created), else the path
-// itself. False for a chain too long to follow (ELOOP) or a link that cannot be read.
+// itself. False for a chain too long to follow (ELOOP), a link that cannot be read, or one
+// the kernel would not follow either (EACCES, see MayFollowLink).
 bool ResolveLink(const std::string& path, std::string& resolved, std::error_code& error) {
     constexpr int kMaxLinks = 40;  // as the kernel follows them
     resolved = path;
@@ -43,6 +67,10 @@ bool ResolveLink(const std::string& path, std::string& resolved, std::error_code
         struct stat info {};
         if (lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             return true;
+        }
+        if (!MayFollowLink(resolved, info.st_uid)) {
+            error = std::make_error_code(std::errc::permission_denied);
+            return false;
         }
         std::vector<char> buffer(PATH_MAX + 1);
         const ssize_t n = readlink(resolved.c_str(), buffer.data(), buffer.size() - 1);
@@ -86,15 +114,6 @@ bool WriteInPlace(const std::string& path, std::string_view bytes, std::error_co
         ok = false;
     }
     return ok;
-}
-
-// The folder part of `path` ("." when it has none), for flushing the rename to disk.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 mode_t NewFileMode() {

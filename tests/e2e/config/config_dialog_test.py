@@ -193,9 +193,9 @@ class DialogTest(DialogTestCase):
             b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
 
     def test_settings_file_not_read_whole_is_never_overwritten(self):
-        # Over the size limit: 5,200 long picture lines.
-        original = settings_text(["/p/%04d/%s.png" % (i, "x" * 800) for i in range(5200)])
-        self.assertGreater(len(original), 4 << 20)
+        # Over the size limit: 21,000 long picture lines.
+        original = settings_text(["/p/%05d/%s.png" % (i, "x" * 800) for i in range(21000)])
+        self.assertGreater(len(original), 16 << 20)
         self.write_settings(original)
         self.proc = self.xd.start([self.saver, "/c"], stderr=subprocess.DEVNULL)
         # The dialog and, over it, the message share the title.

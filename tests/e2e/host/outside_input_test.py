@@ -93,9 +93,13 @@ class OutsideInputTest(SaverCase):
 
     def test_signals_end_the_start_up_while_pictures_load(self):
         # Loading this list would take minutes; each signal ends the process at once.
+        # Each name its own (hard links of one photo): a name repeated is decoded only once.
         photo = self.path("photo.png")
         write_noise_png(photo, 2000, 1500)
-        self.write_settings([photo] * 2000)
+        names = [self.path("photo-%04d.png" % i) for i in range(2000)]
+        for name in names:
+            os.link(photo, name)
+        self.write_settings(names)
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
                 if os.path.exists(self.path("log_output.txt")):

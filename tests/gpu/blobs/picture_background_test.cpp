@@ -16,6 +16,7 @@
 #include "gfx/gfx.h"
 #include "headless_device.h"
 #include "support/portable_test.h"
+#include "support/scratch_log.h"
 #include "support/test_pictures.h"
 
 namespace {
@@ -349,6 +350,15 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
         expected += "Failed to load texture. UserTextures::AddTexture ()\n";
     }
     EXPECT_EQ(messages, expected);
+    // Each picture left out is named in the log.
+    const std::string log = test_support::ScratchLog::Text();
+    for (const std::string& left : {Path("missing.png"), notAPicture, dir_}) {
+        EXPECT_NE(log.find("UserTextures::AddTexture() - skipped a picture that could not be read "
+                           "or decoded: " +
+                           left + "\r\n"),
+                  std::string::npos)
+            << left;
+    }
     ASSERT_EQ(set.GetCount(), runningAsRoot ? 3 : 2);
     EXPECT_EQ(set.GetTexture(set.GetCount()), nullptr);
     EXPECT_EQ(set.GetTexture(-1), nullptr);
@@ -359,6 +369,41 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     const Rgba p = Pixel(DrawFrame(), kWidth / 2, kHeight / 2);
     EXPECT_GT(p.b, 150);
     EXPECT_LT(p.r, 10);
+}
+
+// A list that names the same pictures over and over (a hostile settings file of a hundred
+// thousand lines) keeps every place, but each picture is decoded once and shares one texture.
+TEST_F(PictureBackground, APictureNamedManyTimesIsDecodedOnce) {
+    const std::string red = WriteSolid(Path("red.png"), {255, 0, 0, 255});
+    const std::string blue = WriteSolid(Path("blue.png"), {0, 0, 255, 255});
+    const std::string missing = Path("missing.png");
+    UserTextures& set = UserTextures::Instance();
+    ::testing::internal::CaptureStderr();
+    constexpr int kRounds = 20000;
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_TRUE(set.AddTexture(red));
+        EXPECT_FALSE(set.AddTexture(missing));
+        EXPECT_TRUE(set.AddTexture(blue));
+    }
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        messages.size(),
+        kRounds * std::string("Failed to load texture. UserTextures::AddTexture ()\n").size());
+    ASSERT_EQ(set.GetCount(), 2 * kRounds);
+    EXPECT_NE(set.GetTexture(0), set.GetTexture(1));
+    for (int i = 2; i < set.GetCount(); ++i) {
+        ASSERT_EQ(set.GetTexture(i), set.GetTexture(i % 2)) << i;
+    }
+    // The shared textures draw as their own: the fade from red to blue, and on to red.
+    PictureFade() = PictureFadeState{2 * kRounds - 2, 2 * kRounds - 1, 0.9f};
+    Rgba p = Pixel(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(p.b, 150);
+    EXPECT_LT(p.r, 60);
+    // Emptied and filled again, the set makes its textures anew (the device checks at its
+    // teardown that every one was released).
+    set.RemoveAll();
+    EXPECT_TRUE(set.AddTexture(red));
+    EXPECT_EQ(set.GetCount(), 1);
 }
 
 TEST_F(PictureBackground, LargePicturesAreDecodedAtMostAtTheClientSize) {

@@ -14,6 +14,7 @@
 #include "fake_controls.h"
 #include "settings/settings_file.h"
 #include "support/portable_test.h"
+#include "support/scratch_log.h"
 
 namespace {
 
@@ -383,6 +384,32 @@ TEST_F(ConfigCommandsTest, FileNotReadWholeIsNeverOverwritten) {
     open.Initialise(dir.File("missing.settings"));
     EXPECT_TRUE(fresh.notWhole.empty());
     EXPECT_TRUE(open.OkCommand(dir.File("missing.settings")));
+}
+
+// A settings name that leads to a device, a FIFO or a folder (a link to /dev/zero) cannot be
+// read whole either: the user is told, and OK never writes into what the name leads to.
+TEST_F(ConfigCommandsTest, NameOfADeviceOrFolderIsNeverWrittenInto) {
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder");
+    std::filesystem::create_directory(folder);
+    for (const std::string& target : {std::string("/dev/zero"), fifo, folder}) {
+        SCOPED_TRACE(target);
+        const std::string link = dir.File("Blobs.scr.settings.link");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        FakeControls shown;
+        SettingsStore shownStore;
+        config::ConfigCommands open(shown, shownStore);
+        open.Initialise(link);
+        ASSERT_EQ(shown.notWhole.size(), 1u);
+        EXPECT_EQ(shown.notWhole[0], link + ": Not a regular file");
+        EXPECT_FALSE(open.OkCommand(link));
+        EXPECT_EQ(shown.notWhole.size(), 2u);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(ConfigCommandsTest, PreviewReadsTheControlsNotTheStore) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "support/scratch_log.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ std::vector<uint8_t> TextBytes(size_t n) {
     out.resize(n);
     return out;
 }
+
+using test_support::ScratchLog;  // the reader says in the log why an entry was not read
 
 std::vector<uint8_t> Read(ZipReader& reader, const std::string& name, bool* ok = nullptr) {
     uint32_t size = 12345;
@@ -73,6 +76,63 @@ TEST(ZipReaderInfoZip, ReadsEntriesByteForByte) {
     }
 }
 
+// Info-ZIP's ZIP64 form (zip -fz: ZIP64 end records and extra fields) reads like the plain one.
+TEST(ZipReaderInfoZip, ReadsZip64Archives) {
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"Resource/Language_en.csv", TextBytes(3000)},
+        {"Resource/logo.png", RandomBytes(7000, 2)},
+    };
+    for (const char* options : {"-fz -0", "-fz -9"}) {
+        SCOPED_TRACE(options);
+        fixture::TempDir dir;
+        const auto archive = fixture::InfoZip(dir.path(), "a.zip", files, kPassword, options);
+        ASSERT_FALSE(archive.empty());
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name);
+            bool ok = false;
+            EXPECT_EQ(Read(reader, name, &ok), bytes);
+            EXPECT_TRUE(ok);
+        }
+    }
+}
+
+// Each kind of entry is read up to the size its kind may have and refused beyond it, with a
+// log line naming the entry; a refused entry is never inflated (zeros make a bomb of a few KB).
+TEST(ZipReaderLimits, EntriesAreBoundedByTheirKind) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    const struct {
+        const char* name;
+        size_t size;
+        bool read;
+    } cases[] = {
+        {"Resource/Blobs_0.blb", 8 * kMiB, true}, {"Resource/Blobs_1.BLB", 8 * kMiB + 1, false},
+        {"Resource/logo.png", 4 * kMiB, true},    {"Resource/logo2.png", 4 * kMiB + 1, false},
+        {"Resource/Language_en.csv", kMiB, true}, {"Resource/Language_de.csv", kMiB + 1, false},
+        {"Resource/Effect.fx", kMiB + 1, false},  {"Resource/other", kMiB + 1, false},
+    };
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const auto& c : cases)
+        files.push_back({c.name, std::vector<uint8_t>(c.size, 0)});
+    fixture::TempDir dir;
+    const auto archive = fixture::InfoZip(dir.path(), "bombs.zip", files, kPassword, "-9");
+    ASSERT_FALSE(archive.empty());
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string(), kPassword));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok = !c.read;
+        EXPECT_EQ(Read(reader, c.name, &ok).size(), c.read ? c.size : 0);
+        EXPECT_EQ(ok, c.read);
+        EXPECT_FALSE(reader.HoldsEntry());
+        const std::string refusal = std::string("ZipReader::ReadEntry() - ") + c.name +
+                                    ": refused, it would inflate to " + std::to_string(c.size) +
+                                    " bytes";
+        EXPECT_EQ(ScratchLog::Text().find(refusal) != std::string::npos, !c.read);
+    }
+}
+
 TEST(ZipReaderInfoZip, ZeroByteEntryIsNonNullWithSizeZero) {
     fixture::TempDir dir;
     const auto archive = fixture::InfoZip(dir.path(), "a.zip", {{"Resource/empty", {}}}, kPassword);
@@ -98,6 +158,9 @@ TEST(ZipReaderInfoZip, WrongPasswordFailsAndHoldsNothing) {
         uint32_t size = 0;
         EXPECT_EQ(reader.ReadEntry("Resource/Effect.fx", size), nullptr);
         EXPECT_FALSE(reader.HoldsEntry());
+        EXPECT_NE(ScratchLog::Text().find("ZipReader::ReadEntry() - Resource/Effect.fx: cannot "
+                                          "be decrypted and inflated (a wrong password"),
+                  std::string::npos);
     }
 }
 
@@ -182,6 +245,24 @@ TEST(ZipReaderOpen, FailedOpenFailsEveryReadAndMayBeRetried) {
     EXPECT_FALSE(reader.HoldsEntry());
     EXPECT_TRUE(reader.Open(missing, kPassword));  // an explicit open may try again
     EXPECT_EQ(Read(reader, "Resource/a"), Bytes("a"));
+}
+
+// An archive that opens but holds nothing (Info-ZIP's empty archive is its end record alone)
+// says so in the log, naming the file.
+TEST(ZipReaderOpen, EmptyArchiveSaysSoInTheLog) {
+    fixture::TempDir dir;
+    const auto path = dir.path() / "empty.zip";
+    std::vector<uint8_t> end = Bytes("PK\5\6");
+    end.resize(22, 0);
+    fixture::WriteFile(path, end);
+    ZipReader reader;
+    EXPECT_TRUE(reader.Open(path.string(), kPassword));
+    bool ok = true;
+    Read(reader, "Resource/logo.png", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(ScratchLog::Text().find("ZipReader::Open() - the archive " + path.string() +
+                                      " holds no entries"),
+              std::string::npos);
 }
 
 // Archives that are not zip archives, or whose entries are damaged or lie about their sizes.

@@ -10,6 +10,7 @@
 
 #include "settings/settings_file.h"
 #include "support/portable_test.h"
+#include "support/scratch_log.h"
 
 namespace {
 
@@ -265,6 +266,40 @@ TEST(ReadSettingsFile, OnlyRegularFilesOfSaneSizeAreRead) {
         EXPECT_EQ(ReadSettingsFile(store, c.path), c.read);
         EXPECT_EQ(store.Pictures.All(), c.read ? Pictures{"/a.jpg"} : Pictures{});
         ExpectValues(store, kDefaults, c.path);
+    }
+    // The file that is there but too large to be read is named in the log, with the reason.
+    EXPECT_NE(
+        test_support::ScratchLog::Text().find(
+            "ReadSettingsFile() - " + large + " was not read (" +
+            std::make_error_code(std::errc::file_too_large).message() + "); the defaults are used"),
+        std::string::npos);
+}
+
+// What the dialog's OK writes is always read back whole: a list of many pictures (beyond the
+// old 4 MiB) is written and read, and a text the reader would refuse is not written at all.
+TEST(WriteSettingsFile, EveryFileWrittenIsReadBackWhole) {
+    TempDir dir;
+    const std::string path = dir.File("Blobs.scr.settings");
+    const struct {
+        size_t pictures;
+        bool written;
+    } cases[] = {{30000, true}, {100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        WriteBytes(path, "#Picture Info _ begin\r\n/old.jpg\r\n#Picture Info _ end\r\n");
+        SettingsStore store;
+        store.Values.ResetToDefaults();
+        for (size_t i = 0; i < c.pictures; ++i) {
+            store.Pictures.Add("/home/user/Pictures/holidays/" + std::to_string(i) + "/" +
+                               std::string(150, 'p') + ".jpg");
+        }
+        std::error_code error;
+        EXPECT_EQ(WriteSettingsFile(store, path, error), c.written);
+        EXPECT_EQ(error,
+                  c.written ? std::error_code() : std::make_error_code(std::errc::file_too_large));
+        SettingsStore back;
+        EXPECT_TRUE(ReadSettingsFile(back, path));
+        EXPECT_EQ(back.Pictures.All(), c.written ? store.Pictures.All() : Pictures{"/old.jpg"});
     }
 }
 

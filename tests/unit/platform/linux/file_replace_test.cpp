@@ -197,4 +197,51 @@ TEST_F(ReplaceFileContentTest, SuperuserKeepsTheOwner) {
     EXPECT_EQ(info.st_gid, kGroup);
 }
 
+// A link in a sticky folder that anyone may write is followed only as the kernel's
+// protected_symlinks rule would: when the link is the user's own or the folder owner's. A link
+// that another user planted replaces nothing and creates nothing where it points.
+TEST_F(ReplaceFileContentTest, PlantedLinksInSharedStickyFoldersAreNotFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can make links of another user";
+    }
+    constexpr uid_t kOther = 65534;
+    const struct {
+        const char* what;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        mode_t folderMode;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a shared sticky folder", 0, kOther, 01777, false},
+        {"the user's own link there", 0, 0, 01777, true},
+        {"the link of the folder's owner", kOther, kOther, 01777, true},
+        {"another user's link in a folder that is not sticky", 0, kOther, 0777, true},
+        {"another user's link in a sticky folder only its owner writes", 0, kOther, 01755, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path shared = dir_ / "shared";
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        const std::string secret = Path("secret"), created = Path("created");
+        Write(secret, "root's own", 0600);
+        fs::remove(created);
+        for (const auto& [name, target] : {std::pair{"to-file", secret}, {"dangling", created}}) {
+            SCOPED_TRACE(name);
+            const std::string link = (shared / name).string();
+            fs::create_symlink(target, link);
+            ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+            EXPECT_EQ(ReplaceFileContent(link, "planted", error), c.followed) << error.message();
+            if (!c.followed) {
+                EXPECT_EQ(error, std::errc::permission_denied);
+            }
+            EXPECT_TRUE(S_ISLNK(Mode(link)));
+        }
+        EXPECT_EQ(Read(secret), c.followed ? "planted" : "root's own");
+        EXPECT_EQ(fs::exists(created), c.followed);
+    }
+}
+
 }  // namespace

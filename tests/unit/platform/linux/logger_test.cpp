@@ -193,6 +193,35 @@ TEST_F(LoggerTest, EarlierFileInAFolderWithoutWriteAccessIsEmptiedOrNamedAsEarli
     }
 }
 
+// A link put in the log's place (between two entries, or before the run) is never followed:
+// the file it points to stays as it was, and nothing is created where a dangling one points.
+TEST_F(LoggerTest, LinkInTheLogsPlaceIsNeverFollowed) {
+    const std::string target = (dir_ / "other-file").string();
+    const std::string nowhere = (dir_ / "nowhere").string();
+    for (const std::string& pointsTo : {target, nowhere}) {
+        SCOPED_TRACE(pointsTo);
+        std::ofstream(target, std::ios::binary) << "someone's file";
+        WorkSpace::Logger log(path_);
+        log.Write("first entry");
+        fs::remove(path_);
+        fs::create_symlink(pointsTo, path_);
+        ::testing::internal::CaptureStderr();
+        log.Write("second entry");
+        log.WriteError("third entry");
+        ::testing::internal::GetCapturedStderr();
+        WorkSpace::Logger again(path_);  // a new run deletes the link itself
+        EXPECT_FALSE(fs::is_symlink(path_));
+        fs::remove(path_);
+        fs::create_symlink(pointsTo, path_);
+        ::testing::internal::CaptureStderr();
+        again.Write("entry of the new run");
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadAll(target), "someone's file");
+        EXPECT_FALSE(fs::exists(nowhere));
+        fs::remove(path_);
+    }
+}
+
 TEST_F(LoggerTest, InstanceCanBeRedirected) {
     WorkSpace::Logger::RedirectInstance(path_);
     WorkSpace::Logger::Instance().Write("through the instance");
