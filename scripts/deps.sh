@@ -13,6 +13,10 @@ packages=(
   fonts-ipafont-gothic
   file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  # The Wayland host (protocol files, among them layer-shell from the Rust package) and its
+  # tests under a headless sway.
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
+  libxkbcommon-dev sway swayidle swaylock grim wtype xwayland
   # The Windows program: the 64-bit posix-thread cross compilers only (the mingw-w64
   # metapackage would pull the 32-bit ones too), zlib for them, GoogleTest's sources, and
   # 64-bit Wine with the fonts its GDI+ draws text with.

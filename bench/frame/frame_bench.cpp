@@ -1,5 +1,5 @@
-// frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] [--size N] [--seed N]
-//             [WxH ...]
+// frame_bench [--headless] [--x11] [--paced] [--whole-frames] [--frames N] [--scheme N]
+//             [--size N] [--seed N] [WxH ...]
 //
 // For each size and display (headless EGL, and the X display of $DISPLAY when there is
 // one), builds the scene as the screen saver does (device, logo, camera, effect with the
@@ -10,7 +10,8 @@
 //   - the floor: the median time of a frame that only clears and presents.
 // Prints one line per size and display. The blobs start as the screen saver starts them,
 // from the clock's seconds, or from --seed so that runs can be compared. --size is the
-// settings' blob size (1 to 100, default 90).
+// settings' blob size (1 to 100, default 90). Frames clear and present only what changes, as
+// the saver's do; --whole-frames clears and presents every frame whole, as before.
 
 #include <X11/Xlib.h>
 #include <sys/resource.h>
@@ -27,6 +28,7 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/frame.h"
+#include "blobs/frame_damage.h"
 #include "blobs/scene_view.h"
 #include "build_config.h"
 #include "gfx/drawing_threads.h"
@@ -92,6 +94,8 @@ struct XWindow {
     }
 };
 
+bool g_wholeFrames = false;  // --whole-frames
+
 Result Run(bool headless, int width, int height, int frames, int scheme, float blobScale, long seed,
            bool paced) {
     Result result;
@@ -132,6 +136,8 @@ Result Run(bool headless, int width, int height, int frames, int scheme, float b
     SceneView view;
     Camera camera;
     BlobsEffect effect;
+    FrameDamage damage;
+    view.damage = device->KeepsBackBuffer() && !g_wholeFrames ? &damage : nullptr;
     view.device = device;
     view.camera = &camera;
     view.effect = &effect;
@@ -231,13 +237,15 @@ int main(int argc, char** argv) {
             paced = true;
         } else if (std::strcmp(argv[i], "--x11") == 0) {
             x11 = true;
+        } else if (std::strcmp(argv[i], "--whole-frames") == 0) {
+            g_wholeFrames = true;
         } else if (std::sscanf(argv[i], "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
             sizes.emplace_back(w, h);
         } else {
             std::fprintf(
                 stderr,
-                "usage: frame_bench [--headless] [--x11] [--paced] [--frames N] [--scheme N] "
-                "[--size N] [--seed N] [WIDTHxHEIGHT ...]\n");
+                "usage: frame_bench [--headless] [--x11] [--paced] [--whole-frames] [--frames N] "
+                "[--scheme N] [--size N] [--seed N] [WIDTHxHEIGHT ...]\n");
             return 2;
         }
     }

@@ -3,7 +3,9 @@
 // $BLOBS_FRAME_COUNTER (mapped, so the count survives an _exit); "%p" in the name stands for
 // the process id, so that each process of a group counts apart. Works with any build of the
 // saver, so the benchmark can compare builds without a counter of their own: the Linux build
-// puts through xcb, the Windows build under Wine through Mesa's software GLX (Xlib's puts).
+// puts through xcb, the Windows build under Wine through Mesa's software GLX (Xlib's puts),
+// the Wayland host commits a buffer to an output's wl_surface (libwayland's marshalling,
+// which its inline request functions reach through the library's exported entry).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -91,6 +94,28 @@ int XPutImage(_XDisplay* display, unsigned long drawable, _XGC* gc, _XImage* ima
     static Fn next = Next<Fn>("XPutImage");
     Count();
     return next(display, drawable, gc, image, src_x, src_y, dst_x, dst_y, width, height);
+}
+
+// wl_surface.attach (opcode 1) on a Wayland surface: one frame shown on one output. The
+// proxy's class is asked through libwayland at run time, so this library does not link it.
+struct wl_proxy;
+struct wl_interface;
+union wl_argument;
+wl_proxy* wl_proxy_marshal_array_flags(wl_proxy* proxy, uint32_t opcode,
+                                       const wl_interface* interface, uint32_t version,
+                                       uint32_t flags, wl_argument* args) {
+    using Fn = decltype(&wl_proxy_marshal_array_flags);
+    using ClassFn = const char* (*)(wl_proxy*);
+    static Fn next = Next<Fn>("wl_proxy_marshal_array_flags");
+    static ClassFn proxyClass = Next<ClassFn>("wl_proxy_get_class");
+    constexpr uint32_t kAttach = 1;
+    if (opcode == kAttach && proxyClass != nullptr) {
+        const char* name = proxyClass(proxy);
+        if (name != nullptr && std::string_view(name) == "wl_surface") {
+            Count();
+        }
+    }
+    return next(proxy, opcode, interface, version, flags, args);
 }
 
 }  // extern "C"

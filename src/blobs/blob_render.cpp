@@ -98,6 +98,7 @@ void BlobsEffect::UpdateLightCover() {
         count = BuildLightCover(quads, kBlobCount, width, height, accumulationPixel,
                                 coverRects.data(), coverRects.size());
     }
+    coverCount = count;
     // Two triangles per rectangle, in the order of kQuadCorners.
     for (size_t i = 0; i < count; ++i) {
         const CoverRect& rect = coverRects[i];
@@ -117,6 +118,11 @@ void BlobsEffect::UpdateLightCover() {
         const size_t end = count * static_cast<size_t>(d + 1) / kLightDraws;
         coverDraws[d] = lightWholeFrame ? CoverDraw{0, count} : CoverDraw{first, end - first};
     }
+}
+
+size_t BlobsEffect::LitRects(const CoverRect** rects) const {
+    *rects = coverRects.data();
+    return CanDraw() ? coverCount : 0;
 }
 
 void BlobsEffect::RenderBlobs() {

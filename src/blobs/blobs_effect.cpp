@@ -334,6 +334,7 @@ void BlobsEffect::ReleaseEffect() {
     gfx::SafeRelease(TexGaussian);
     gfx::SafeRelease(TexEnvMap);
     coverRects = {};
+    coverCount = 0;
     coverVertices = {};
     std::fill(std::begin(coverDraws), std::end(coverDraws), CoverDraw{0, 0});
 }

@@ -104,6 +104,9 @@ class BlobsEffect {
 
     // Ready to draw: built and holding its camera.
     bool CanDraw() const { return ready && camera != nullptr; }
+    // Where RenderBlobs lights the frame: the rectangles of the light cover, and how many
+    // (none when it cannot draw).
+    size_t LitRects(const CoverRect** rects) const;
 
     bool ready = false;
     gfx::Device* device = nullptr;  // not owned
@@ -140,6 +143,7 @@ class BlobsEffect {
         size_t first, count;  // rectangles
     };
     std::vector<CoverRect> coverRects;
+    size_t coverCount = 0;  // rectangles of coverRects in use
     std::vector<BlobVertex> coverVertices;
     CoverDraw coverDraws[kBlobCount] = {};
     bool lightWholeFrame = false;

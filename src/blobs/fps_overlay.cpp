@@ -18,8 +18,14 @@ constexpr double kFontPixels = 17.0;
 constexpr float kMargin = 5.0f;
 constexpr double kBaselineAboveBottom = 5.0;
 constexpr double kOutlineWidth = 3.0;
+constexpr int kMaxCharacters = 23;  // the text's room
 
 }  // namespace
+
+gfx::Rect FpsOverlay::Bounds() {
+    const int32_t margin = static_cast<int32_t>(kMargin);
+    return gfx::Rect{margin, margin, margin + kCellWidth * kMaxCharacters, margin + kCellHeight};
+}
 
 bool FpsCounter::Count(double seconds) {
     if (frames_ < 0) {
@@ -85,6 +91,7 @@ void FpsOverlay::Draw(gfx::Device* device, double seconds) {
     }
     SetOverlayStates(device, glyphs_);
     float x = kMargin;
+    static_assert(sizeof text_ - 1 <= static_cast<size_t>(kMaxCharacters));
     for (const char* c = text_; *c != '\0'; ++c, x += kCellWidth) {
         const char* cell = std::strchr(kCharacters, *c);
         if (cell == nullptr) {

@@ -42,6 +42,8 @@ class FpsOverlay {
 
     // The text shown now.
     const char* Text() const { return text_; }
+    // Where the text is drawn, at its longest.
+    static gfx::Rect Bounds();
 
   private:
     FpsCounter counter_;

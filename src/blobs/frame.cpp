@@ -1,6 +1,7 @@
 #include "blobs/frame.h"
 
 #include "blobs/fps_overlay.h"
+#include "blobs/frame_damage.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
@@ -12,8 +13,58 @@ constexpr int kLogoMinWidth = 640;
 constexpr int kLogoMinHeight = 480;
 constexpr float kLogoMargin = 5.0f;
 
-void ClearFrame(gfx::Device* device) {
-    device->Clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+// The logo's place on the frame; empty where it is not drawn (a client area under 640 x 480).
+gfx::Rect LogoRect(const SceneView& view) {
+    const gfx::Rect& client = view.clientRect;
+    if (client.right - client.left < kLogoMinWidth || client.bottom - client.top < kLogoMinHeight) {
+        return gfx::Rect{};
+    }
+    const int32_t margin = static_cast<int32_t>(kLogoMargin);
+    const int32_t bottom = client.bottom - margin;
+    return gfx::Rect{margin, bottom - static_cast<int32_t>(view.logoInfo.Height),
+                     margin + static_cast<int32_t>(view.logoInfo.Width), bottom};
+}
+
+// What this frame clears and presents: all of it, or (FrameDamage) only what can change.
+FrameDamage::Plan PlanFrame(const SceneView& view, bool measuring, bool opaqueBackground) {
+    if (view.damage == nullptr) {
+        FrameDamage::Plan whole;
+        whole.clearColor = !opaqueBackground;
+        return whole;
+    }
+    FrameDamage::Content content;
+    content.width = view.clientRect.right;
+    content.height = view.clientRect.bottom;
+    content.litCount = view.effect->LitRects(&content.lit);
+    content.overlays[0] = LogoRect(view);
+    if (view.fps != nullptr) {
+        content.overlays[1] = FpsOverlay::Bounds();
+    }
+    content.measuring = measuring;
+    content.opaqueBackground = opaqueBackground;
+    return view.damage->Next(content);
+}
+
+// Clears colour (when the plan does) and depth where the plan says.
+void ClearFrame(gfx::Device* device, const FrameDamage::Plan& plan, bool color) {
+    constexpr gfx::Dword kDepth = gfx::CLEAR_ZBUFFER;
+    const gfx::Dword colorFlag = color ? gfx::Dword{gfx::CLEAR_TARGET} : gfx::Dword{0};
+    if (plan.whole && plan.depthWhole) {
+        device->Clear(0, nullptr, colorFlag | kDepth, 0, 1.0f, 0);
+        return;
+    }
+    if (plan.whole) {
+        if (colorFlag != 0) {
+            device->Clear(0, nullptr, colorFlag, 0, 1.0f, 0);
+        }
+        if (plan.depth.count > 0) {
+            device->Clear(plan.depth.count, plan.depth.rects, kDepth, 0, 1.0f, 0);
+        }
+        return;
+    }
+    if (plan.dirty.count > 0) {
+        device->Clear(plan.dirty.count, plan.dirty.rects, colorFlag | kDepth, 0, 1.0f, 0);
+    }
 }
 
 }  // namespace
@@ -74,7 +125,10 @@ void WarmUpFrame(const SceneView& view) {
 
 void DrawFrame(const SceneView& view, bool measuring) {
     gfx::Device* device = view.device;
-    ClearFrame(device);
+    // Opaque pictures overwrite every pixel: no colour clear under them.
+    const bool pictures = view.showUserPictures != 0 && PictureBackgroundIsOpaque();
+    const FrameDamage::Plan& plan = PlanFrame(view, measuring, pictures);
+    ClearFrame(device, plan, plan.clearColor);
     device->BeginScene();
     if (view.showUserPictures != 0) {
         DrawPictureBackground(device, view.clientRect);
@@ -88,10 +142,10 @@ void DrawFrame(const SceneView& view, bool measuring) {
     view.effect->ReleaseFrameSurfaces();
     // While the start-up test measures, every stage runs but the frame shows black.
     if (measuring) {
-        ClearFrame(device);
+        ClearFrame(device, plan, true);
     }
     device->EndScene();
-    device->Present(nullptr, nullptr, 0, nullptr);
+    device->Present(nullptr, nullptr, 0, plan.whole ? nullptr : &plan.dirty);
 }
 
 void DrawLogo(const SceneView& view) {

@@ -12,6 +12,7 @@
 class Camera;
 class BlobsEffect;
 class FpsOverlay;
+class FrameDamage;
 
 struct SceneView {
     gfx::Device* device = nullptr;
@@ -22,4 +23,7 @@ struct SceneView {
     gfx::Rect clientRect;     // left and top are 0
     int showUserPictures = 0;
     FpsOverlay* fps = nullptr;  // the frame rate in a corner; null when not asked for
+    // The device's back buffer keeps the last frame: frames clear and present only what can
+    // change. Null: every frame is cleared and presented whole.
+    FrameDamage* damage = nullptr;
 };

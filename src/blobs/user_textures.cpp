@@ -122,6 +122,12 @@ void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
         key.inLevel = FadeInLevel(state.fade);
     }
     if (!pictures.GetBackground().Draw(device, clientRect, pictures, key)) {
-        DrawPictures(device, clientRect, pictures, key);  // no room for a copy: draw directly
+        // No room for a copy: drawn directly, over black as the fade's blend needs.
+        device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+        DrawPictures(device, clientRect, pictures, key);
     }
+}
+
+bool PictureBackgroundIsOpaque() {
+    return UserTextures::Instance().GetCount() > 0;
 }

@@ -148,6 +148,11 @@ void DestroyGl(Device::State* s) {
         glDeleteFramebuffers(2, s->blitFbos);
     if (s->presentFbo)
         glDeleteFramebuffers(1, &s->presentFbo);
+    if (s->clearBand.fbo) {
+        glDeleteFramebuffers(1, &s->clearBand.fbo);
+        glDeleteRenderbuffers(1, &s->clearBand.color);
+        glDeleteRenderbuffers(1, &s->clearBand.depth);
+    }
     if (s->backColor)
         glDeleteRenderbuffers(1, &s->backColor);
     if (s->backDepth)

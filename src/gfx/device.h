@@ -92,9 +92,15 @@ class Device : public Unknown {
     // A software renderer has no retrace to wait for, so Present sleeps until the next tick
     // of the monitor's refresh clock (60 Hz where none is known) before it shows the frame.
     // The platform's surface does the work (window_surface.h). Headless: finishes the frame at
-    // once. False when the window is gone.
+    // once. False when the window is gone. `dirtyRegion` (null: the whole frame) lets a surface
+    // that copies the frame out read back and put only what changed; a window framebuffer is
+    // swapped whole.
     bool Present(const Rect* sourceRect, const Rect* destRect,
-                 platform::NativeWindow overrideWindow, const void* dirtyRegion);
+                 platform::NativeWindow overrideWindow, const DirtyRegion* dirtyRegion);
+    // True when the back buffer keeps its pixels across Present (it is the device's own
+    // off-screen buffer, not a swapped window framebuffer), so a frame may redraw only the
+    // part that changes.
+    bool KeepsBackBuffer() const;
 
     // How Present shows the frames.
     struct PresentationInfo {

@@ -136,6 +136,94 @@ bool Device::SetDepthStencilSurface(Surface* surface) {
     return true;
 }
 
+namespace {
+
+constexpr unsigned kClearBandRows = 64;
+
+// Clears `rects` of the off-screen back buffer (and of its own depth buffer) by copying from
+// the device's band of cleared pixels. False, with nothing done, when other targets are bound
+// or the band cannot be made; the caller then clears with the scissor.
+bool ClearBackBufferRects(Device::State* s, Dword count, const Rect* rects, GLbitfield mask,
+                          Color color, float z) {
+    if (s->windowFramebuffer || s->renderTargets[0] != s->backBuffer ||
+        ((mask & GL_DEPTH_BUFFER_BIT) && s->depthStencil != s->autoDepth)) {
+        return false;
+    }
+    for (unsigned i = 1; i < kMaxRenderTargets; ++i) {
+        if (s->renderTargets[i] != nullptr) {
+            return false;
+        }
+    }
+    Device::State::ClearBand& band = s->clearBand;
+    const GLint drawFbo = static_cast<GLint>(s->applied.drawFbo);
+    if (band.fbo == 0) {
+        band.rows = std::min(s->height, kClearBandRows);
+        glGenRenderbuffers(1, &band.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, band.color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(s->width),
+                              static_cast<GLsizei>(band.rows));
+        glGenRenderbuffers(1, &band.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, band.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(s->width),
+                              static_cast<GLsizei>(band.rows));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenFramebuffers(1, &band.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, band.fbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  band.color);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  band.depth);
+        const bool complete =
+            glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        if (!complete) {
+            return false;  // the band stays unusable; clears go by the scissor
+        }
+    }
+    if (band.rows == 0) {
+        return false;
+    }
+    if (s->applied.scissor) {
+        glDisable(GL_SCISSOR_TEST);
+        s->applied.scissor = false;
+    }
+    if (!band.valid || band.value != color || band.z != z) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, band.fbo);
+        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                     (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        if (s->applied.colorMask != 0xF) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            s->applied.colorMask = 0xF;
+        }
+        if (!s->applied.depthWrite) {
+            glDepthMask(GL_TRUE);
+            s->applied.depthWrite = true;
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        band.valid = true;
+        band.value = color;
+        band.z = z;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, band.fbo);
+    const int32_t w = static_cast<int32_t>(s->width), h = static_cast<int32_t>(s->height);
+    const int32_t rows = static_cast<int32_t>(band.rows);
+    for (Dword i = 0; i < count; ++i) {
+        const Rect r = ClipRect(rects[i], w, h);
+        for (int32_t y = r.top; r.right > r.left && y < r.bottom; y += rows) {
+            const int32_t bottom = std::min(y + rows, r.bottom);
+            // Same size and format: the copy needs no filtering or conversion.
+            glBlitFramebuffer(r.left, 0, r.right, bottom - y, r.left, y, r.right, bottom, mask,
+                              GL_NEAREST);
+        }
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return true;
+}
+
+}  // namespace
+
 bool Device::Clear(Dword count, const Rect* rects, Dword flags, Color color, float z, Dword) {
     if (!Bind(this)) {
         return false;
@@ -168,6 +256,9 @@ bool Device::Clear(Dword count, const Rect* rects, Dword flags, Color color, flo
     }
     if (count == 0 || rects == nullptr) {
         glClear(mask);
+        return true;
+    }
+    if (ClearBackBufferRects(s, count, rects, mask, color, z)) {
         return true;
     }
     glEnable(GL_SCISSOR_TEST);

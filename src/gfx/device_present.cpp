@@ -7,12 +7,20 @@ namespace gfx {
 
 using namespace device_internal;
 
-bool Device::Present(const Rect*, const Rect*, platform::NativeWindow, const void*) {
+bool Device::Present(const Rect*, const Rect*, platform::NativeWindow,
+                     const DirtyRegion* dirtyRegion) {
     if (!Bind(this)) {
         return false;
     }
     State* s = state_;
-    return s->surface->Present(s->windowFramebuffer ? 0 : s->presentFbo, s->width, s->height);
+    if (s->windowFramebuffer) {
+        return s->surface->Present(0, s->width, s->height, nullptr);
+    }
+    return s->surface->Present(s->presentFbo, s->width, s->height, dirtyRegion);
+}
+
+bool Device::KeepsBackBuffer() const {
+    return !state_->windowFramebuffer;
 }
 
 Device::PresentationInfo Device::GetPresentationInfo() const {

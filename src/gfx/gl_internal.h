@@ -152,6 +152,16 @@ struct Device::State {
     GLuint whiteTexture = 0;
 
     GLuint blitFbos[2] = {};  // StretchRect: read and draw framebuffers
+    // Off screen, rectangles of the back buffer and its depth buffer are cleared by copying
+    // from a band of pixels cleared once: a software renderer copies memory for that, while a
+    // clear cut by the scissor is a drawn quad. As wide as the back buffer, `rows` high.
+    struct ClearBand {
+        GLuint fbo = 0, color = 0, depth = 0;
+        unsigned rows = 0;
+        bool valid = false;  // cleared to `value` and `z`
+        Color value = 0;
+        float z = 1.0f;
+    } clearBand;
     GLuint vao = 0;
     GLuint upBuffer = 0;  // ring for DrawPrimitiveUP
     size_t upOffset = 0;

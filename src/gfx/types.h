@@ -220,6 +220,20 @@ struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The parts of the back buffer that changed since the last Present, in back-buffer pixels
+// (row 0 at the top); what lies outside them must be as it was then.
+struct DirtyRegion {
+    const Rect* rects = nullptr;
+    uint32_t count = 0;
+};
+
+// `r` cut to [0, width) x [0, height); empty (right <= left or bottom <= top) when outside.
+constexpr Rect ClipRect(const Rect& r, int32_t width, int32_t height) {
+    auto clamp = [](int32_t v, int32_t high) { return v < 0 ? 0 : v > high ? high : v; };
+    return Rect{clamp(r.left, width), clamp(r.top, height), clamp(r.right, width),
+                clamp(r.bottom, height)};
+}
+
 struct LockedRect {
     int pitch = 0;  // bytes from one row to the next
     void* bits = nullptr;

@@ -72,7 +72,12 @@ class WindowSurface {
     // GL framebuffer holding the off-screen back buffer (width x height, top row first, colour
     // attachment 0), 0 when Info().windowFramebuffer. Waits as SurfaceRequest::waitForRetrace
     // asks. Headless: waits until every draw has finished. False when the window is gone.
-    virtual bool Present(unsigned frameFramebuffer, unsigned width, unsigned height) = 0;
+    // `dirty` (null: everything) is the part of the off-screen back buffer that changed since
+    // the last Present; a surface that copies frames out (shared memory, wl_shm buffers) may
+    // copy and show only that part, and shows the whole frame again where the window lost
+    // what it showed (an expose). Null whenever Info().windowFramebuffer.
+    virtual bool Present(unsigned frameFramebuffer, unsigned width, unsigned height,
+                         const DirtyRegion* dirty) = 0;
 
     virtual SurfaceInfo Info() const = 0;
 };

@@ -38,6 +38,8 @@ enum class Option {
     NoImages,
     Fps,
     PageDefaults,
+    Wayland,
+    X11,
     Help,
     Version
 };
@@ -61,6 +63,8 @@ constexpr OptionRule kOptions[] = {
     {"fps", Option::Fps, "", "draw the frames per second in a corner"},
     {"page-defaults", Option::PageDefaults, "",
      "XScreenSaver's page: no --speed/--size means 60/90"},
+    {"wayland", Option::Wayland, "", "/s on the Wayland compositor (layer-shell), not X11"},
+    {"x11", Option::X11, "", "/s on the X display, also under a Wayland compositor"},
     {"help", Option::Help, "", "print this text"},
     {"version", Option::Version, "", "print the version"},
 };
@@ -224,6 +228,7 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
     bool configure = false;
     NativeWindow windowId = 0;
     SaverOverrides overrides;
+    std::optional<DisplayHost> host;
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -299,6 +304,16 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
             case Option::PageDefaults:
                 overrides.pageDefaults = true;
                 break;
+            case Option::Wayland:
+            case Option::X11: {
+                const DisplayHost asked =
+                    rule->option == Option::Wayland ? DisplayHost::Wayland : DisplayHost::X11;
+                if (host && *host != asked) {
+                    return Fail("--wayland and --x11 exclude each other");
+                }
+                host = asked;
+                break;
+            }
             case Option::Help:
             case Option::Version: {
                 SaverCommand command;
@@ -330,7 +345,11 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& args,
     if (command.mode == SaverMode::Configuration && overrides.Any()) {
         return Fail("the options for one run need a saver mode (/s, /p N, --root, --window-id N)");
     }
+    if (host && command.mode != SaverMode::FullScreen) {
+        return Fail("--wayland and --x11 choose the display of /s only");
+    }
     command.overrides = overrides;
+    command.host = host.value_or(DisplayHost::Automatic);
     return command;
 }
 

@@ -51,8 +51,17 @@ struct SaverOverrides {
     int Images(int stored) const { return images.value_or(stored); }
 };
 
+// Which display system shows the full-screen saver on Linux.
+enum class DisplayHost {
+    Automatic,  // Wayland when $WAYLAND_DISPLAY is set and the compositor has layer-shell, else X11
+    Wayland,    // "--wayland"
+    X11,        // "--x11"
+};
+
 struct SaverCommand {
     SaverMode mode = SaverMode::Invalid;
+    // FullScreen: the display system asked for ("--wayland", "--x11"); Automatic otherwise.
+    DisplayHost host = DisplayHost::Automatic;
     // Preview: the parent window. DirectWindow: the window drawn into, 0 for the root window.
     // Configuration: the window after "c:", 0 when none (it is not used).
     NativeWindow window = 0;
@@ -84,7 +93,9 @@ SaverCommand ParseScreenSaverLetters(const std::vector<std::string>& args, Windo
 // variable, when it names one, else the root window), "--window-id N" (also after --root,
 // as XScreenSaver's preview passes it), "--configure" (the letter c), the one-run overrides
 // "--speed N", "--size N", "--scheme solar|earth|rgb|caramel|0..3", "--images",
-// "--no-images", "--fps", "--page-defaults", and "--help", "--version". The first "--help" or
+// "--no-images", "--fps", "--page-defaults", the display system of the full screen
+// "--wayland" or "--x11" (one of them, with /s only), and "--help", "--version". The first "--help"
+// or
 // "--version" wins over what follows it. Overrides need a saver window (s, p, l, --root,
 // --window-id). An unknown "--name", a bad value or two modes make the command invalid, with
 // `error` set.

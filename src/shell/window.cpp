@@ -167,6 +167,7 @@ bool Window::InitScene() {
 }
 
 void Window::Release() {
+    frameDamage.Reset();
     blobsEffect.ReleaseEffect();
     fpsOverlay.Release();
     gfx::SafeRelease(logoTexture);
@@ -191,5 +192,6 @@ SceneView Window::GetSceneView() {
     view.clientRect = clientRect;
     view.showUserPictures = ShowUserPictures;
     view.fps = fpsOverlay.IsReady() ? &fpsOverlay : nullptr;
+    view.damage = device != nullptr && device->KeepsBackBuffer() ? &frameDamage : nullptr;
     return view;
 }

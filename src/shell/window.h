@@ -15,6 +15,7 @@
 #include "blobs/blobs_effect.h"
 #include "blobs/camera.h"
 #include "blobs/fps_overlay.h"
+#include "blobs/frame_damage.h"
 #include "blobs/scene_view.h"
 #include "gfx/gfx.h"
 #include "platform/native_window.h"
@@ -69,4 +70,6 @@ class Window {
     SettingsStore settings;
     bool showFps = false;  // set before InitScene: draw the frame rate (--fps)
     FpsOverlay fpsOverlay;
+    // What the device's frames change, where its back buffer keeps the last one.
+    FrameDamage frameDamage;
 };

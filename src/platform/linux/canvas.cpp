@@ -8,8 +8,11 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <utility>
 
+#include "platform/linux/wayland/wayland_scene.h"
 #include "platform/utf8.h"
 
 namespace canvas {
@@ -412,9 +415,72 @@ Result Surface::Record(Result r) {
     return r;
 }
 
+namespace {
+
+// The Wayland host's scene is no X window: its surface is an image of the scene's size, and
+// Flush shows the image on the outputs through the presenter kept with the image.
+const cairo_user_data_key_t kScenePresenterKey{};
+
+void DestroyScenePresenter(void* presenter) {
+    delete static_cast<platform::wayland::FramePresenter*>(presenter);
+}
+
+cairo_t* CreateSceneContext() {
+    unsigned width = 0, height = 0;
+    if (!platform::wayland::SceneSize(&width, &height)) {
+        return nullptr;
+    }
+    std::unique_ptr<platform::wayland::FramePresenter> presenter =
+        platform::wayland::FramePresenter::Open();
+    if (presenter == nullptr) {
+        return nullptr;
+    }
+    cairo_surface_t* target = cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(target, &kScenePresenterKey, presenter.get(),
+                                    DestroyScenePresenter) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(target);
+        return nullptr;
+    }
+    presenter.release();  // the image owns it now
+    cairo_t* cr = cairo_create(target);
+    cairo_surface_destroy(target);
+    return cr;
+}
+
+// Shows a scene image on the outputs (each output's part of it).
+void PresentScene(cairo_surface_t* target) {
+    auto* presenter = static_cast<platform::wayland::FramePresenter*>(
+        cairo_surface_get_user_data(target, &kScenePresenterKey));
+    if (presenter == nullptr) {
+        return;
+    }
+    presenter->Present(
+        [](void* context, const platform::wayland::ScenePart& part) {
+            auto* image = static_cast<cairo_surface_t*>(context);
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            const int stride = cairo_image_surface_get_stride(image);
+            const size_t bytes = static_cast<size_t>(part.source.right - part.source.left) * 4;
+            for (int y = part.source.top; y < part.source.bottom; ++y) {
+                std::memcpy(static_cast<unsigned char*>(part.pixels) +
+                                static_cast<size_t>(y - part.source.top) * part.stride,
+                            data + static_cast<size_t>(y) * stride + part.source.left * 4, bytes);
+            }
+        },
+        target);
+}
+
+}  // namespace
+
 Surface Surface::ForWindow(void* displayHandle, std::uintptr_t window) {
     Display* display = static_cast<Display*>(displayHandle);
     Surface surface;
+    if (platform::wayland::IsSceneWindow(window)) {
+        surface.cr_ = CreateSceneContext();
+        surface.last_result_ = surface.cr_ != nullptr ? Result::Ok : Result::InvalidParameter;
+        return surface;
+    }
     if (display == nullptr || window == 0) {
         surface.last_result_ = Result::InvalidParameter;
         return surface;
@@ -478,6 +544,7 @@ Result Surface::Flush() {
     cairo_surface_flush(cairo_get_target(Cr(cr_)));
     if (display_ != nullptr)
         XFlush(Dpy(display_));
+    PresentScene(cairo_get_target(Cr(cr_)));
     return Result::Ok;
 }
 

@@ -1,14 +1,16 @@
 // The Linux side of the graphics layer's surface seam (gfx/window_surface.h): OpenGL 3.3 core
 // contexts through EGL; frames shown through the X window's EGL surface (a hardware driver,
 // swap interval 1) or read back and put into the window through MIT-SHM on the ticks of the
-// monitor's RandR refresh rate (a software renderer); headless contexts on EGL's surfaceless
-// platform with no window at all.
+// monitor's RandR refresh rate (a software renderer); the Wayland host's scene drawn off
+// screen and copied into every output's shared-memory buffers on the compositor's frame
+// callbacks; headless contexts on EGL's surfaceless platform with no window at all.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "gfx/window_surface.h"
 #include "platform/linux/refresh_rate.h"
 #include "platform/linux/shm_present.h"
+#include "platform/linux/wayland/wayland_scene.h"
 #include "platform/linux/x11_util.h"
 
 namespace gfx {
@@ -169,6 +172,11 @@ class EglSurface final : public WindowSurface {
           presenter_(presenter),
           monitorRefreshRate_(monitorRefreshRate) {}
 
+    // The Wayland scene: frames go to its outputs.
+    void ShowOnScene(std::unique_ptr<platform::wayland::FramePresenter> scene) {
+        scene_ = std::move(scene);
+    }
+
     ~EglSurface() override {
         if (eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -194,16 +202,33 @@ class EglSurface final : public WindowSurface {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
-    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height) override {
+    bool Present(unsigned frameFramebuffer, unsigned width, unsigned height,
+                 const DirtyRegion* dirty) override {
+        if (scene_) {
+            return PresentOnScene(frameFramebuffer, width, height, dirty);
+        }
         if (presenter_) {
-            // Row 0 of the back buffer is the top, as in the shared image.
+            // Row 0 of the back buffer is the top, as in the shared image. The image keeps the
+            // last frame, so only what changed is read into it and put.
+            const Rect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+            const Rect* rects = dirty ? dirty->rects : &whole;
+            const uint32_t count = dirty ? dirty->count : 1;
             glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
             glReadBuffer(GL_COLOR_ATTACHMENT0);
-            glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-                         GL_UNSIGNED_BYTE, presenter_->Pixels());
+            glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(width));
+            auto* pixels = static_cast<uint8_t*>(presenter_->Pixels());
+            for (uint32_t i = 0; i < count; ++i) {
+                const Rect r = ClipRect(rects[i], whole.right, whole.bottom);
+                if (r.right > r.left && r.bottom > r.top) {
+                    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                                 GL_UNSIGNED_BYTE,
+                                 pixels + (static_cast<size_t>(r.top) * width + r.left) * 4);
+                }
+            }
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             WaitForTick();
-            return presenter_->Show();
+            return presenter_->Show(rects, count);
         }
         if (surface_ == EGL_NO_SURFACE) {
             // Off screen: the frame is complete when every draw has finished.
@@ -220,6 +245,14 @@ class EglSurface final : public WindowSurface {
     SurfaceInfo Info() const override {
         SurfaceInfo info;
         info.windowFramebuffer = surface_ != EGL_NO_SURFACE;
+        if (scene_) {
+            // Paced by the compositor's frame callbacks.
+            info.offScreen = false;
+            info.path = PresentationPath::OffScreenCopy;
+            info.paced = true;
+            info.refreshRate = monitorRefreshRate_;
+            return info;
+        }
         info.offScreen = presenter_ == nullptr && surface_ == EGL_NO_SURFACE;
         info.path = presenter_ ? PresentationPath::OffScreenCopy : PresentationPath::WindowSurface;
         info.paced = schedule_.has_value();
@@ -228,6 +261,41 @@ class EglSurface final : public WindowSurface {
     }
 
   private:
+    // Each output reads its whole part of the frame straight into a buffer of its own (its
+    // buffers alternate, so a part of the frame that did not change is read again); the
+    // compositor repaints only the bounding box of what changed.
+    bool PresentOnScene(unsigned frameFramebuffer, unsigned width, unsigned height,
+                        const DirtyRegion* dirty) {
+        platform::wayland::SceneRect damage{0, 0, static_cast<int>(width),
+                                            static_cast<int>(height)};
+        if (dirty != nullptr) {
+            damage = {static_cast<int>(width), static_cast<int>(height), 0, 0};
+            for (uint32_t i = 0; i < dirty->count; ++i) {
+                const Rect r = ClipRect(dirty->rects[i], static_cast<int32_t>(width),
+                                        static_cast<int32_t>(height));
+                if (r.right > r.left && r.bottom > r.top) {
+                    damage.left = std::min<int>(damage.left, r.left);
+                    damage.top = std::min<int>(damage.top, r.top);
+                    damage.right = std::max<int>(damage.right, r.right);
+                    damage.bottom = std::max<int>(damage.bottom, r.bottom);
+                }
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        const bool shown = scene_->Present(
+            [](void*, const platform::wayland::ScenePart& part) {
+                glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
+                glReadPixels(
+                    part.source.left, part.source.top, part.source.right - part.source.left,
+                    part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE, part.pixels);
+                glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            },
+            nullptr, &damage);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return shown;
+    }
+
     // Sleeps until the tick on which the frame is to be shown.
     void WaitForTick() {
         if (schedule_) {
@@ -241,6 +309,7 @@ class EglSurface final : public WindowSurface {
     ShmPresenter* presenter_;    // owned; set when frames go through shared memory
     double monitorRefreshRate_;  // RandR's rate of the window's monitor; 0: unknown
     std::optional<PresentSchedule> schedule_;
+    std::unique_ptr<platform::wayland::FramePresenter> scene_;
 };
 
 // The EGL surface of an X window. The window may belong to another client that destroys it at
@@ -292,6 +361,9 @@ class EglConnection final : public DisplayConnection {
     EglConnection& operator=(const EglConnection&) = delete;
 
     bool ScreenSize(unsigned* width, unsigned* height) override {
+        if (platform::wayland::SceneSize(width, height)) {
+            return true;  // the Wayland host's full screen: all its outputs
+        }
         if (xdisplay_ == nullptr) {
             return false;
         }
@@ -321,8 +393,20 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     ShmPresenter* presenter = nullptr;
     double monitorRefreshRate = 0.0;
     unsigned clientWidth = 0, clientHeight = 0;
+    std::unique_ptr<platform::wayland::FramePresenter> scene;
 
-    if (backend_ == Backend::NativeWindows) {
+    if (backend_ == Backend::NativeWindows && platform::wayland::IsSceneWindow(window)) {
+        // Drawn off screen on the surfaceless display, shown on the Wayland outputs.
+        scene = platform::wayland::FramePresenter::Open();
+        if (egl == EGL_NO_DISPLAY || scene == nullptr ||
+            !platform::wayland::SceneSize(&clientWidth, &clientHeight)) {
+            return nullptr;
+        }
+        monitorRefreshRate = platform::wayland::SceneRefreshRate();
+    } else if (backend_ == Backend::NativeWindows) {
+        if (xdisplay_ == nullptr) {
+            return nullptr;  // no X display (the Wayland host runs): no X window either
+        }
         XWindowAttributes attributes{};
         bool ok;
         {
@@ -386,7 +470,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         delete presenter;
         return nullptr;
     };
-    if (presenter || backend_ == Backend::Headless) {
+    if (presenter || scene || backend_ == Backend::Headless) {
         if (!surfaceless_.noConfig) {
             const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
             EGLint count = 0;
@@ -408,6 +492,9 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     }
     auto surface =
         std::make_unique<EglSurface>(egl, context, windowSurface, presenter, monitorRefreshRate);
+    if (scene) {
+        surface->ShowOnScene(std::move(scene));
+    }
     if (!surface->MakeCurrent()) {
         return nullptr;  // the surface object frees the context, the window surface, the image
     }
@@ -416,7 +503,8 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     }
     // No retrace comes from a software renderer: Present keeps to the monitor's refresh.
     const GLubyte* renderer = glGetString(GL_RENDERER);
-    if (request.waitForRetrace && backend_ == Backend::NativeWindows &&
+    if (request.waitForRetrace && backend_ == Backend::NativeWindows && xdisplay_ != nullptr &&
+        !platform::wayland::IsSceneWindow(window) &&
         IsSoftwareRenderer(renderer ? reinterpret_cast<const char*>(renderer) : "")) {
         surface->Pace(monitorRefreshRate);
     }
@@ -429,7 +517,8 @@ std::unique_ptr<DisplayConnection> OpenDisplayConnection(Backend backend) {
     Display* xdisplay = nullptr;
     if (backend == Backend::NativeWindows) {
         xdisplay = XOpenDisplay(nullptr);
-        if (xdisplay == nullptr) {
+        // Under the Wayland host there may be no X display at all: its scene needs none.
+        if (xdisplay == nullptr && !platform::wayland::SceneOpen()) {
             return nullptr;
         }
     }

@@ -8,14 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <pthread.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "build_config.h"
+#include "platform/linux/saver_signals.h"
+#include "platform/linux/wayland/wayland_host.h"
 #include "platform/program_path.h"
 #include "platform/saver_command_line.h"
 
@@ -44,32 +44,6 @@ int RecordXError(Display* display, XErrorEvent* event) {
 int OnDisplayLost(Display*) {
     std::fflush(nullptr);
     _exit(kExitDisplayLost);
-}
-
-int g_signalPipe[2] = {-1, -1};
-// The signal that ended the saver, 0 while none has arrived.
-volatile sig_atomic_t g_endingSignal = 0;
-// Set once the message loop runs and reads the pipe. Before that (the window's whole set-up,
-// which may load many large pictures), nothing would read it, so a signal ends the process at
-// once, the way an unhandled one does; the X server frees the window, grabs and selection.
-volatile sig_atomic_t g_loopRunning = 0;
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void OnTerminate(int signal) {
-    if (!g_loopRunning) {
-        // Blocked while this handler runs: the default action ends the process on return.
-        ::signal(signal, SIG_DFL);
-        raise(signal);
-        return;
-    }
-    const int saved = errno;
-    if (g_endingSignal == 0) {
-        g_endingSignal = signal;
-    }
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-    errno = saved;
 }
 
 struct Host {
@@ -369,8 +343,8 @@ void Dispatch(const XEvent& event) {
 
 void RunLoop() {
     Display* d = g_host.display;
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-    g_loopRunning = 1;
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {TerminationSignalFd(), POLLIN, 0}};
+    SetMessageLoopRunning();
     while (!g_host.quit) {
         while (!g_host.quit && XPending(d) > 0) {
             XEvent event;
@@ -384,50 +358,19 @@ void RunLoop() {
             break;
         }
         if (fds[1].revents & POLLIN) {
-            char buffer[16];
-            [[maybe_unused]] ssize_t n = read(g_signalPipe[0], buffer, sizeof buffer);
+            DrainTerminationSignals();
             CloseSaverWindow();
         }
     }
-}
-
-bool InstallTerminationHandler() {
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return false;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kEndingSignals) {
-        sigaction(signal, &action, nullptr);
-    }
-    return true;
-}
-
-// A saver ended by a signal ends by that same signal once everything is released, so its
-// parent (XScreenSaver, a shell) sees the signal it sent rather than a normal exit.
-void EndBySignalIfOneArrived() {
-    const int signal = g_endingSignal;
-    if (signal == 0) {
-        return;
-    }
-    std::fflush(nullptr);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal);
 }
 
 }  // namespace
 
 long DefScreenSaverProc(NativeWindow window, SaverMessage message, unsigned long wParam,
                         long lParam) {
+    if (wayland::HostRunning()) {
+        return wayland::DefProc(window, message, wParam, lParam);
+    }
     if (g_host.display == nullptr || window != g_host.window) {
         return 0;
     }
@@ -472,6 +415,7 @@ NativeWindow ConfigurationOwnerWindow() {
 
 void PostQuitMessage() {
     g_host.quit = true;
+    wayland::PostQuit();
 }
 
 int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry& entry) {
@@ -503,6 +447,24 @@ int RunScreenSaver(const std::vector<std::string>& args, const ScreenSaverEntry&
         }
         default:
             break;
+    }
+
+    // The full screen on a Wayland compositor with layer-shell, unless X11 is asked for;
+    // without one (GNOME, no compositor) the X11 host runs, through XWayland under Wayland.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (command.mode == SaverMode::FullScreen && command.host != DisplayHost::X11 &&
+        (command.host == DisplayHost::Wayland ||
+         (waylandDisplay != nullptr && *waylandDisplay != '\0'))) {
+        int code = kExitOk;
+        if (wayland::RunFullScreen(entry, &code)) {
+            EndBySignalIfOneArrived();
+            return code;
+        }
+        if (command.host == DisplayHost::Wayland) {
+            std::fprintf(stderr, "%s: no Wayland compositor with the layer-shell protocol\n",
+                         InvokedName().c_str());
+            return kExitNoDisplay;
+        }
     }
 
     g_host.display = XOpenDisplay(nullptr);

@@ -109,6 +109,9 @@ ShmPresenter* ShmPresenter::Create(platform::NativeWindow window, unsigned width
         return nullptr;
     }
     p->gc_ = gc;
+    // Exposes tell when the window lost what it showed; every client has a mask of its own.
+    const uint32_t events = XCB_EVENT_MASK_EXPOSURE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
     return p.release();
 }
 
@@ -128,16 +131,68 @@ ShmPresenter::~ShmPresenter() {
     }
 }
 
-bool ShmPresenter::Show() {
-    const xcb_void_cookie_t cookie = xcb_shm_put_image_checked(
-        connection_, window_, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0,
-        0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0, 0, depth_,
-        XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+bool ShmPresenter::TakeExposes() {
+    bool exposed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        exposed = exposed || (event->response_type & 0x7F) == XCB_EXPOSE;
+        std::free(event);
+    }
+    return exposed;
+}
+
+bool ShmPresenter::Put(const Rect* rects, uint32_t count) {
+    const int32_t w = static_cast<int32_t>(width_), h = static_cast<int32_t>(height_);
+    uint32_t last = count;  // the last rectangle with pixels is put checked
+    for (uint32_t i = count; i-- > 0;) {
+        const Rect r = ClipRect(rects[i], w, h);
+        if (r.right > r.left && r.bottom > r.top) {
+            last = i;
+            break;
+        }
+    }
+    if (last == count) {
+        // Nothing to put; a round trip still brings in the exposes made so far.
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return true;
+    }
+    const auto u16 = [](int32_t v) { return static_cast<uint16_t>(v); };
+    const auto i16 = [](int32_t v) { return static_cast<int16_t>(v); };
+    xcb_void_cookie_t cookie{};
+    for (uint32_t i = 0; i <= last; ++i) {
+        const Rect r = ClipRect(rects[i], w, h);
+        if (r.right <= r.left || r.bottom <= r.top) {
+            continue;
+        }
+        const auto put = i == last ? xcb_shm_put_image_checked : xcb_shm_put_image;
+        cookie = put(connection_, window_, gc_, u16(w), u16(h), u16(r.left), u16(r.top),
+                     u16(r.right - r.left), u16(r.bottom - r.top), i16(r.left), i16(r.top), depth_,
+                     XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+    }
     // The check is a round trip: when it returns the server has copied the pixels.
     xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
     if (error) {
         std::free(error);
         return false;
+    }
+    return true;
+}
+
+bool ShmPresenter::Show(const Rect* rects, uint32_t count) {
+    const Rect whole{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+    // Exposed since the last frame: the window shows only part of the image.
+    if (TakeExposes() || exposed_) {
+        rects = &whole;
+        count = 1;
+    }
+    if (!Put(rects, count)) {
+        return false;
+    }
+    exposed_ = false;
+    // The server sends an expose it made before the puts ahead of their reply: one that has
+    // come now may have lost part of what was just put, so the whole image goes again.
+    if (TakeExposes()) {
+        return Put(&whole, 1);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "gfx/types.h"
 #include "platform/native_window.h"
 
 typedef struct xcb_connection_t xcb_connection_t;
@@ -29,12 +30,19 @@ class ShmPresenter {
     // width x height pixels, 4 bytes each (blue, green, red, unused), row 0 at the top.
     void* Pixels() const { return pixels_; }
 
-    // Puts the pixels into the window and waits until the server has taken them, so the next
-    // frame may write the pixels again. False when the window is gone.
-    bool Show();
+    // Puts the pixels of `rects` (frame pixels, cut to the frame) into the window and waits
+    // until the server has taken them, so the next frame may write the pixels again. Where the
+    // window lost what it showed (an expose: another window was over it, it was cleared or
+    // resized), the whole image is put instead. False when the window is gone.
+    bool Show(const Rect* rects, uint32_t count);
 
   private:
     ShmPresenter() = default;
+    // Puts the rectangles and waits for the server to have taken them. False when the
+    // window is gone.
+    bool Put(const Rect* rects, uint32_t count);
+    // Takes the events that have come; true when one of them was an expose.
+    bool TakeExposes();
 
     xcb_connection_t* connection_ = nullptr;
     platform::NativeWindow window_ = 0;
@@ -43,6 +51,7 @@ class ShmPresenter {
     unsigned segment_ = 0;  // xcb_shm_seg_t, 0 when not attached
     unsigned gc_ = 0;       // xcb_gcontext_t, 0 when not made
     void* pixels_ = nullptr;
+    bool exposed_ = true;  // the window does not show the image yet
 };
 
 }  // namespace gfx

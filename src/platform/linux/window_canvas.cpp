@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/linux/wayland/wayland_scene.h"
+
 namespace draw2d {
 namespace {
 
@@ -104,7 +106,30 @@ class XlibWindowCanvas final : public WindowCanvas {
 
 }  // namespace
 
+// The Wayland host's scene: no X connection; its surfaces keep what they were given, so
+// nothing paints over them.
+class SceneWindowCanvas final : public WindowCanvas {
+  public:
+    bool Size(float& width, float& height) override {
+        unsigned w = 0, h = 0;
+        if (!platform::wayland::SceneSize(&w, &h)) {
+            return false;
+        }
+        width = static_cast<float>(w);
+        height = static_cast<float>(h);
+        return true;
+    }
+    canvas::Surface CreateSurface() override {
+        return canvas::Surface::ForWindow(nullptr, platform::wayland::kSceneWindow);
+    }
+    bool TellsDamage() const override { return true; }
+    bool Damaged() override { return false; }
+};
+
 std::unique_ptr<WindowCanvas> OpenWindowCanvas(platform::NativeWindow window) {
+    if (platform::wayland::IsSceneWindow(window)) {
+        return std::make_unique<SceneWindowCanvas>();
+    }
     return std::make_unique<XlibWindowCanvas>(window);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "gfx/window_surface.h"
+#include "platform/linux/wayland/wayland_scene.h"
 #include "platform/linux/x11_util.h"
 
 namespace gfx {
@@ -33,8 +34,16 @@ bool XErrorTrap::Failed(Display* display) {
     return trappedErrors.load() != 0;
 }
 
-// Opens a connection of its own for the question.
+// Opens a connection of its own for the question. The Wayland host's scene is no X window.
 bool NativeWindowClientRect(platform::NativeWindow window, Rect* rect) {
+    if (platform::wayland::IsSceneWindow(window)) {
+        unsigned width = 0, height = 0;
+        if (!platform::wayland::SceneSize(&width, &height)) {
+            return false;
+        }
+        *rect = Rect{0, 0, static_cast<int>(width), static_cast<int>(height)};
+        return true;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return false;

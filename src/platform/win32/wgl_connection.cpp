@@ -22,8 +22,11 @@ class WglWindowSurface final : public WindowSurface {
     bool MakeCurrent() override { return surface_->MakeCurrent(); }
     void ReleaseCurrent() override { surface_->ReleaseCurrent(); }
     // The device draws into the window's own framebuffer (or, off screen, into its own
-    // renderbuffer), so there is nothing to copy: swap, or finish off screen.
-    bool Present(unsigned, unsigned, unsigned) override { return surface_->Present(); }
+    // renderbuffer), so there is nothing to copy: swap, or finish off screen. A swap shows
+    // the whole frame (WGL has no swap of part of one), so the dirty region is not used.
+    bool Present(unsigned, unsigned, unsigned, const DirtyRegion*) override {
+        return surface_->Present();
+    }
 
     SurfaceInfo Info() const override {
         const WglSurface::Info info = surface_->GetInfo();

@@ -9,7 +9,8 @@
 
 namespace {
 
-const TestWindows kWindows{gfx_test::MapTestWindow, gfx_test::DestroyTestWindow};
+const TestWindows kWindows{gfx_test::MapTestWindow, gfx_test::DestroyTestWindow,
+                           gfx_test::TestWindowImage, gfx_test::ExposeTestWindow};
 
 class X11Scenes : public gfx_test::XvfbServer {
   public:

@@ -55,4 +55,29 @@ void TestScreenSize(int* width, int* height) {
     *height = DisplayHeight(display, screen);
 }
 
+bool TestWindowImage(platform::NativeWindow window, int width, int height,
+                     std::vector<uint32_t>* pixels) {
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return false;
+    }
+    pixels->resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            (*pixels)[static_cast<size_t>(y) * width + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+void ExposeTestWindow(platform::NativeWindow window) {
+    XSetWindowBackground(display, window, 0xFF0000);
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XSync(display, False);
+}
+
 }  // namespace gfx_test

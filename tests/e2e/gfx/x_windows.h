@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/native_window.h"
 
 // X windows for tests, behind plain functions so that test sources need not include Xlib
@@ -19,5 +22,13 @@ void DestroyTestWindow(platform::NativeWindow window);
 unsigned long TestWindowPixel(platform::NativeWindow window, int x, int y);
 
 void TestScreenSize(int* width, int* height);
+
+// What the window shows, 0xRRGGBB per pixel, rows from the top; false when it cannot be read.
+bool TestWindowImage(platform::NativeWindow window, int width, int height,
+                     std::vector<uint32_t>* pixels);
+
+// Paints the whole window in its background, now red, as the server does where the window was
+// exposed, and sends it the expose.
+void ExposeTestWindow(platform::NativeWindow window);
 
 }  // namespace gfx_test

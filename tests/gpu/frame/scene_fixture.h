@@ -23,6 +23,10 @@ struct Rgba {
 struct TestWindows {
     platform::NativeWindow (*map)(int width, int height);
     void (*destroy)(platform::NativeWindow window);
+    // What the window shows (0xRRGGBB, rows from the top), and an expose that paints it over.
+    bool (*image)(platform::NativeWindow window, int width, int height,
+                  std::vector<uint32_t>* pixels);
+    void (*expose)(platform::NativeWindow window);
 };
 const TestWindows*& X11TestWindows();
 

@@ -238,12 +238,42 @@ TEST(SaverCommandLineTest, InvalidCommandLinesSayWhy) {
     EXPECT_THAT(ParseSaverCommandLine({"/a", "1"}, nullptr).error, testing::HasSubstr("password"));
 }
 
+// The display system of the full screen: asked for once, with /s alone.
+TEST(SaverCommandLineTest, DisplayHostTable) {
+    using platform::DisplayHost;
+    struct HostCase {
+        std::vector<std::string> args;
+        SaverMode mode;
+        DisplayHost host;
+    };
+    const HostCase cases[] = {
+        {{"/s"}, SaverMode::FullScreen, DisplayHost::Automatic},
+        {{"/s", "--wayland"}, SaverMode::FullScreen, DisplayHost::Wayland},
+        {{"-x11", "/s"}, SaverMode::FullScreen, DisplayHost::X11},
+        {{"/s", "--x11", "--x11", "--fps"}, SaverMode::FullScreen, DisplayHost::X11},
+        {{"/s", "--wayland", "--x11"}, SaverMode::Invalid, DisplayHost::Automatic},
+        {{"--wayland"}, SaverMode::Invalid, DisplayHost::Automatic},  // the dialog
+        {{"/p", "12", "--x11"}, SaverMode::Invalid, DisplayHost::Automatic},
+        {{"--root", "--wayland"}, SaverMode::Invalid, DisplayHost::Automatic},
+        {{"/s", "--wayland=1"}, SaverMode::Invalid, DisplayHost::Automatic},
+    };
+    for (const HostCase& c : cases) {
+        const platform::SaverCommand command = platform::ParseSaverCommandLine(c.args, nullptr);
+        EXPECT_EQ(command.mode, c.mode) << testing::PrintToString(c.args);
+        EXPECT_EQ(command.host, c.host) << testing::PrintToString(c.args);
+        if (c.mode == SaverMode::Invalid) {
+            EXPECT_FALSE(command.error.empty());
+        }
+    }
+}
+
 TEST(SaverCommandLineTest, UsageNamesEveryOptionAndTheProgram) {
     const std::string usage = platform::SaverUsage("qoravex-blobs");
     EXPECT_THAT(usage, testing::StartsWith("Usage: qoravex-blobs "));
-    for (const char* option : {"--root", "--window-id N", "--configure", "--speed N", "--size N",
-                               "--scheme NAME", "--images", "--no-images", "--fps",
-                               "--page-defaults", "--help", "--version", "/s", "/p N", "/c"}) {
+    for (const char* option :
+         {"--root", "--window-id N", "--configure", "--speed N", "--size N", "--scheme NAME",
+          "--images", "--no-images", "--fps", "--page-defaults", "--wayland", "--x11", "--help",
+          "--version", "/s", "/p N", "/c"}) {
         EXPECT_THAT(usage, testing::HasSubstr(option));
     }
 }

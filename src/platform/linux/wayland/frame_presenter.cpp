@@ -1,0 +1,372 @@
+// Frames of the render thread shown on every output of the Wayland scene through wl_shm
+// buffers: two per output, filled straight from the device's frame, committed with a frame
+// callback, and the next frame for an output only once the compositor has displayed the last
+// one. A hidden surface gets no callbacks, so nothing is drawn for it.
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/linux/wayland/scene_layout.h"
+#include "platform/linux/wayland/scene_state.h"
+#include "platform/linux/wayland/shm_memory.h"
+
+namespace platform::wayland {
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void WakePresenters(Scene& scene) {
+    if (scene.wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(scene.wakeFd, &one, sizeof one);
+    }
+}
+
+void PlaceSceneOutput(const Scene& scene, SceneOutput& output) {
+    const SceneGeometry geometry{scene.originX, scene.originY, scene.scale, scene.width,
+                                 scene.height};
+    const OutputPlacement placement = PlaceOutput(
+        geometry,
+        {output.x, output.y, output.configuredWidth, output.configuredHeight, output.scale});
+    output.pixelWidth = placement.pixelWidth;
+    output.pixelHeight = placement.pixelHeight;
+    output.step = placement.step;
+    output.source = placement.source;
+}
+
+bool IsSceneWindow(NativeWindow window) {
+    return window == kSceneWindow && SceneOpen();
+}
+
+bool SceneOpen() {
+    Scene& scene = TheScene();
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    return scene.open;
+}
+
+bool SceneSize(unsigned* width, unsigned* height) {
+    Scene& scene = TheScene();
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    if (!scene.open || scene.width <= 0 || scene.height <= 0) {
+        return false;
+    }
+    *width = static_cast<unsigned>(scene.width);
+    *height = static_cast<unsigned>(scene.height);
+    return true;
+}
+
+double SceneRefreshRate() {
+    Scene& scene = TheScene();
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    int best = 0;
+    for (const auto& output : scene.outputs) {
+        best = std::max(best, output->refreshMilliHz);
+    }
+    return best / 1000.0;
+}
+
+namespace {
+
+// One buffer of an output: shared memory the compositor reads until it releases it.
+struct Slot {
+    wl_buffer* buffer = nullptr;
+    unsigned char* pixels = nullptr;
+    bool busy = false;
+};
+
+void OnBufferRelease(void* data, wl_buffer*) {
+    static_cast<Slot*>(data)->busy = false;
+}
+const wl_buffer_listener kBufferListener = {OnBufferRelease};
+
+}  // namespace
+
+// A presenter's buffers for one output.
+struct PresentOutput {
+    uint64_t id = 0;
+    int width = 0, height = 0, scale = 1, stride = 0;
+    unsigned char* memory = nullptr;
+    size_t bytes = 0;
+    Slot slots[2];
+    wl_callback* frame = nullptr;        // the last frame's callback, until the compositor shows it
+    std::vector<unsigned char> scratch;  // full-resolution source where step > 1
+    bool seen = false;                   // still in the scene at the last look
+
+    // Filled during a frame.
+    int slot = -1;
+    int step = 1;
+    SceneRect source;
+
+    ~PresentOutput() {
+        if (frame != nullptr) {
+            wl_callback_destroy(frame);
+        }
+        for (Slot& s : slots) {
+            if (s.buffer != nullptr) {
+                wl_buffer_destroy(s.buffer);
+            }
+        }
+        if (memory != nullptr) {
+            munmap(memory, bytes);
+        }
+    }
+
+    bool Ready() const {
+        return frame == nullptr && (!slots[0].busy || !slots[1].busy) && slots[0].buffer != nullptr;
+    }
+};
+
+namespace {
+
+void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
+    auto* output = static_cast<PresentOutput*>(data);
+    wl_callback_destroy(callback);
+    output->frame = nullptr;
+}
+const wl_callback_listener kFrameListener = {OnFrameDone};
+
+// Two buffers of width x height in one pool of anonymous shared memory, zeroed (black).
+bool MakeBuffers(wl_shm* shm, PresentOutput& o) {
+    o.stride = o.width * 4;
+    const size_t one = static_cast<size_t>(o.stride) * o.height;
+    o.bytes = one * 2;
+    void* memory = nullptr;
+    const int fd = CreateShmFile(o.bytes, &memory);
+    if (fd < 0) {
+        return false;
+    }
+    o.memory = static_cast<unsigned char*>(memory);
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(o.bytes));
+    for (int i = 0; i < 2; ++i) {
+        Slot& s = o.slots[i];
+        s.pixels = o.memory + one * i;
+        s.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(one * i), o.width, o.height,
+                                             o.stride, WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(s.buffer, &kBufferListener, &s);
+    }
+    wl_shm_pool_destroy(pool);  // the buffers keep the memory
+    close(fd);
+    return true;
+}
+
+// Every step-th pixel of every step-th row of `from` (the source at full resolution).
+void Subsample(const unsigned char* from, int fromStride, int width, int height, int step,
+               unsigned char* to, int toStride) {
+    for (int y = 0; y * step < height; ++y) {
+        const auto* in =
+            reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(y) * step * fromStride);
+        auto* out = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * toStride);
+        for (int x = 0; x * step < width; ++x) {
+            out[x] = in[x * step];
+        }
+    }
+}
+
+}  // namespace
+
+struct FramePresenter::State {
+    Scene* scene = nullptr;
+    std::vector<std::unique_ptr<PresentOutput>> outputs;
+    std::vector<PresentOutput*> ready;  // the outputs of the frame being shown
+
+    // Brings the buffers in line with the scene's outputs: new outputs get buffers, resized
+    // ones new buffers, removed ones lose theirs. With the scene's mutex held.
+    void Sync() {
+        for (auto& o : outputs) {
+            o->seen = false;
+        }
+        for (const auto& so : scene->outputs) {
+            if (!so->shown || so->pixelWidth <= 0 || so->pixelHeight <= 0) {
+                continue;
+            }
+            auto found = std::find_if(outputs.begin(), outputs.end(),
+                                      [&](const auto& o) { return o->id == so->id; });
+            if (found != outputs.end() &&
+                ((*found)->width != so->pixelWidth || (*found)->height != so->pixelHeight)) {
+                outputs.erase(found);
+                found = outputs.end();
+            }
+            if (found == outputs.end()) {
+                auto o = std::make_unique<PresentOutput>();
+                o->id = so->id;
+                o->width = so->pixelWidth;
+                o->height = so->pixelHeight;
+                if (!MakeBuffers(scene->presentShm, *o)) {
+                    continue;
+                }
+                outputs.push_back(std::move(o));
+                found = outputs.end() - 1;
+            }
+            PresentOutput& o = **found;
+            o.seen = true;
+            o.scale = so->scale;
+            o.step = so->step;
+            o.source = so->source;
+        }
+        std::erase_if(outputs, [](const auto& o) { return !o->seen; });
+    }
+
+    bool AnyReady() const {
+        return std::any_of(outputs.begin(), outputs.end(),
+                           [](const auto& o) { return o->Ready(); });
+    }
+
+    // Waits for the compositor's events on the presenters' queue or a wake-up; false when the
+    // connection broke.
+    bool Wait() {
+        wl_display* d = scene->display;
+        // Events another thread read meanwhile are handled first; they may be what the
+        // caller waits for, so it looks again before anything blocks.
+        if (wl_display_prepare_read_queue(d, scene->presentQueue) != 0) {
+            return wl_display_dispatch_queue_pending(d, scene->presentQueue) >= 0;
+        }
+        wl_display_flush(d);
+        pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {scene->wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            wl_display_cancel_read(d);
+            return true;  // a signal: look again
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = read(scene->wakeFd, &count, sizeof count);
+        }
+        if (fds[0].revents & POLLIN) {
+            if (wl_display_read_events(d) < 0) {
+                return false;
+            }
+        } else {
+            wl_display_cancel_read(d);
+        }
+        if (fds[0].revents & (POLLERR | POLLHUP)) {
+            return false;
+        }
+        return wl_display_dispatch_queue_pending(d, scene->presentQueue) >= 0;
+    }
+};
+
+FramePresenter::FramePresenter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+FramePresenter::~FramePresenter() {
+    Scene& scene = *state_->scene;
+    std::lock_guard<std::mutex> presenting(scene.presenterMutex);
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    state_->outputs.clear();
+    if (scene.display != nullptr) {
+        wl_display_flush(scene.display);
+    }
+}
+
+std::unique_ptr<FramePresenter> FramePresenter::Open() {
+    Scene& scene = TheScene();
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    if (!scene.open || scene.closing) {
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->scene = &scene;
+    return std::unique_ptr<FramePresenter>(new FramePresenter(std::move(state)));
+}
+
+bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect* damage) {
+    State& s = *state_;
+    Scene& scene = *s.scene;
+    std::lock_guard<std::mutex> presenting(scene.presenterMutex);
+
+    // Until an output can take a frame: the saver holds the keyboard and an output's last
+    // frame was displayed.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(scene.mutex);
+            if (scene.closing || !scene.open) {
+                return false;
+            }
+            if (!scene.surfacesMade) {
+                return true;  // during the set-up nothing is shown yet, as in a hidden window
+            }
+            s.Sync();
+            if (scene.focused && s.AnyReady()) {
+                break;
+            }
+        }
+        if (!s.Wait()) {
+            return false;
+        }
+    }
+
+    // Fill outside the lock: the host goes on handling input meanwhile. Outputs added now
+    // wait for the next frame.
+    std::vector<PresentOutput*>& readyStore = s.ready;  // keeps its capacity between frames
+    readyStore.clear();
+    for (auto& o : s.outputs) {
+        if (o->Ready()) {
+            o->slot = o->slots[0].busy ? 1 : 0;
+            readyStore.push_back(o.get());
+        }
+    }
+    for (PresentOutput* o : readyStore) {
+        Slot& slot = o->slots[o->slot];
+        const int width = o->source.right - o->source.left;
+        const int height = o->source.bottom - o->source.top;
+        if (width <= 0 || height <= 0) {
+            continue;
+        }
+        if (o->step == 1) {
+            fill(context, {slot.pixels, o->stride, o->source});
+        } else {
+            const size_t bytes = static_cast<size_t>(width) * height * 4;
+            if (o->scratch.size() < bytes) {
+                o->scratch.resize(bytes);
+            }
+            fill(context, {o->scratch.data(), width * 4, o->source});
+            Subsample(o->scratch.data(), width * 4, width, height, o->step, slot.pixels, o->stride);
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    for (PresentOutput* o : readyStore) {
+        const auto found = std::find_if(scene.outputs.begin(), scene.outputs.end(),
+                                        [&](const auto& so) { return so->id == o->id; });
+        if (found == scene.outputs.end() || (*found)->pixelWidth != o->width ||
+            (*found)->pixelHeight != o->height) {
+            continue;  // gone or resized meanwhile
+        }
+        wl_surface* surface = (*found)->presentSurface;
+        Slot& slot = o->slots[o->slot];
+        // The damage in buffer pixels: the scene rectangle moved into the output's part.
+        int dx = 0, dy = 0, dw = o->width, dh = o->height;
+        if (damage != nullptr) {
+            const int left = std::max(damage->left, o->source.left);
+            const int top = std::max(damage->top, o->source.top);
+            const int right = std::min(damage->right, o->source.right);
+            const int bottom = std::min(damage->bottom, o->source.bottom);
+            if (right <= left || bottom <= top) {
+                // Nothing of this output changed: a one-pixel damage still commits, so that
+                // the compositor's frame callback keeps the pace.
+                dw = dh = 1;
+            } else {
+                dx = (left - o->source.left) / o->step;
+                dy = (top - o->source.top) / o->step;
+                dw = (right - left + o->step - 1) / o->step;
+                dh = (bottom - top + o->step - 1) / o->step;
+            }
+        }
+        wl_surface_set_buffer_scale(surface, o->scale);
+        wl_surface_attach(surface, slot.buffer, 0, 0);
+        wl_surface_damage_buffer(surface, dx, dy, dw, dh);
+        o->frame = wl_surface_frame(surface);
+        wl_callback_add_listener(o->frame, &kFrameListener, o);
+        wl_surface_commit(surface);
+        slot.busy = true;
+    }
+    wl_display_flush(scene.display);
+    return true;
+}
+
+}  // namespace platform::wayland

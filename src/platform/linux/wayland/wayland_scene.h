@@ -1,0 +1,67 @@
+#pragma once
+
+// The full-screen scene of the Wayland host, as the rest of the program sees it: one window id
+// standing for all the outputs' layer surfaces, the scene's size, and presenters that show a
+// finished frame on every output (each its own part of the scene). No Wayland type appears
+// here; only the host's library speaks the protocol.
+
+#include <memory>
+
+#include "platform/native_window.h"
+
+namespace platform::wayland {
+
+// The id the scene goes by. X resource ids have their top three bits clear, so this is never
+// an X window.
+constexpr NativeWindow kSceneWindow = 0xE0000001u;
+
+// True while the Wayland host shows its scene and `window` is kSceneWindow.
+bool IsSceneWindow(NativeWindow window);
+// True while the Wayland host shows its scene.
+bool SceneOpen();
+// The scene's size in pixels: the bounding box of the outputs at the largest output scale.
+// False while no scene is open.
+bool SceneSize(unsigned* width, unsigned* height);
+// The refresh rate of the fastest output in Hz; 0 when unknown.
+double SceneRefreshRate();
+
+// A rectangle of the scene in pixels, right and bottom exclusive.
+struct SceneRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What one output shows: `source` of the scene, to be written to `pixels` (row 0 at the top,
+// `stride` bytes a row, 4 bytes a pixel: blue, green, red, unused).
+struct ScenePart {
+    void* pixels = nullptr;
+    int stride = 0;
+    SceneRect source;
+};
+using FillScenePart = void (*)(void* context, const ScenePart& part);
+
+// Shows frames on the scene's outputs through shared-memory buffers, two per output, paced by
+// the compositor's frame callbacks. Made and used on one thread (the render thread).
+class FramePresenter {
+  public:
+    // Null when no scene is open.
+    static std::unique_ptr<FramePresenter> Open();
+    ~FramePresenter();
+    FramePresenter(const FramePresenter&) = delete;
+    FramePresenter& operator=(const FramePresenter&) = delete;
+
+    // Waits until at least one output is ready for a new frame (its last frame was displayed,
+    // a buffer is free, the saver holds the keyboard), has `fill` write each ready output's
+    // part and shows it there. `damage` (null: everything) is the part of the scene that
+    // differs from the previous frame; the compositor repaints only that. An output whose
+    // frame callbacks stop (hidden) is not drawn for. False once the scene closes or the
+    // connection broke.
+    bool Present(FillScenePart fill, void* context, const SceneRect* damage = nullptr);
+
+    struct State;
+
+  private:
+    explicit FramePresenter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform::wayland

@@ -1,0 +1,142 @@
+#include "platform/linux/wayland/scene_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using platform::wayland::LayOutScene;
+using platform::wayland::OutputGeometry;
+using platform::wayland::PlaceOutput;
+using platform::wayland::SceneGeometry;
+
+TEST(SceneLayoutTest, SceneIsTheBoundingBoxAtTheLargestScale) {
+    struct Case {
+        const char* name;
+        std::vector<OutputGeometry> outputs;
+        SceneGeometry expected;
+    };
+    const Case cases[] = {
+        {"one output", {{0, 0, 1280, 720, 1}}, {0, 0, 1, 1280, 720}},
+        {"side by side, different heights",
+         {{0, 0, 1280, 720, 1}, {1280, 0, 1024, 768, 1}},
+         {0, 0, 1, 2304, 768}},
+        {"negative position",
+         {{-1024, 100, 1024, 768, 1}, {0, 0, 800, 600, 1}},
+         {-1024, 0, 1, 1824, 868}},
+        {"scale 2 alone: the full pixel size", {{0, 0, 640, 360, 2}}, {0, 0, 2, 1280, 720}},
+        {"mixed scales take the larger",
+         {{0, 0, 640, 360, 2}, {640, 0, 800, 600, 1}},
+         {0, 0, 2, 2880, 1200}},
+        {"outputs with no size are left out",
+         {{0, 0, 0, 0, 1}, {10, 20, 100, 50, 1}},
+         {10, 20, 1, 100, 50}},
+        {"no output", {}, {0, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SceneGeometry s = LayOutScene(c.outputs);
+        EXPECT_EQ(s.originX, c.expected.originX) << c.name;
+        EXPECT_EQ(s.originY, c.expected.originY) << c.name;
+        EXPECT_EQ(s.scale, c.expected.scale) << c.name;
+        EXPECT_EQ(s.width, c.expected.width) << c.name;
+        EXPECT_EQ(s.height, c.expected.height) << c.name;
+    }
+}
+
+TEST(SceneLayoutTest, EachOutputShowsItsPartAtItsPixelSize) {
+    struct Case {
+        const char* name;
+        SceneGeometry scene;
+        OutputGeometry output;
+        int pixelWidth, pixelHeight, step;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {"the right of two",
+         {0, 0, 1, 2304, 768},
+         {1280, 0, 1024, 768, 1},
+         1024,
+         768,
+         1,
+         1280,
+         0,
+         2304,
+         768},
+        {"the shorter of two: its top part",
+         {0, 0, 1, 2304, 768},
+         {0, 0, 1280, 720, 1},
+         1280,
+         720,
+         1,
+         0,
+         0,
+         1280,
+         720},
+        {"scale 2: twice the logical size",
+         {0, 0, 2, 1280, 720},
+         {0, 0, 640, 360, 2},
+         1280,
+         720,
+         1,
+         0,
+         0,
+         1280,
+         720},
+        {"scale 1 beside scale 2: every second scene pixel",
+         {0, 0, 2, 2880, 1200},
+         {640, 0, 800, 600, 1},
+         800,
+         600,
+         2,
+         1280,
+         0,
+         2880,
+         1200},
+        {"origin moved",
+         {-1024, 0, 1, 1824, 868},
+         {0, 0, 800, 600, 1},
+         800,
+         600,
+         1,
+         1024,
+         0,
+         1824,
+         600},
+        // Added after the scene was laid out: the nearest part of the scene, moved inside,
+        // and where the scene is smaller, cut (the rest of the buffer stays black).
+        {"added to the right",
+         {0, 0, 1, 1280, 720},
+         {1280, 0, 800, 600, 1},
+         800,
+         600,
+         1,
+         480,
+         0,
+         1280,
+         600},
+        {"added, larger than the scene",
+         {0, 0, 1, 1280, 720},
+         {1280, 0, 1920, 1080, 1},
+         1920,
+         1080,
+         1,
+         0,
+         0,
+         1280,
+         720},
+        {"not configured yet", {0, 0, 1, 1280, 720}, {0, 0, 0, 0, 1}, 0, 0, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto p = PlaceOutput(c.scene, c.output);
+        EXPECT_EQ(p.pixelWidth, c.pixelWidth) << c.name;
+        EXPECT_EQ(p.pixelHeight, c.pixelHeight) << c.name;
+        EXPECT_EQ(p.step, c.step) << c.name;
+        EXPECT_EQ(p.source.left, c.left) << c.name;
+        EXPECT_EQ(p.source.top, c.top) << c.name;
+        EXPECT_EQ(p.source.right, c.right) << c.name;
+        EXPECT_EQ(p.source.bottom, c.bottom) << c.name;
+    }
+}
+
+}  // namespace
