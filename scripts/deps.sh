@@ -13,6 +13,8 @@ packages=(
   fonts-ipafont-gothic
   file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  # The fuzz targets (libFuzzer and the sanitizers' runtimes of clang) and the thread checks.
+  clang libclang-rt-14-dev
   # The Wayland host (protocol files, among them layer-shell from the Rust package) and its
   # tests under a headless sway.
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev

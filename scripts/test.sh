@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything from scratch and runs every test:
 # unit, GPU (headless EGL) and end to end (each e2e test starts its own Xvfb). Then the unit
 # and GPU tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (BLOBS_SANITIZE_TESTS=0 skips that part). Last, the Windows program and its tests: cross-built
+# (BLOBS_SANITIZE_TESTS=0 skips that part), and every fuzz target for a few seconds
+# (BLOBS_FUZZ_TESTS=0 skips it). Last, the Windows program and its tests: cross-built
 # with mingw-w64 and run under Wine in a prefix of its own with its own Xvfb
 # (BLOBS_WINDOWS_TESTS=0 skips that part).
 set -euo pipefail
@@ -42,6 +43,13 @@ if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # threads wind down ("Tracer caught signal 11"); a test that fails so gets a second run. A
   # real leak or error fails every run.
   ctest --test-dir "$sanitized" --output-on-failure -j2 -L 'unit|gpu' --repeat until-pass:2
+fi
+
+if [ "${BLOBS_FUZZ_TESTS:-1}" != 0 ]; then
+  # Every fuzz target built (clang, libFuzzer) and run a few seconds from its seeds in a fresh
+  # build-fuzz; any finding fails (BLOBS_FUZZ_TESTS=0 skips that part).
+  rm -rf build-fuzz
+  BLOBS_FUZZ_BUILD_JOBS=$(nproc) bash scripts/fuzz.sh "${BLOBS_FUZZ_SECONDS:-5}" 2
 fi
 
 if [ "${BLOBS_WINDOWS_TESTS:-1}" != 0 ]; then

@@ -8,7 +8,8 @@ For each size (default 1920x1080 and 3840x2160) and run: the "before" and the "a
 without and with Show images (three pictures), then lavalite and metaballs, each `-root` on a
 fresh Xvfb of that size, one right after the other. After 5 s (start-up and the start-up test)
 it measures S seconds (10): frames shown per second (the preloaded frame counter counts the
-MIT-SHM and Xlib puts of the saver and of the hacks' software GLX), CPU-seconds per second of
+MIT-SHM and Xlib puts of the saver and of metaballs; lavalite's GLX puts escape it and show
+as 0), CPU-seconds per second of
 the program and of the X server, and the load average. `--busy N` keeps N busy processes at
 nice 19 running throughout (other work on the cores). CPU time depends on the load of the
 machine (other users' work too), so the rows of one run are the ones to compare.

@@ -130,8 +130,9 @@ void DrawFrame(const SceneView& view, bool measuring) {
     const FrameDamage::Plan& plan = PlanFrame(view, measuring, pictures);
     ClearFrame(device, plan, plan.clearColor);
     device->BeginScene();
+    bool backgroundChanged = false;
     if (view.showUserPictures != 0) {
-        DrawPictureBackground(device, view.clientRect);
+        backgroundChanged = DrawPictureBackground(device, view.clientRect);
     }
     view.effect->RenderBlobs();
     DrawLogo(view);
@@ -145,7 +146,9 @@ void DrawFrame(const SceneView& view, bool measuring) {
         ClearFrame(device, plan, true);
     }
     device->EndScene();
-    device->Present(nullptr, nullptr, 0, plan.whole ? nullptr : &plan.dirty);
+    // A background that changed changes every pixel.
+    const bool whole = plan.whole || (pictures && backgroundChanged);
+    device->Present(nullptr, nullptr, 0, whole ? nullptr : &plan.dirty);
 }
 
 void DrawLogo(const SceneView& view) {

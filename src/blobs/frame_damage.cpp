@@ -88,31 +88,31 @@ const FrameDamage::Plan& FrameDamage::Next(const Content& c) {
         // Only the lighting needs a cleared depth buffer, and only where it draws.
         plan_.depthWhole = false;
         plan_.depth.count = Runs(current_, rects_);
+        plan_.depth.rects = rects_.data();
     }
     for (const gfx::Rect& r : c.overlays) {
         Mark(current_, r.left, r.top, r.right, r.bottom);
     }
 
-    const bool whole = !valid_ || c.opaqueBackground || c.measuring != lastMeasuring_;
-    if (!whole) {
+    // Blanked frames over pictures are cleared whole: the pictures lie under every pixel.
+    plan_.whole = !valid_ || c.measuring != lastMeasuring_ ||
+                  c.opaqueBackground != lastOpaqueBackground_ ||
+                  (c.opaqueBackground && c.measuring);
+    if (!plan_.whole) {
         for (size_t i = 0; i < both_.size(); ++i) {
             both_[i] = current_[i] | last_[i];
         }
-        plan_.whole = false;
-        plan_.depthWhole = false;
         const size_t first = rects_.size();
         plan_.dirty.count = Runs(both_, rects_);
-        plan_.depth.count = plan_.dirty.count;
-        plan_.dirty.rects = plan_.depth.rects = rects_.data() + first;
-    } else if (!plan_.depthWhole) {
-        plan_.depth.rects = rects_.data();
+        plan_.dirty.rects = rects_.data() + first;
+        if (!c.opaqueBackground) {
+            plan_.depthWhole = false;
+            plan_.depth = plan_.dirty;
+        }
     }
-    // After an opaque background every pixel may show something: the next frame clears all.
     current_.swap(last_);
-    if (c.opaqueBackground) {
-        std::fill(last_.begin(), last_.end(), uint8_t{1});
-    }
     valid_ = true;
     lastMeasuring_ = c.measuring;
+    lastOpaqueBackground_ = c.opaqueBackground;
     return plan_;
 }

@@ -4,8 +4,11 @@
 // the last frame (an off-screen buffer read back into the window), a frame clears, reads back
 // and puts only this part: the light cover of this frame and of the last (the lighting draws
 // nowhere else), the logo and the frame-rate text. Everything else is black in both frames.
-// The whole frame goes when the picture background is on (it covers every pixel), on the
-// first frame of a device, and where the start-up's blanked frames begin or end.
+// Over the picture background only what is drawn over it changes while the background
+// stays: the frame then shows the same region, and the whole frame where the background
+// changed (the caller knows that only once it is drawn). The whole frame goes on the first
+// frame of a device, where the start-up's blanked frames begin or end, and where the picture
+// background comes or goes.
 //
 // The region is kept at the light cover's tile size: a tile map per frame, its runs of tiles
 // merged into rectangles (rows with the same run become one rectangle). The maps and the
@@ -39,7 +42,8 @@ class FrameDamage {
         // background.
         bool clearColor = true;
         bool whole = true;
-        // The union of this frame's and the last frame's content, when not `whole`.
+        // The union of this frame's and the last frame's content, when not `whole`: what must
+        // be presented (over an opaque background, if the background stayed as it was).
         gfx::DirtyRegion dirty;
         // Where the depth buffer must be cleared (the lighting's own depth test): this frame's
         // lit part under an opaque background, `dirty` otherwise; the whole frame when null
@@ -62,6 +66,7 @@ class FrameDamage {
 
     bool valid_ = false;  // last_ holds the last frame's tiles
     bool lastMeasuring_ = false;
+    bool lastOpaqueBackground_ = false;
     int32_t width_ = 0, height_ = 0, tilesX_ = 0, tilesY_ = 0;
     std::vector<uint8_t> current_, last_, both_;
     std::vector<gfx::Rect> rects_;

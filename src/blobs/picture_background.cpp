@@ -51,7 +51,10 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
-                          const UserTextures& pictures, const BackgroundKey& key) {
+                          const UserTextures& pictures, const BackgroundKey& key, bool* changed) {
+    if (changed != nullptr) {
+        *changed = true;
+    }
     gfx::Surface* target = nullptr;
     if (!device->GetRenderTarget(0, &target)) {
         return false;
@@ -59,6 +62,9 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
     if (!MakeTarget(device, target)) {
         gfx::SafeRelease(target);
         return false;
+    }
+    if (changed != nullptr) {
+        *changed = !valid_ || !(key_ == key);
     }
     if (!valid_ || !(key_ == key)) {
         device->SetRenderTarget(0, surface_);

@@ -44,9 +44,11 @@ class KeptBackground {
 
     // Puts the background of `key` on the current render target 0, drawing it anew into the
     // kept copy first when that shows something else. False, with nothing drawn, when no copy
-    // can be kept (the caller then draws the pictures directly).
+    // can be kept (the caller then draws the pictures directly). `changed` (may be null): set
+    // to whether the background differs from the one the last call put (frames that keep it
+    // need to show only what was drawn over it).
     bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
-              const BackgroundKey& key);
+              const BackgroundKey& key, bool* changed = nullptr);
 
     // Releases the kept target and the picture copies (before their device goes).
     void Release();

@@ -105,11 +105,11 @@ gfx::Texture* UserTextures::GetTexture(int32_t index) const {
     return textures_[static_cast<size_t>(index)];
 }
 
-void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     UserTextures& pictures = UserTextures::Instance();
     const int32_t count = pictures.GetCount();
     if (count == 0) {
-        return;
+        return true;
     }
     BackgroundKey key;
     key.count = static_cast<uint32_t>(count);
@@ -121,11 +121,13 @@ void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
         key.outLevel = FadeOutLevel(state.fade);
         key.inLevel = FadeInLevel(state.fade);
     }
-    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key)) {
+    bool changed = true;
+    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, &changed)) {
         // No room for a copy: drawn directly, over black as the fade's blend needs.
         device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
         DrawPictures(device, clientRect, pictures, key);
     }
+    return changed;
 }
 
 bool PictureBackgroundIsOpaque() {

@@ -66,7 +66,8 @@ class UserTextures {
 
 // Draws the pictures over the client area: nothing without pictures, one picture still and
 // opaque, two or more cross-fading in list order. Blending is off when it returns. Every
-// pixel is overwritten, so the frame need not be cleared first.
-void DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
+// pixel is overwritten, so the frame need not be cleared first. Returns whether the background
+// differs from the one the call before drew (true when in doubt).
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
 // True when DrawPictureBackground overwrites every pixel of the frame (there are pictures).
 bool PictureBackgroundIsOpaque();

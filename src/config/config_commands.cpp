@@ -1,6 +1,7 @@
 #include "config/config_commands.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "config/picture_drops.h"
 #include "config/picture_files.h"
@@ -152,16 +153,35 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         controls_.ShowSaveError(settingsPath, error.message());
         return false;
     }
-    // Read afresh: XScreenSaver's settings tool may have saved its file meanwhile.
-    const std::optional<std::string> text = ReadXScreenSaverFile();
-    const auto arguments =
-        text ? FindSaverEntryArguments(*text, kXScreenSaverProgram) : std::nullopt;
-    if (!arguments) {
-        return true;  // XScreenSaver does not run the saver: nothing to keep in step
+    if (xscreensaverPath_.empty()) {
+        return true;  // not the installed saver: XScreenSaver does not run this copy
     }
-    const std::optional<std::string> updated = ReplaceSaverEntryArguments(
-        *text, kXScreenSaverProgram, SaverEntryArgumentsFor(*arguments, store_));
-    if (*updated == *text || ReplaceFileContent(xscreensaverPath_, *updated, error)) {
+    // Read afresh: XScreenSaver's settings tool may have saved its file meanwhile. A user
+    // without a file of their own has XScreenSaver's defaults.
+    std::optional<std::string> text = ReadXScreenSaverFile();
+    if (!text) {
+        std::error_code missing;
+        const std::filesystem::file_status status =
+            std::filesystem::symlink_status(xscreensaverPath_, missing);
+        if (status.type() != std::filesystem::file_type::not_found) {
+            return true;  // there but not readable here: left as it is
+        }
+        text.emplace();
+    }
+    const auto arguments = FindSaverEntryArguments(*text, kXScreenSaverProgram);
+    std::string updated;
+    if (arguments) {
+        updated = *ReplaceSaverEntryArguments(*text, kXScreenSaverProgram,
+                                              SaverEntryArgumentsFor(*arguments, store_));
+    } else {
+        // An installed saver that XScreenSaver does not list yet: OK adds it to the list, so
+        // that its settings tool shows it and random mode may pick it.
+        std::string defaults;
+        platform::ReadRegularFile(kXScreenSaverSystemDefaults, kMaxSettingsFileBytes, &defaults);
+        updated = AddSaverEntry(*text, defaults, kXScreenSaverProgram,
+                                SaverEntryArgumentsFor({"--root"}, store_));
+    }
+    if (updated == *text || ReplaceFileContent(xscreensaverPath_, updated, error)) {
         return true;
     }
     controls_.ShowSaveError(xscreensaverPath_, error.message());

@@ -130,7 +130,8 @@ bool BmpComplete(const uint8_t* p, size_t n) {
 // The frame header (SOF0 to SOF15 but DHT, JPG and DAC) of a JPEG: height, then width.
 bool JpegSize(const uint8_t* p, size_t n, unsigned& width, unsigned& height) {
     size_t at = 2;
-    while (n - at >= 4 && p[at] == 0xFF) {
+    // A segment's length may point past the end: `at` is checked before `n - at`.
+    while (at <= n && n - at >= 4 && p[at] == 0xFF) {
         const uint8_t marker = p[at + 1];
         const size_t length = (size_t{p[at + 2]} << 8) | p[at + 3];
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&

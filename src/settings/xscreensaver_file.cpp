@@ -79,45 +79,113 @@ std::optional<EntrySpan> SaverEntryIn(std::string_view text, size_t begin, size_
     return span;
 }
 
-// Every entry of the saver in the "programs:" resource, in file order.
-std::vector<EntrySpan> SaverEntries(std::string_view text, std::string_view program) {
-    std::vector<EntrySpan> entries;
-    bool inPrograms = false;
-    for (size_t line = 0; line < text.size();) {
-        size_t lineEnd = text.find('\n', line);
+// The "programs:" resource's value as XScreenSaver reads it: its lines joined where one ends
+// with a backslash (the backslash and the line break dropped, as X resource files continue a
+// value), with the file position of every character kept, so that an entry the settings tool
+// wrapped over several lines is read, and replaced, as the one entry it is.
+struct ResourceValue {
+    std::string text;
+    std::vector<size_t> origin;  // file position of text[i]
+};
+
+// Where the "programs:" (or "*programs:", `prefix`) resource's value begins in the file,
+// behind its name; npos without it.
+size_t ProgramsValueStart(std::string_view file, std::string_view name) {
+    for (size_t line = 0; line < file.size();) {
+        size_t lineEnd = file.find('\n', line);
         if (lineEnd == std::string_view::npos) {
-            lineEnd = text.size();
+            lineEnd = file.size();
         }
+        size_t begin = line;
+        while (begin < lineEnd && IsBlank(file[begin])) {
+            ++begin;
+        }
+        if (file.substr(begin, name.size()) == name) {
+            return begin + name.size();
+        }
+        // A continued line belongs to the resource before it, never names one.
         size_t contentEnd = lineEnd;
-        while (contentEnd > line && IsBlank(text[contentEnd - 1])) {
+        while (contentEnd > line && IsBlank(file[contentEnd - 1])) {
             --contentEnd;
         }
-        const bool continued = contentEnd > line && text[contentEnd - 1] == '\\';
+        while (contentEnd > line && file[contentEnd - 1] == '\\' && lineEnd < file.size()) {
+            line = lineEnd + 1;
+            lineEnd = file.find('\n', line);
+            if (lineEnd == std::string_view::npos) {
+                lineEnd = file.size();
+            }
+            contentEnd = lineEnd;
+            while (contentEnd > line && IsBlank(file[contentEnd - 1])) {
+                --contentEnd;
+            }
+        }
+        line = lineEnd + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::optional<ResourceValue> ProgramsValue(std::string_view file) {
+    std::optional<ResourceValue> value;
+    for (size_t line = 0; line < file.size();) {
+        size_t lineEnd = file.find('\n', line);
+        if (lineEnd == std::string_view::npos) {
+            lineEnd = file.size();
+        }
+        size_t contentEnd = lineEnd;
+        while (contentEnd > line && IsBlank(file[contentEnd - 1])) {
+            --contentEnd;
+        }
+        const bool continued = contentEnd > line && file[contentEnd - 1] == '\\';
         size_t begin = line;
-        if (!inPrograms) {
-            while (begin < contentEnd && IsBlank(text[begin])) {
+        if (!value) {
+            while (begin < contentEnd && IsBlank(file[begin])) {
                 ++begin;
             }
             constexpr std::string_view kResource = "programs:";
-            inPrograms = text.substr(begin, kResource.size()) == kResource;
-            begin += kResource.size();
-        }
-        if (inPrograms) {
-            const size_t valueEnd = continued ? contentEnd - 1 : contentEnd;
-            // Entries end with the two characters "\n".
-            while (begin < valueEnd) {
-                size_t entryEnd = text.substr(0, valueEnd).find("\\n", begin);
-                if (entryEnd == std::string_view::npos) {
-                    entryEnd = valueEnd;
-                }
-                if (std::optional<EntrySpan> span = SaverEntryIn(text, begin, entryEnd, program)) {
-                    entries.push_back(std::move(*span));
-                }
-                begin = entryEnd + 2;
+            if (file.substr(begin, kResource.size()) == kResource) {
+                value.emplace();
+                begin += kResource.size();
             }
-            inPrograms = continued;
+        }
+        if (value) {
+            // The blanks before a continuation backslash are kept: they are the padding the
+            // tool aligns with, and they part the words of the two lines.
+            const size_t valueEnd = continued ? contentEnd - 1 : lineEnd;
+            for (size_t i = begin; i < valueEnd; ++i) {
+                value->text.push_back(file[i]);
+                value->origin.push_back(i);
+            }
+            if (!continued) {
+                return value;
+            }
         }
         line = lineEnd + 1;
+    }
+    return value;
+}
+
+// Every entry of the saver in the "programs:" resource, in file order, with file positions.
+std::vector<EntrySpan> SaverEntries(std::string_view file, std::string_view program) {
+    std::vector<EntrySpan> entries;
+    const std::optional<ResourceValue> value = ProgramsValue(file);
+    if (!value) {
+        return entries;
+    }
+    const std::string_view text = value->text;
+    // Entries end with the two characters "\n".
+    for (size_t begin = 0; begin < text.size();) {
+        size_t entryEnd = text.find("\\n", begin);
+        if (entryEnd == std::string_view::npos) {
+            entryEnd = text.size();
+        }
+        if (std::optional<EntrySpan> span = SaverEntryIn(text, begin, entryEnd, program)) {
+            // Back to the file: just behind the program word's and the command's last
+            // characters.
+            span->programEnd = value->origin[span->programEnd - 1] + 1;
+            span->commandEnd = value->origin[span->commandEnd - 1] + 1;
+            entries.push_back(std::move(*span));
+        }
+        begin = entryEnd + 2;
     }
     return entries;
 }
@@ -166,6 +234,62 @@ std::optional<std::string> ReplaceSaverEntryArguments(std::string_view fileText,
         copied = entry.commandEnd;
     }
     result.append(fileText.substr(copied));
+    return result;
+}
+
+std::string AddSaverEntry(std::string_view fileText, std::string_view systemDefaults,
+                          std::string_view program, const std::vector<std::string>& arguments) {
+    std::string entry =
+        "\\\n  GL: \"" + std::string(kXScreenSaverName) + "\"\t" + std::string(program);
+    for (const std::string& argument : arguments) {
+        entry += " " + argument;
+    }
+    entry += "\t\t    \\n\\\n";
+    std::string result(fileText);
+    if (const size_t at = ProgramsValueStart(fileText, "programs:"); at != std::string_view::npos) {
+        // The rest of the old value goes on in the line after the entry.
+        result.insert(at, entry);
+        return result;
+    }
+    if (!result.empty() && result.back() != '\n') {
+        result += '\n';
+    }
+    result += "programs:" + entry;
+    const size_t system = ProgramsValueStart(systemDefaults, "*programs:");
+    if (system == std::string_view::npos) {
+        result.resize(result.size() - 2);  // no continuation: the list ends with the entry
+        result += '\n';
+        return result;
+    }
+    // The system list's lines, up to the one that ends it.
+    size_t end = system;
+    for (;;) {
+        size_t lineEnd = systemDefaults.find('\n', end);
+        if (lineEnd == std::string_view::npos) {
+            end = systemDefaults.size();
+            break;
+        }
+        size_t contentEnd = lineEnd;
+        while (contentEnd > end && IsBlank(systemDefaults[contentEnd - 1])) {
+            --contentEnd;
+        }
+        const bool continued = contentEnd > end && systemDefaults[contentEnd - 1] == '\\';
+        end = lineEnd + 1;
+        if (!continued) {
+            break;
+        }
+    }
+    std::string_view rest = systemDefaults.substr(system, end - system);
+    // Its first line is the padding and backslash behind the name: the entry has its own.
+    if (const size_t firstEnd = rest.find('\n');
+        firstEnd != std::string_view::npos &&
+        rest.substr(0, firstEnd).find_first_not_of(" \t\\") == std::string_view::npos) {
+        rest.remove_prefix(firstEnd + 1);
+    }
+    result.append(rest);
+    if (result.back() != '\n') {
+        result += '\n';
+    }
     return result;
 }
 

@@ -30,6 +30,19 @@ std::optional<std::string> ReplaceSaverEntryArguments(std::string_view fileText,
                                                       std::string_view program,
                                                       const std::vector<std::string>& arguments);
 
+// The saver's name as XScreenSaver's settings tool shows it, and the default system list of
+// display modes that XScreenSaver uses while a user has no "programs:" of their own.
+inline constexpr std::string_view kXScreenSaverName = "Qoravex Blobs";
+inline constexpr const char* kXScreenSaverSystemDefaults = "/etc/X11/app-defaults/XScreenSaver";
+
+// `fileText` (XScreenSaver's file, empty when there is none) with an entry of the saver that
+// runs it with `arguments` added as the first of the "programs:" list, as the settings tool
+// writes entries ("GL:", the name in quotes). A file without a list gets one that holds the
+// entry and then the list of `systemDefaults` (the text of XScreenSaver's system defaults
+// file, empty when unknown), so that every display mode the user had stays in the list.
+std::string AddSaverEntry(std::string_view fileText, std::string_view systemDefaults,
+                          std::string_view program, const std::vector<std::string>& arguments);
+
 // The values that XScreenSaver's entry `arguments` makes the saver use over `store`'s (the
 // settings file's): `store`'s values are replaced by them. False, and `store` unchanged, when
 // the arguments are not a saver command line.

@@ -142,13 +142,10 @@ TEST_P(PartialPresent, WindowShowsWhatWholeFramesShow) {
             lit += whole[f][i] != 0;
         }
     }
-    // The scene shows something, and the partial path was taken where it can be.
+    // The scene shows something, and the partial path was taken where it can be (over the
+    // pictures not while blanked).
     EXPECT_GT(lit, 0);
-    if (c.pictures) {
-        EXPECT_EQ(partialFrames, 0);
-    } else {
-        EXPECT_GE(partialFrames, kFrames - 6);
-    }
+    EXPECT_GE(partialFrames, c.pictures ? kFrames / 2 : kFrames - 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(

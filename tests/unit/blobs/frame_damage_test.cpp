@@ -117,24 +117,35 @@ TEST(FrameDamage, WholeFrames) {
     }
 }
 
-TEST(FrameDamage, OpaqueBackgroundSkipsTheColourClearAndClearsDepthOnlyWhereLit) {
+TEST(FrameDamage, OverOpaquePicturesNoColourClearAndDepthOnlyWhereLit) {
     FrameDamage damage;
-    const std::vector<CoverRect> lit{{32, 32, 64, 48}};
-    FrameDamage::Content c = Frame(lit);
+    const std::vector<CoverRect> first{{32, 32, 64, 48}}, second{{96, 32, 112, 48}};
+    FrameDamage::Content c = Frame(first);
     c.overlays[0] = gfx::Rect{5, 100, 29, 112};
     c.opaqueBackground = true;
     for (int f = 0; f < 2; ++f) {
         const FrameDamage::Plan& plan = damage.Next(c);
-        EXPECT_TRUE(plan.whole);
+        EXPECT_EQ(plan.whole, f == 0) << f;  // a first frame, then what is drawn over it
         EXPECT_FALSE(plan.clearColor);
         ASSERT_FALSE(plan.depthWhole);
-        EXPECT_EQ(Area(Paint(plan.depth)), 2 * 16L * 16L);
+        EXPECT_EQ(Area(Paint(plan.depth)), (f == 0 ? 2 : 1) * 16L * 16L);
+        c = Frame(second);
+        c.overlays[0] = gfx::Rect{5, 100, 29, 112};
+        c.opaqueBackground = true;
     }
+    EXPECT_EQ(Area(Paint(damage.LastPlan().dirty)), (2 + 1 + 2) * 16L * 16L);
+    // Blanked over pictures: cleared whole, every frame.
+    c.measuring = true;
+    EXPECT_TRUE(damage.Next(c).whole);
+    EXPECT_TRUE(damage.Next(c).whole);
+    c.measuring = false;
+    damage.Next(c);
     // The pictures go: every pixel showed one, so every pixel is cleared.
     c.opaqueBackground = false;
     const FrameDamage::Plan& plan = damage.Next(c);
+    EXPECT_TRUE(plan.whole);
     EXPECT_TRUE(plan.clearColor);
-    EXPECT_EQ(Area(Paint(plan.dirty)), static_cast<long>(kWidth) * kHeight);
+    EXPECT_TRUE(plan.depthWhole);
 }
 
 TEST(FrameDamage, SizeChangeStartsWhole) {

@@ -13,6 +13,7 @@
 
 #include "fake_controls.h"
 #include "settings/settings_file.h"
+#include "settings/xscreensaver_file.h"
 #include "support/portable_test.h"
 #include "support/scratch_log.h"
 
@@ -185,6 +186,42 @@ TEST_F(ConfigCommandsTest, XScreenSaverEntryIsShownAndKeptInStep) {
     ASSERT_EQ(controls.errors.size(), 1u);
     EXPECT_EQ(controls.errors[0], xscreensaver + ": " + std::strerror(EACCES));
     EXPECT_NE(ReadBytes(path).find("BlobsSize 41\r\n"), std::string::npos);
+}
+
+// An installed saver that XScreenSaver's list lacks (no file yet, or one the settings tool
+// wrote before the package came) is added to it by OK; a disabled entry stays disabled.
+TEST_F(ConfigCommandsTest, OkAddsTheSaverToXScreenSaversListWhenItIsMissing) {
+    const std::string xscreensaver = dir.File(".xscreensaver");
+    commands.UseXScreenSaverFile(xscreensaver);
+    const std::string values =
+        "BlobsSpeed 30\r\nBlobsSize 40\r\nShowImages 0\r\nSelectCubeMap 1\r\n";
+    const Paths written = {"--root", "--page-defaults", "--speed", "30",         "--size",
+                           "40",     "--scheme",        "earth",   "--no-images"};
+    for (const std::string& before :
+         {std::string(), std::string("mode: random\nprograms: \\\n  maze -root \\n\n")}) {
+        SCOPED_TRACE(before);
+        std::filesystem::remove(xscreensaver);
+        if (!before.empty()) {
+            WriteBytes(xscreensaver, before);
+        }
+        store = SettingsStore();
+        Open(SettingsText({}, values));
+        ASSERT_TRUE(commands.OkCommand(path));
+        const std::string after = ReadBytes(xscreensaver);
+        EXPECT_EQ(FindSaverEntryArguments(after, kXScreenSaverProgram), written);
+        EXPECT_NE(after.find("GL: \"Qoravex Blobs\""), std::string::npos);
+        if (!before.empty()) {
+            EXPECT_NE(after.find("  maze -root \\n\n"), std::string::npos) << after;
+        }
+    }
+    const std::string disabled = "programs: \\\n- GL: qoravex-blobs --root \\n\n";
+    WriteBytes(xscreensaver, disabled);
+    store = SettingsStore();
+    Open(SettingsText({}, values));
+    ASSERT_TRUE(commands.OkCommand(path));
+    EXPECT_EQ(ReadBytes(xscreensaver),
+              "programs: \\\n- GL: qoravex-blobs --root --page-defaults --speed 30 --size 40 "
+              "--scheme earth --no-images \\n\n");
 }
 
 TEST_F(ConfigCommandsTest, AddStartsInTheFolderOfTheLastMultipleSelection) {

@@ -67,6 +67,84 @@ TEST(XScreenSaverFileTest, ReplacesTheArgumentsOfEachOfTheSaversEntriesAndNothin
     EXPECT_EQ(ReplaceSaverEntryArguments(File(""), kXScreenSaverProgram, {"--root"}), std::nullopt);
 }
 
+// The settings tool wraps an entry with options over lines, each but the last ended with a
+// backslash (and wraps it again on any later save): the entry is read whole, and replaced whole
+// on one line, so the old options never stay behind to win over the new ones.
+TEST(XScreenSaverFileTest, EntriesWrappedOverLinesAreReadAndReplacedWhole) {
+    const std::string wrapped =
+        "  GL: \"Qoravex Blobs\"  qoravex-blobs --root --page-defaults --speed 20    \\\n"
+        "\t\t\t\t  --size 40 --scheme earth --images --fps\t\t      \\n\\\n";
+    const std::string file = File(wrapped);
+    EXPECT_EQ(FindSaverEntryArguments(file, kXScreenSaverProgram),
+              (Args{"--root", "--page-defaults", "--speed", "20", "--size", "40", "--scheme",
+                    "earth", "--images", "--fps"}));
+    const Args ours = {"--root", "--fps", "--page-defaults", "--scheme", "solar", "--no-images"};
+    const std::optional<std::string> after =
+        ReplaceSaverEntryArguments(file, kXScreenSaverProgram, ours);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after,
+              File("  GL: \"Qoravex Blobs\"  qoravex-blobs --root --fps --page-defaults --scheme "
+                   "solar --no-images\t\t      \\n\\\n"));
+    EXPECT_EQ(FindSaverEntryArguments(*after, kXScreenSaverProgram), ours);
+    // Wrapped over three lines, the last entry of the list (its value ends the resource).
+    const std::string last =
+        "programs: maze -root \\n\\\n"
+        "  qoravex-blobs --root \\\n"
+        "   --speed 5 \\\n"
+        "   --size 7\n"
+        "mode: one\n";
+    EXPECT_EQ(FindSaverEntryArguments(last, kXScreenSaverProgram),
+              (Args{"--root", "--speed", "5", "--size", "7"}));
+    EXPECT_EQ(ReplaceSaverEntryArguments(last, kXScreenSaverProgram, {"--root"}),
+              "programs: maze -root \\n\\\n  qoravex-blobs --root\nmode: one\n");
+}
+
+// The saver's entry is added first in the list of a file that lacks it; a user without a
+// list of their own gets one that keeps every display mode of the system's list.
+TEST(XScreenSaverFileTest, AnEntryIsAddedWhereTheListLacksIt) {
+    const std::string systemDefaults =
+        "*mode:\t\t\trandom\n"
+        "*programs:\t\t\t\t\t\t\t      \\\n"
+        "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+        "  GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"
+        "*pointerHysteresis:\t10\n";
+    const Args ours = {"--root", "--page-defaults", "--images"};
+    const std::string entry =
+        "\\\n  GL: \"Qoravex Blobs\"\tqoravex-blobs --root --page-defaults --images\t\t    "
+        "\\n\\\n";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string added;
+    } cases[] = {
+        {"no file", "",
+         "programs:" + entry +
+             "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+             "  GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"},
+        {"a file without a list", "mode: one\ntimeout: 0:10:00",
+         "mode: one\ntimeout: 0:10:00\nprograms:" + entry +
+             "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+             "  GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"},
+        {"the tool's file", File(""),
+         "# XScreenSaver Preferences File\nmode:\t\trandom\nprograms:" + entry +
+             File("").substr(File("").find("programs:") + 9)},
+        {"a list on one line", "programs: maze -root \\n\n",
+         "programs:" + entry + " maze -root \\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string added = AddSaverEntry(c.file, systemDefaults, kXScreenSaverProgram, ours);
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(FindSaverEntryArguments(added, kXScreenSaverProgram), ours);
+    }
+    // Without the system's list the new list holds the saver alone.
+    const std::string alone = AddSaverEntry("", "", kXScreenSaverProgram, ours);
+    EXPECT_EQ(alone,
+              "programs:\\\n  GL: \"Qoravex Blobs\"\tqoravex-blobs --root --page-defaults "
+              "--images\t\t    \\n\n");
+    EXPECT_EQ(FindSaverEntryArguments(alone, kXScreenSaverProgram), ours);
+}
+
 SettingsStore Store(int speed, int size, int scheme, int images) {
     SettingsStore store;
     store.Values.ResetToDefaults();
