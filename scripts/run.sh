@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds when needed and starts the screen saver full screen. Without a display it
-# runs it on a virtual one for a few seconds and saves a screenshot.
+# Builds when needed and starts the screen saver full screen (inside a Wayland session on the
+# compositor itself, where it offers layer-shell). Without a display it runs it on a virtual
+# one for a few seconds and saves a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ build=build
 cmake --build "$build"
 saver="$build/bin/Blobs.scr"
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$saver" /s
 fi
 

@@ -24,10 +24,26 @@ rm -rf "$build"
 started=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON
 cmake --build "$build"
-# End-to-end tests judge what a saver shows on a 2-core machine that may be busy (the start-up
-# test falls back to the error screen when frames come slowly): a test that fails gets one
-# second run. A real fault fails both.
-ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
+# Tests leave nothing behind in the build folder: after them it holds what the build made,
+# CTest's own Testing folder and the case lists GoogleTest's discovery writes when a test
+# program first runs (<program>[1]_tests.cmake), nothing more.
+build_files() {
+  find "$1" -path "$1/Testing" -prune -o ! -name '*\[[0-9]*\]_tests.cmake' -print | LC_ALL=C sort
+}
+check_nothing_left() {
+  local left
+  left=$(build_files "$1" | LC_ALL=C comm -13 "$2" -)
+  if [ -n "$left" ]; then
+    echo "Tests left files in $1:" >&2
+    echo "$left" >&2
+    exit 1
+  fi
+}
+built=$(mktemp)
+trap 'rm -f "$built"' EXIT
+build_files "$build" > "$built"
+ctest --test-dir "$build" --output-on-failure -j2
+check_nothing_left "$build" "$built"
 echo "Linux build and tests: $(( $(date +%s) - started )) s"
 
 if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
@@ -42,7 +58,9 @@ if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # LeakSanitizer's exit-time check now and then crashes in its own tracer while Mesa's worker
   # threads wind down ("Tracer caught signal 11"); a test that fails so gets a second run. A
   # real leak or error fails every run.
+  build_files "$sanitized" > "$built"
   ctest --test-dir "$sanitized" --output-on-failure -j2 -L 'unit|gpu' --repeat until-pass:2
+  check_nothing_left "$sanitized" "$built"
 fi
 
 if [ "${BLOBS_FUZZ_TESTS:-1}" != 0 ]; then
@@ -64,9 +82,9 @@ if [ "${BLOBS_WINDOWS_TESTS:-1}" != 0 ]; then
     -DBLOBS_HOST_BANNER="$PWD/$build/tools/bannerart/bannerart" \
     -DBLOBS_HOST_X_TEST_CLIENT="$PWD/$build/tests/e2e/config/x_test_client"
   cmake --build "$windows"
-  # Every portable unit and GPU case runs again here under Wine, each a CTest of its own, beside
-# the Windows code's tests. Wine now and then ends a program badly at exit after its tests
-# passed: one second run.
+  # Every portable unit and GPU case runs again here under Wine, each a CTest of its own,
+  # beside the Windows code's tests. Wine now and then ends a program badly at exit after its
+  # tests passed: one second run.
   ctest --test-dir "$windows" --output-on-failure -j2 --repeat until-pass:2
   echo "Windows build and tests: $(( $(date +%s) - started )) s"
 fi

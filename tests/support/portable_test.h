@@ -31,6 +31,18 @@ inline std::filesystem::path MakeTempFolder(std::string_view prefix) {
     return {};
 }
 
+// Removes `folder` and everything in it, read-only files too (Windows refuses to delete a
+// read-only file); never throws.
+inline void RemoveFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, error);
+    }
+    std::filesystem::remove_all(folder, error);
+}
+
 inline void SetEnv(const std::string& name, const std::string& value) {
 #ifdef _WIN32
     _putenv_s(name.c_str(), value.c_str());

@@ -467,8 +467,40 @@ Result Surface::Clear(Argb color) {
 Result Surface::DrawImage(const Bitmap& image, const RectF& dest) {
     if (!IsOk() || !image.IsOk())
         return Record(Result::WrongState);
-    return Record(FromStatus(gp::GdipDrawImageRect(AsGraphics(cr_), AsBitmap(image.surface_),
-                                                   dest.x, dest.y, dest.width, dest.height)));
+    if (dest.width == 0 || dest.height == 0)
+        return Result::Ok;
+    // GDI+ samples past a picture's edge as transparent, so a scaled picture's last row and
+    // column would blend with what lies under them (and Wine's GDI+ leaves out the first row
+    // of some rectangles). So the picture is drawn one picture pixel larger on every side, its
+    // mirrored edge pixels filling the margin, and clipped to `dest`: every pixel of `dest`
+    // shows the picture, its edge pixels at its borders, as on the cairo canvas.
+    GpGraphics* graphics = AsGraphics(cr_);
+    Gdiplus::GpImageAttributes* attributes = nullptr;
+    GpStatus status = gp::GdipCreateImageAttributes(&attributes);
+    if (status == Gdiplus::Ok)
+        status =
+            gp::GdipSetImageAttributesWrapMode(attributes, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+    Gdiplus::GraphicsState state = 0;
+    if (status == Gdiplus::Ok)
+        status = gp::GdipSaveGraphics(graphics, &state);
+    if (status == Gdiplus::Ok) {
+        const float width = static_cast<float>(image.width_);
+        const float height = static_cast<float>(image.height_);
+        const float marginX = dest.width / width, marginY = dest.height / height;
+        status = gp::GdipSetClipRect(graphics, dest.x, dest.y, dest.width, dest.height,
+                                     Gdiplus::CombineModeIntersect);
+        if (status == Gdiplus::Ok)
+            status = gp::GdipSetPixelOffsetMode(graphics, Gdiplus::PixelOffsetModeHalf);
+        if (status == Gdiplus::Ok)
+            status = gp::GdipDrawImageRectRect(
+                graphics, AsBitmap(image.surface_), dest.x - marginX, dest.y - marginY,
+                dest.width + 2 * marginX, dest.height + 2 * marginY, -1, -1, width + 2, height + 2,
+                Gdiplus::UnitPixel, attributes, nullptr, nullptr);
+        gp::GdipRestoreGraphics(graphics, state);
+    }
+    if (attributes != nullptr)
+        gp::GdipDisposeImageAttributes(attributes);
+    return Record(FromStatus(status));
 }
 
 Result Surface::DrawImage(const Bitmap& image, int x, int y, int src_x, int src_y, int src_width,

@@ -72,7 +72,7 @@ class PictureBackground : public gfx_test::HeadlessDevice {
         UserTextures::Instance().GetBackground().SetFadeBlending(FadeBlending::Automatic);
         UserTextures::Instance().RemoveAll();
         UserTextures::Instance().SetDevice(nullptr);
-        std::filesystem::remove_all(dir_);
+        test_support::RemoveFolder(dir_);
         HeadlessDevice::TearDown();  // also checks that every texture was released
     }
 
@@ -331,7 +331,8 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     std::ofstream(notAPicture) << "this is text, not a picture\n";
     const std::string unreadable = WriteSolid(Path("locked.png"), {1, 2, 3, 255});
     std::filesystem::permissions(unreadable, std::filesystem::perms::none);
-    const bool runningAsRoot = geteuid() == 0;  // root reads it anyway
+    // Root reads it anyway, and so does Windows, where the permissions only make it read-only.
+    const bool readableAnyway = std::ifstream(unreadable).good();
 
     UserTextures& set = UserTextures::Instance();
     ::testing::internal::CaptureStderr();
@@ -340,11 +341,11 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     EXPECT_FALSE(set.AddTexture(notAPicture));
     EXPECT_FALSE(set.AddTexture(dir_));
     EXPECT_FALSE(set.AddTexture(""));
-    EXPECT_EQ(set.AddTexture(unreadable), runningAsRoot);
+    EXPECT_EQ(set.AddTexture(unreadable), readableAnyway);
     EXPECT_TRUE(set.AddTexture(WriteSolid(Path("last.png"), {0, 0, 255, 255})));
     const std::string messages = ::testing::internal::GetCapturedStderr();
 
-    const int failures = runningAsRoot ? 4 : 5;
+    const int failures = readableAnyway ? 4 : 5;
     std::string expected;
     for (int i = 0; i < failures; ++i) {
         expected += "Failed to load texture. UserTextures::AddTexture ()\n";
@@ -359,7 +360,7 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
                   std::string::npos)
             << left;
     }
-    ASSERT_EQ(set.GetCount(), runningAsRoot ? 3 : 2);
+    ASSERT_EQ(set.GetCount(), readableAnyway ? 3 : 2);
     EXPECT_EQ(set.GetTexture(set.GetCount()), nullptr);
     EXPECT_EQ(set.GetTexture(-1), nullptr);
 

@@ -34,13 +34,20 @@ class WindowTest : public ::testing::Test {
     int baseline_ = 0;
 };
 
+// How a headless window presents. Linux gives the software driver's drawing to the render
+// thread; Windows leaves the driver's threads to the driver, and says nothing of them.
+#ifdef _WIN32
+constexpr const char* kOffScreenPresentation = "off screen, not paced";
+#else
+constexpr const char* kOffScreenPresentation = "off screen, not paced, render thread draws";
+#endif
+
 TEST_F(WindowTest, CreateWritesItsEntriesInOrderAndSetsTheStates) {
     LogFile log("window_create");
     ASSERT_TRUE(window_.Create(NewWindow(320, 200)));
     const std::string renderer = window_.device->GetPresentationInfo().renderer;
     EXPECT_FALSE(renderer.empty());
-    EXPECT_EQ(log.Messages(),
-              CreateEntries(320, 200, "off screen, not paced, render thread draws", renderer));
+    EXPECT_EQ(log.Messages(), CreateEntries(320, 200, kOffScreenPresentation, renderer));
     EXPECT_EQ(window_.clientRect.right, 320);
     EXPECT_EQ(window_.clientRect.bottom, 200);
     ASSERT_NE(window_.device, nullptr);

@@ -1,8 +1,6 @@
 #include "config/config_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config_commands_fixture.h"
 #include "fake_controls.h"
 #include "settings/settings_file.h"
 #include "settings/xscreensaver_file.h"
@@ -19,62 +18,7 @@
 
 namespace {
 
-using Paths = std::vector<std::string>;
-
-class TempDir {
-  public:
-    TempDir() { path_ = test_support::MakeTempFolder("blobs-config-"); }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string SettingsText(const Paths& pictures, const std::string& values) {
-    std::string text = "#Picture Info _ begin\r\n";
-    for (const std::string& p : pictures) {
-        text += p + "\r\n";
-    }
-    return text + "#Picture Info _ end\r\n" + values;
-}
-
-Paths Numbered(int count, const std::string& prefix = "/p/") {
-    Paths paths;
-    for (int i = 0; i < count; ++i) {
-        paths.push_back(prefix + std::to_string(i) + ".png");
-    }
-    return paths;
-}
-
-class ConfigCommandsTest : public ::testing::Test {
-  protected:
-    // Opens the dialog on a settings file with this text ("" for no file).
-    void Open(const std::string& text) {
-        if (!text.empty()) {
-            WriteBytes(path, text);
-        }
-        commands.Initialise(path);
-    }
-    void Choose(const Paths& paths) { controls.choices.push_back(config::FileChoice{paths}); }
-
-    TempDir dir;
-    std::string path = dir.File("Blobs.scr.settings");
-    FakeControls controls;
-    SettingsStore store;
-    config::ConfigCommands commands{controls, store};
-};
+using namespace config_test;
 
 TEST_F(ConfigCommandsTest, OpenShowsTheFileAndSlidersReportWhatTheyShow) {
     struct Case {
@@ -135,7 +79,9 @@ TEST_F(ConfigCommandsTest, FailedSaveTellsTheUserAndKeepsTheFile) {
     const std::string before = ReadBytes(path);
     controls.speed = 50;
     commands.SpeedChanged();
-    chmod(path.c_str(), 0444);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
     EXPECT_FALSE(commands.OkCommand(path));
     ASSERT_EQ(controls.errors.size(), 1u);
     EXPECT_EQ(controls.errors[0], path + ": " + std::strerror(EACCES));
@@ -179,7 +125,9 @@ TEST_F(ConfigCommandsTest, XScreenSaverEntryIsShownAndKeptInStep) {
     EXPECT_EQ(ReadBytes(xscreensaver),
               entry("--root --page-defaults --speed 30 --size 40 --scheme earth --no-images"));
 
-    chmod(xscreensaver.c_str(), 0444);
+    std::filesystem::permissions(xscreensaver, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
     controls.size = 41;
     commands.SizeChanged();
     EXPECT_FALSE(commands.OkCommand(path));
@@ -374,32 +322,6 @@ TEST_F(ConfigCommandsTest, FileWithMorePicturesKeepsTheUnlistedOnesThroughPrevie
     EXPECT_EQ(back.Pictures.All(), kept);
 }
 
-TEST_F(ConfigCommandsTest, DropAddsRegularPictureFilesOnlyAndLeavesShowImages) {
-    Open("");
-    const Paths files = {dir.File("a.JPG"), dir.File("b.Tif"), dir.File("c.gif"),
-                         dir.File("e.jpeg"), dir.File("noext")};
-    for (const std::string& file : files) {
-        WriteBytes(file, "picture");
-    }
-    std::filesystem::create_directory(dir.File("folder.jpg"));
-    mkfifo(dir.File("pipe.png").c_str(), 0600);
-    std::filesystem::create_symlink(files[0], dir.File("link.png"));
-    Paths dropped = files;
-    dropped.insert(dropped.end(), {dir.File("folder.jpg"), dir.File("pipe.png"),
-                                   dir.File("missing.png"), dir.File("link.png")});
-    commands.DropFiles(dropped);
-    EXPECT_EQ(controls.items, (Paths{files[0], files[1], dir.File("link.png")}));
-    EXPECT_EQ(store.Pictures.All(), controls.items);
-    EXPECT_FALSE(controls.showImages);
-    controls.showImages = true;
-    commands.ShowImagesChanged();
-    commands.DropUriList("file://" + files[1] + "\r\nhttp://host" + files[1] + "\r\n");
-    EXPECT_EQ(controls.items.back(), files[1]);
-    EXPECT_EQ(controls.items.size(), 4u);
-    EXPECT_TRUE(controls.showImages);
-    EXPECT_TRUE(controls.notAdded.empty());
-}
-
 // A settings file that exists but cannot be read whole is never replaced: the user hears of
 // it on opening and again on OK, which writes nothing. A missing file is no such case.
 TEST_F(ConfigCommandsTest, FileNotReadWholeIsNeverOverwritten) {
@@ -421,32 +343,6 @@ TEST_F(ConfigCommandsTest, FileNotReadWholeIsNeverOverwritten) {
     open.Initialise(dir.File("missing.settings"));
     EXPECT_TRUE(fresh.notWhole.empty());
     EXPECT_TRUE(open.OkCommand(dir.File("missing.settings")));
-}
-
-// A settings name that leads to a device, a FIFO or a folder (a link to /dev/zero) cannot be
-// read whole either: the user is told, and OK never writes into what the name leads to.
-TEST_F(ConfigCommandsTest, NameOfADeviceOrFolderIsNeverWrittenInto) {
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = dir.File("folder");
-    std::filesystem::create_directory(folder);
-    for (const std::string& target : {std::string("/dev/zero"), fifo, folder}) {
-        SCOPED_TRACE(target);
-        const std::string link = dir.File("Blobs.scr.settings.link");
-        std::filesystem::remove(link);
-        std::filesystem::create_symlink(target, link);
-        FakeControls shown;
-        SettingsStore shownStore;
-        config::ConfigCommands open(shown, shownStore);
-        open.Initialise(link);
-        ASSERT_EQ(shown.notWhole.size(), 1u);
-        EXPECT_EQ(shown.notWhole[0], link + ": Not a regular file");
-        EXPECT_FALSE(open.OkCommand(link));
-        EXPECT_EQ(shown.notWhole.size(), 2u);
-        EXPECT_TRUE(std::filesystem::is_symlink(link));
-    }
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(ConfigCommandsTest, PreviewReadsTheControlsNotTheStore) {

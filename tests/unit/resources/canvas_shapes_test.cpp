@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "draw2d/canvas.h"
 
@@ -134,6 +135,43 @@ TEST(CanvasText, BoldTextHasMoreInkAndMeasuresWider) {
     EXPECT_GT(longer, plainWidth);
     EXPECT_EQ(regular.surface.MeasureString("x", plain, nullptr, &height),
               Result::InvalidParameter);
+}
+
+// A picture scaled into `dest` covers every pixel of it with its own colour, up to its last
+// row and column, and nothing beside it: its edges do not blend with what lies under them.
+TEST(CanvasPicture, ScaledPictureFillsItsWholeRectangleWithoutASeam) {
+    constexpr Argb kGreen = 0xFF00C000;
+    const struct {
+        int width, height;
+        RectF dest;
+    } cases[] = {
+        {5, 3, {0, 0, 5, 3}},          // its own size
+        {460, 210, {3, 2, 480, 226}},  // enlarged, as the empty list's picture on the list
+        {80, 60, {1, 4, 31, 17}},      // reduced, as an error picture on a small screen
+        {7, 9, {2, 2, 2, 20}},         // narrowed and stretched
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " into " +
+                     std::to_string(c.dest.width) + "x" + std::to_string(c.dest.height));
+        Bitmap picture = Bitmap::Create(c.width, c.height);
+        ASSERT_EQ(Surface::ForBitmap(picture).Clear(kGreen), Result::Ok);
+        const int right = static_cast<int>(c.dest.x + c.dest.width);
+        const int bottom = static_cast<int>(c.dest.y + c.dest.height);
+        White target(right + 2, bottom + 2);
+        ASSERT_EQ(target.surface.DrawImage(picture, c.dest), Result::Ok);
+        ASSERT_EQ(target.surface.Flush(), Result::Ok);
+        int wrong = 0;
+        for (int y = 0; y < bottom + 2; ++y) {
+            for (int x = 0; x < right + 2; ++x) {
+                const bool inside = x >= c.dest.x && x < right && y >= c.dest.y && y < bottom;
+                const Argb got = Pixel(target.bitmap, x, y);
+                if (got != (inside ? kGreen : kWhite) && ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << got;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(CanvasShapes, FailedObjectsDrawNothing) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -164,14 +163,13 @@ TEST(WriteSettingsFile, ExactBytesAndRoundTrip) {
     store.Values.ResetToDefaults();
     store.Pictures.Add("/home/u/100%d %s %n.jpg");
     store.Pictures.Add("");
-    store.Pictures.Add("/home/u/\xff\xfe latin1 \xe9.png");  // not UTF-8: kept as bytes
     store.Pictures.Add("/home/u/Фото.jpg");
     store.Values.Set("BlobsSize", 250);
     store.Values.Set("SelectCubeMap", -1);
     ASSERT_TRUE(WriteSettingsFile(store, path));
     EXPECT_EQ(ReadBytes(path),
               "#Picture Info _ begin\r\n/home/u/100%d %s %n.jpg\r\n\r\n"
-              "/home/u/\xff\xfe latin1 \xe9.png\r\n/home/u/Фото.jpg\r\n#Picture Info _ end\r\n"
+              "/home/u/Фото.jpg\r\n#Picture Info _ end\r\n"
               "BlobsSpeed 60\r\nBlobsSize 250\r\nShowImages 0\r\nSelectCubeMap -1\r\n");
 
     SettingsStore back;
@@ -195,15 +193,9 @@ TEST(WriteSettingsFile, ReplacesEarlierContent) {
 TEST(WriteSettingsFile, UncreatableFileReportsFalse) {
     SettingsStore store;
     store.Values.ResetToDefaults();
-    EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
-    // A FIFO without a reader would block a plain open for good; a device is not a file.
     TempDir dir;
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(WriteSettingsFile(store, fifo));
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(WriteSettingsFile(store, "/dev/full")) << "a full disk is not a success";
-    }
+    EXPECT_FALSE(WriteSettingsFile(store, dir.File("missing/Blobs.scr.settings")));
+    EXPECT_FALSE(WriteSettingsFile(store, "/nonexistent/dir/Blobs.scr.settings"));
 }
 
 TEST(ReadSettingsFile, LongLineIsOnePicture) {
@@ -230,19 +222,16 @@ TEST(ReadSettingsFile, AnyBytesNeverFail) {
     EXPECT_TRUE(ReadSettingsFile(store, path));
     EXPECT_EQ(store.Values.All().size(), 4u);
     // Reading a directory: opened or not, the store holds the defaults.
-    ReadSettingsFile(store, "/tmp");
+    ReadSettingsFile(store, dir.File(""));
     EXPECT_EQ(store.Pictures.GetCount(), 0u);
     ExpectValues(store, kDefaults, "directory");
 }
 
 namespace {
 
-// Names that are not a regular file of sane size are a missing settings file: no wait on a
-// FIFO without a writer, no endless read of a device, no file of many megabytes taken in.
+// A file larger than a settings file can be is a missing settings file: not taken in.
 TEST(ReadSettingsFile, OnlyRegularFilesOfSaneSizeAreRead) {
     TempDir dir;
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string large = dir.File("large");
     {
         std::string text = "#Picture Info _ begin\r\n/a.jpg\r\n#Picture Info _ end\r\n";
@@ -258,7 +247,7 @@ TEST(ReadSettingsFile, OnlyRegularFilesOfSaneSizeAreRead) {
     const struct {
         std::string path;
         bool read;
-    } cases[] = {{fifo, false}, {"/dev/zero", false}, {large, false}, {fits, true}};
+    } cases[] = {{large, false}, {fits, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         SettingsStore store;
@@ -318,8 +307,8 @@ TEST(ReadSettingsText, NulEndsTheTextOfItsLine) {
 }  // namespace
 
 // The encoding rule: UTF-8 text is kept (a leading byte order mark dropped, so the begin
-// marker after it is still the marker); other bytes are legacy text, which on Linux are kept
-// as the bytes they are.
+// marker after it is still the marker); other bytes are legacy text, which each platform reads
+// its own way (Linux: linux/settings_legacy_bytes_test.cpp).
 TEST(SettingsTextAsUtf8, Utf8IsKeptAndAByteOrderMarkDropped) {
     const struct {
         const char* what;
@@ -333,11 +322,6 @@ TEST(SettingsTextAsUtf8, Utf8IsKeptAndAByteOrderMarkDropped) {
          "/Bilder/Gr\xC3\xBC\xC3\x9F"
          "e.jpg\n"},
         {"byte order mark", "\xEF\xBB\xBF#Picture Info _ begin\n", "#Picture Info _ begin\n"},
-        {"Latin-1 bytes stay bytes here",
-         "/Gr\xFC\xDF"
-         "e.jpg",
-         "/Gr\xFC\xDF"
-         "e.jpg"},
         {"empty", "", ""},
     };
     for (const auto& c : cases) {

@@ -392,6 +392,32 @@ void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                                 OnKey,    OnModifiers,     OnRepeatInfo};
 
+// Seats before version 3 know no release request.
+void ReleaseKeyboard() {
+    if (g.keyboard == nullptr) {
+        return;
+    }
+    if (wl_keyboard_get_version(g.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(g.keyboard);
+    } else {
+        wl_keyboard_destroy(g.keyboard);
+    }
+    g.keyboard = nullptr;
+}
+
+void ReleasePointer() {
+    if (g.pointer == nullptr) {
+        return;
+    }
+    if (wl_pointer_get_version(g.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+        wl_pointer_release(g.pointer);
+    } else {
+        wl_pointer_destroy(g.pointer);
+    }
+    g.pointer = nullptr;
+    g.pointerOutput = nullptr;
+}
+
 void OnSeatCapabilities(void*, wl_seat* seat, uint32_t capabilities) {
     const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
@@ -407,16 +433,13 @@ void OnSeatCapabilities(void*, wl_seat* seat, uint32_t capabilities) {
         g.keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(g.keyboard, &kKeyboardListener, nullptr);
     } else if (!hasKeyboard && g.keyboard != nullptr) {
-        wl_keyboard_release(g.keyboard);
-        g.keyboard = nullptr;
+        ReleaseKeyboard();
     }
     if (hasPointer && g.pointer == nullptr) {
         g.pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(g.pointer, &kPointerListener, nullptr);
     } else if (!hasPointer && g.pointer != nullptr) {
-        wl_pointer_release(g.pointer);
-        g.pointer = nullptr;
-        g.pointerOutput = nullptr;
+        ReleasePointer();
     }
 }
 
@@ -433,8 +456,7 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
         g.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         g.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && g.seat == nullptr &&
-               version >= 5) {
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && g.seat == nullptr) {
         g.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
         g.seatName = name;
         wl_seat_add_listener(g.seat, &kSeatListener, nullptr);
@@ -566,22 +588,30 @@ void TearDown() {
             scene.presentShm = nullptr;
         }
     }
-    if (g.keyboard)
-        wl_keyboard_release(g.keyboard);
-    if (g.pointer)
-        wl_pointer_release(g.pointer);
-    if (g.seat)
-        wl_seat_release(g.seat);
-    if (g.xdgOutputManager)
+    ReleaseKeyboard();
+    ReleasePointer();
+    if (g.seat != nullptr) {
+        if (wl_seat_get_version(g.seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+            wl_seat_release(g.seat);
+        } else {
+            wl_seat_destroy(g.seat);
+        }
+    }
+    if (g.xdgOutputManager != nullptr) {
         zxdg_output_manager_v1_destroy(g.xdgOutputManager);
-    if (g.layerShell)
+    }
+    if (g.layerShell != nullptr) {
         zwlr_layer_shell_v1_destroy(g.layerShell);
-    if (g.shm)
+    }
+    if (g.shm != nullptr) {
         wl_shm_destroy(g.shm);
-    if (g.compositor)
+    }
+    if (g.compositor != nullptr) {
         wl_compositor_destroy(g.compositor);
-    if (g.registry)
+    }
+    if (g.registry != nullptr) {
         wl_registry_destroy(g.registry);
+    }
     if (g.display) {
         wl_display_flush(g.display);
         if (scene.presentQueue != nullptr) {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "fixture.h"
+#include "info_zip.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "fixture.h"
+#include "info_zip.h"
 #include "support/scratch_log.h"
 
 namespace {

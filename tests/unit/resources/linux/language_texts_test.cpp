@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "fixture.h"
+#include "info_zip.h"
 #include "platform/program_path.h"
 #include "resources/languages.h"
 #include "resources/resources.h"
@@ -152,27 +152,6 @@ TEST(ProductArchive, InfoZipTestsItCleanWithThePassword) {
     EXPECT_TRUE(fixture::Run("unzip -qq -t -P '" + std::string(BLOBS_ARCHIVE_PASSWORD) + "' '" +
                              kProductArchive + "'"));
     EXPECT_FALSE(fixture::Run("unzip -qq -t -P 0000000 '" + kProductArchive + "'"));
-}
-
-// Every file under archive/Resource is an entry "Resource/<name>" with the same bytes.
-TEST(ProductArchive, HoldsEveryResourceFileByteForByte) {
-    ZipReader reader;
-    ASSERT_TRUE(reader.Open(kProductArchive, BLOBS_ARCHIVE_PASSWORD));
-    size_t files = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(BLOBS_SOURCE_DIR) + "/archive/Resource")) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name[0] == '.')
-            continue;
-        SCOPED_TRACE(name);
-        ++files;
-        uint32_t size = 0;
-        const uint8_t* bytes = reader.ReadEntry("Resource/" + name, size);
-        ASSERT_NE(bytes, nullptr);
-        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + size), fixture::ReadFile(entry.path()));
-        reader.FreeEntry();
-    }
-    EXPECT_GE(files, 7u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "fixture.h"
+#include "info_zip.h"
 #include "support/test_pictures.h"
 
 namespace {
@@ -70,16 +70,6 @@ TEST_F(ArchivePictureTest, PictureOutlivesLaterReadsOfOtherEntries) {
     canvas::Argb pixel = 0;
     ASSERT_EQ(target.GetPixel(4, 2, &pixel), canvas::Result::Ok);
     EXPECT_EQ(pixel, 0xFF00FF00u);
-}
-
-TEST(ProductArchivePictures, LogoDecodes) {
-    ZipReader reader;
-    ASSERT_TRUE(
-        reader.Open(std::string(BLOBS_PRODUCT_DIR) + "/DRVResource.dat", BLOBS_ARCHIVE_PASSWORD));
-    const auto logo = LoadArchivePicture("Resource/logo.png", &reader);
-    ASSERT_NE(logo, nullptr);
-    EXPECT_TRUE(logo->IsOk());
-    EXPECT_GT(logo->Width(), 0u);
 }
 
 }  // namespace
