@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
+  # The version comes from the source's git history (cmake/version.cmake).
+  git
   libx11-dev libxcb1-dev libxcb-shm0-dev libxrandr-dev libegl-dev libgl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libjpeg-dev libgtk-3-dev
   libminizip-dev zlib1g-dev
@@ -40,5 +42,8 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt (an unattended upgrade, a second engineer) may hold dpkg's lock: wait up to ten
+# minutes for it instead of failing at once.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+"${sudo_cmd[@]}" apt-get "${wait_for_lock[@]}" update -qq
+"${sudo_cmd[@]}" apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -23,6 +23,7 @@ targets=(
   "fuzz_effect_source fuzz/gfx/seeds/effect"
   "fuzz_saver_command_line fuzz/platform/seeds/command_line"
   "fuzz_picture_checks fuzz/draw2d/seeds/picture"
+  "fuzz_xscreensaver_file fuzz/settings/seeds/xscreensaver"
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

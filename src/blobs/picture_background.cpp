@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "blobs/fade_blend.h"
 #include "blobs/quads.h"
@@ -27,7 +28,7 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
     const QuadRect whole{0.0f, 0.0f, 1.0f, 1.0f};
     const QuadRect client = ClientQuad(clientRect);
     if (key.count == 1) {
-        device->SetTexture(0, pictures.GetTexture(0));
+        device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(key.current)));
         DrawTintedQuad(device, whole, client, 0xFFFFFFFFu);
         return;
     }
@@ -52,6 +53,12 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
                           const UserTextures& pictures, const BackgroundKey& key, bool* changed) {
+    return Draw(device, clientRect, pictures, key, key, 0, changed);
+}
+
+bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
+                          const UserTextures& pictures, const BackgroundKey& key,
+                          const BackgroundKey& upcoming, unsigned framesUntil, bool* changed) {
     if (changed != nullptr) {
         *changed = true;
     }
@@ -67,20 +74,67 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         *changed = !valid_ || !(key_ == key);
     }
     if (!valid_ || !(key_ == key)) {
-        device->SetRenderTarget(0, surface_);
-        Redraw(device, clientRect, pictures, key);
-        device->SetRenderTarget(0, target);
+        if (valid_ && aheadValid_ && aheadKey_ == key && aheadRows_ >= height_) {
+            // Worked out ahead: shown by swapping the targets.
+            std::swap(texture_, aheadTexture_);
+            std::swap(surface_, aheadSurface_);
+            aheadValid_ = false;
+        } else {
+            device->SetRenderTarget(0, surface_);
+            Redraw(device, clientRect, pictures, key);
+            ++wholeRedraws_;
+            device->SetRenderTarget(0, target);
+        }
         key_ = key;
         valid_ = true;
     }
     device->StretchRect(surface_, nullptr, target, nullptr, gfx::TEXF_NONE);
     gfx::SafeRelease(target);
+    if (onProcessor_ && framesUntil > 0 && key.count >= 2 && upcoming.count == key.count &&
+        upcoming.current == key.current && upcoming.next == key.next && !(upcoming == key)) {
+        PrepareAhead(device, upcoming, framesUntil);
+    }
     return true;
+}
+
+void KeptBackground::PrepareAhead(gfx::Device* device, const BackgroundKey& upcoming,
+                                  unsigned framesUntil) {
+    const int out = HeldCopy(upcoming.current), in = HeldCopy(upcoming.next);
+    if (out < 0 || in < 0) {
+        return;  // the copies are made when the pair is first drawn
+    }
+    if (aheadSurface_ == nullptr) {
+        if (!device->CreateTexture(width_, height_, 1, gfx::USAGE_RENDERTARGET, gfx::FMT_A8R8G8B8,
+                                   gfx::POOL_DEFAULT, &aheadTexture_, nullptr) ||
+            !aheadTexture_->GetSurfaceLevel(0, &aheadSurface_)) {
+            gfx::SafeRelease(aheadTexture_);
+            return;  // no room: each new level is blended when it is due
+        }
+    }
+    if (!aheadValid_ || !(aheadKey_ == upcoming)) {
+        aheadKey_ = upcoming;
+        aheadRows_ = 0;
+        aheadValid_ = true;
+    }
+    // An even share of what is left over the frames until it is due.
+    const unsigned left = height_ - aheadRows_;
+    const unsigned rows = (left + framesUntil - 1) / framesUntil;
+    if (rows == 0) {
+        return;
+    }
+    if (!BlendRows(device, aheadSurface_, out, in, upcoming, aheadRows_, rows)) {
+        aheadValid_ = false;
+        return;
+    }
+    aheadRows_ += rows;
 }
 
 void KeptBackground::Release() {
     gfx::SafeRelease(surface_);
     gfx::SafeRelease(texture_);
+    gfx::SafeRelease(aheadSurface_);
+    gfx::SafeRelease(aheadTexture_);
+    aheadValid_ = false;
     width_ = height_ = 0;
     valid_ = false;
     ReleaseCopies();
@@ -88,6 +142,7 @@ void KeptBackground::Release() {
 
 void KeptBackground::Invalidate() {
     valid_ = false;
+    aheadValid_ = false;
     for (Copy& copy : copies_) {
         copy.picture = -1;
     }
@@ -149,6 +204,11 @@ bool KeptBackground::BlendOnProcessor(gfx::Device* device, const gfx::Rect& clie
     if (in < 0) {
         return false;
     }
+    return BlendRows(device, surface_, out, in, key, 0, height_);
+}
+
+bool KeptBackground::BlendRows(gfx::Device* device, gfx::Surface* surface, int out, int in,
+                               const BackgroundKey& key, unsigned top, unsigned rows) {
     const size_t pitch = static_cast<size_t>(width_) * 4;
     const size_t bandRows = std::max<size_t>(1, kBandBytes / pitch);
     try {
@@ -156,13 +216,14 @@ bool KeptBackground::BlendOnProcessor(gfx::Device* device, const gfx::Rect& clie
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (size_t top = 0; top < height_; top += bandRows) {
-        const size_t rows = std::min<size_t>(bandRows, height_ - top);
-        BlendFadeBytes(copies_[out].pixels.data() + top * pitch,
-                       copies_[in].pixels.data() + top * pitch, band_.data(), rows * pitch,
+    const size_t end = std::min<size_t>(height_, size_t{top} + rows);
+    for (size_t row = top; row < end; row += bandRows) {
+        const size_t count = std::min<size_t>(bandRows, end - row);
+        BlendFadeBytes(copies_[out].pixels.data() + row * pitch,
+                       copies_[in].pixels.data() + row * pitch, band_.data(), count * pitch,
                        key.outLevel, key.inLevel);
-        if (!device->WriteSurfaceRows(surface_, static_cast<unsigned>(top),
-                                      static_cast<unsigned>(rows), band_.data(),
+        if (!device->WriteSurfaceRows(surface, static_cast<unsigned>(row),
+                                      static_cast<unsigned>(count), band_.data(),
                                       static_cast<unsigned>(pitch))) {
             return false;
         }
@@ -170,22 +231,23 @@ bool KeptBackground::BlendOnProcessor(gfx::Device* device, const gfx::Rect& clie
     return true;
 }
 
+int KeptBackground::HeldCopy(uint32_t picture) const {
+    for (int i = 0; i < 2; ++i) {
+        if (copies_[i].picture == static_cast<int64_t>(picture)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 int KeptBackground::CopyOf(gfx::Device* device, const gfx::Rect& clientRect,
                            const UserTextures& pictures, uint32_t picture, uint32_t partner) {
-    auto held = [this](uint32_t p) {
-        for (int i = 0; i < 2; ++i) {
-            if (copies_[i].picture == static_cast<int64_t>(p)) {
-                return i;
-            }
-        }
-        return -1;
-    };
-    const int found = held(picture);
+    const int found = HeldCopy(picture);
     if (found >= 0) {
         return found;
     }
     // The slot that the other picture of the pair does not need.
-    const int slot = held(partner) == 0 ? 1 : 0;
+    const int slot = HeldCopy(partner) == 0 ? 1 : 0;
     Copy& copy = copies_[slot];
     copy.picture = -1;
     try {

@@ -49,6 +49,14 @@ class KeptBackground {
     // need to show only what was drawn over it).
     bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
               const BackgroundKey& key, bool* changed = nullptr);
+    // The same, told that `upcoming` (the same pictures at other levels) is due `framesUntil`
+    // frames from now. Blended on the processor, it is then worked out ahead into a second
+    // kept target, a share of its rows each frame, and shown by swapping the two when it is
+    // due: the frames of a fade all cost about the same, instead of every third or fourth
+    // paying for a whole blend.
+    bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+              const BackgroundKey& key, const BackgroundKey& upcoming, unsigned framesUntil,
+              bool* changed = nullptr);
 
     // Releases the kept target and the picture copies (before their device goes).
     void Release();
@@ -58,6 +66,8 @@ class KeptBackground {
 
     // For tests and benchmarks; a change drops what is kept.
     void SetFadeBlending(FadeBlending blending);
+    // Times the kept target was drawn or blended whole, on the frame that showed it.
+    int64_t WholeRedraws() const { return wholeRedraws_; }
 
   private:
     bool MakeTarget(gfx::Device* device, gfx::Surface* target);
@@ -65,6 +75,12 @@ class KeptBackground {
                 const BackgroundKey& key);
     bool BlendOnProcessor(gfx::Device* device, const gfx::Rect& clientRect,
                           const UserTextures& pictures, const BackgroundKey& key);
+    // Rows `top` to `top + rows - 1` of the blend of copies `out` and `in` at the levels of
+    // `key`, written into `surface`.
+    bool BlendRows(gfx::Device* device, gfx::Surface* surface, int out, int in,
+                   const BackgroundKey& key, unsigned top, unsigned rows);
+    void PrepareAhead(gfx::Device* device, const BackgroundKey& upcoming, unsigned framesUntil);
+    int HeldCopy(uint32_t picture) const;
     // Index into copies_ of the copy of `picture`, made if need be without dropping that of
     // `partner` (the other picture of the pair); -1 when it cannot be made.
     int CopyOf(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
@@ -78,6 +94,14 @@ class KeptBackground {
     BackgroundKey key_;
     FadeBlending blending_ = FadeBlending::Automatic;
     bool onProcessor_ = false;  // the choice for this target's device
+
+    // The second target, on which the next levels of the fade are worked out ahead.
+    gfx::Texture* aheadTexture_ = nullptr;
+    gfx::Surface* aheadSurface_ = nullptr;
+    BackgroundKey aheadKey_;
+    unsigned aheadRows_ = 0;  // rows of aheadKey_ finished
+    bool aheadValid_ = false;
+    int64_t wholeRedraws_ = 0;
 
     // The two pictures of the cross-fade as drawn opaque over black, bytes R, G, B, A of the
     // target's size, and the band of finished rows on its way into the target.

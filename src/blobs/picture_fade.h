@@ -22,3 +22,7 @@ void AdvancePictureFade(PictureFadeState& state, uint32_t count);
 // Byte level (0..255) of the picture fading out and of the one fading in.
 uint32_t FadeOutLevel(float fade);
 uint32_t FadeInLevel(float fade);
+
+// The frames from a fade at `fade` until its byte levels next change while the pair stays
+// (1 to a few), with the new levels; 0 when the pair turns first.
+unsigned FramesUntilNewLevels(float fade, uint32_t* outLevel, uint32_t* inLevel);

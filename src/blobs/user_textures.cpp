@@ -25,6 +25,7 @@ UserTextures& UserTextures::Instance() {
 }
 
 void UserTextures::RemoveAll() {
+    stream_.Clear();
     ReleaseBackground();
     for (gfx::Texture*& texture : textures_) {
         gfx::SafeRelease(texture);
@@ -52,30 +53,17 @@ bool UserTextures::AddTexture(const std::string& path) {
     }
     gfx::Texture* texture = nullptr;
     bool loaded = false;
+    bool tooCostly = false;
+    gfx::ImageInfo own;
+    unsigned width = 0, height = 0;
     if (device_ != nullptr) {
-        gfx::ImageInfo own;
-        bool tooCostly = false;
-        const unsigned width = device_->GetBackBufferWidth();
-        const unsigned height = device_->GetBackBufferHeight();
+        width = device_->GetBackBufferWidth();
+        height = device_->GetBackBufferHeight();
         loaded = gfx::CreateTextureFromFileAtMost(device_, path, width, height, &own, &texture,
                                                   &tooCostly) &&
                  texture != nullptr;
-        if (tooCostly) {
-            // The user's picture is left out: say which, and why.
-            char message[WorkSpace::Logger::kMaxLine];
-            std::snprintf(message, sizeof message,
-                          "UserTextures::AddTexture() - skipped a picture of %ux%u, too costly to "
-                          "decode for %ux%u: %s",
-                          own.Width, own.Height, width, height, path.c_str());
-            WorkSpace::Logger::Instance().WriteError(message);
-        } else if (!loaded) {
-            // Missing, unreadable or damaged (a picture cut short): left out, and named, once
-            // for each path however often the list names it.
-            const std::string message =
-                "UserTextures::AddTexture() - skipped a picture that could not be read or "
-                "decoded: " +
-                path;
-            WorkSpace::Logger::Instance().WriteError(message.c_str());
+        if (!loaded) {
+            LogFailedPicture(path, tooCostly, own.Width, own.Height, width, height);
         }
     }
     if (loaded) {
@@ -98,7 +86,43 @@ bool UserTextures::AddTexture(const std::string& path) {
     return loaded || SayNotLoaded();
 }
 
+bool UserTextures::SetPictures(const std::vector<std::string>& paths) {
+    unsigned width = 0, height = 0;
+    if (device_ == nullptr ||
+        !gfx::PictureBoundsFor(device_, device_->GetBackBufferWidth(),
+                               device_->GetBackBufferHeight(), &width, &height)) {
+        return false;
+    }
+    return stream_.SetPictures(paths, width, height);
+}
+
+void LogFailedPicture(const std::string& path, bool tooCostly, unsigned ownWidth,
+                      unsigned ownHeight, unsigned width, unsigned height) {
+    if (tooCostly) {
+        // The user's picture is left out: say which, and why.
+        char message[WorkSpace::Logger::kMaxLine];
+        std::snprintf(message, sizeof message,
+                      "UserTextures::AddTexture() - skipped a picture of %ux%u, too costly to "
+                      "decode for %ux%u: %s",
+                      ownWidth, ownHeight, width, height, path.c_str());
+        WorkSpace::Logger::Instance().WriteError(message);
+    } else {
+        // Missing, unreadable or damaged (a picture cut short): left out, and named.
+        const std::string message =
+            "UserTextures::AddTexture() - skipped a picture that could not be read or decoded: " +
+            path;
+        WorkSpace::Logger::Instance().WriteError(message.c_str());
+    }
+}
+
+void SayPictureNotLoaded() {
+    SayNotLoaded();
+}
+
 gfx::Texture* UserTextures::GetTexture(int32_t index) const {
+    if (stream_.Active()) {
+        return stream_.Texture(index);
+    }
     if (index < 0 || index >= GetCount()) {
         return nullptr;
     }
@@ -107,22 +131,33 @@ gfx::Texture* UserTextures::GetTexture(int32_t index) const {
 
 bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     UserTextures& pictures = UserTextures::Instance();
-    const int32_t count = pictures.GetCount();
-    if (count == 0) {
+    BackgroundKey key;
+    if (pictures.GetStream().Active()) {
+        key = pictures.GetStream().Step(device, PictureFade());
+    } else {
+        key.count = static_cast<uint32_t>(pictures.GetCount());
+        if (key.count >= 2) {
+            PictureFadeState& state = PictureFade();
+            AdvancePictureFade(state, key.count);
+            key.current = state.currentPicture;
+            key.next = state.nextPicture;
+            key.outLevel = FadeOutLevel(state.fade);
+            key.inLevel = FadeInLevel(state.fade);
+        }
+    }
+    if (key.count == 0) {
         return true;
     }
-    BackgroundKey key;
-    key.count = static_cast<uint32_t>(count);
-    if (count >= 2) {
-        PictureFadeState& state = PictureFade();
-        AdvancePictureFade(state, key.count);
-        key.current = state.currentPicture;
-        key.next = state.nextPicture;
-        key.outLevel = FadeOutLevel(state.fade);
-        key.inLevel = FadeInLevel(state.fade);
+    // The levels due next, while both pictures of the pair are shown (the fade runs).
+    BackgroundKey upcoming = key;
+    unsigned framesUntil = 0;
+    if (key.count >= 2 && key.next != key.current) {
+        framesUntil =
+            FramesUntilNewLevels(PictureFade().fade, &upcoming.outLevel, &upcoming.inLevel);
     }
     bool changed = true;
-    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, &changed)) {
+    if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil,
+                                       &changed)) {
         // No room for a copy: drawn directly, over black as the fade's blend needs.
         device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
         DrawPictures(device, clientRect, pictures, key);
@@ -131,5 +166,9 @@ bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
 }
 
 bool PictureBackgroundIsOpaque() {
-    return UserTextures::Instance().GetCount() > 0;
+    UserTextures& pictures = UserTextures::Instance();
+    if (pictures.GetStream().Active()) {
+        return pictures.GetStream().ShowsPicture(PictureFade());
+    }
+    return pictures.GetCount() > 0;
 }

@@ -11,6 +11,7 @@
 
 #include "blobs/picture_background.h"
 #include "blobs/picture_fade.h"
+#include "blobs/picture_stream.h"
 #include "gfx/device.h"
 #include "gfx/texture.h"
 #include "gfx/types.h"
@@ -21,7 +22,8 @@ class UserTextures {
     // whoever releases that device empties the set first (RemoveAll).
     static UserTextures& Instance();
 
-    // Releases every texture and empties the set.
+    // Stops the decoding of the listed pictures, then releases every texture and empties the
+    // set.
     void RemoveAll();
     // The device on which AddTexture makes textures (not owned).
     void SetDevice(gfx::Device* device) {
@@ -39,8 +41,17 @@ class UserTextures {
     // the last RemoveAll) shares its texture, or fails again, without being decoded again.
     bool AddTexture(const std::string& path);
 
+    // The pictures to show, decoded as they are needed (picture_stream.h) at no more than the
+    // recorded device's back-buffer size, instead of a texture made for each at once. False
+    // without a device or memory.
+    bool SetPictures(const std::vector<std::string>& paths);
+    PictureStream& GetStream() { return stream_; }
+
+    // The textures made by AddTexture.
     int32_t GetCount() const { return static_cast<int32_t>(textures_.size()); }
-    // The texture at index (no new reference), or null outside the set.
+    // The texture at index (no new reference), or null outside the set. With listed pictures
+    // (SetPictures) the index is the picture's place in the list, and null while it is not
+    // held.
     gfx::Texture* GetTexture(int32_t index) const;
 
     UserTextures(const UserTextures&) = delete;
@@ -62,12 +73,23 @@ class UserTextures {
     std::unordered_set<std::string> failed_;
     gfx::Device* device_ = nullptr;
     KeptBackground background_;
+    PictureStream stream_;
 };
 
+// What a picture that could not be loaded leaves behind: a log entry naming it and why (too
+// costly to decode, with its own size and the size it was wanted at; or not read or decoded),
+// and the debugger's line.
+void LogFailedPicture(const std::string& path, bool tooCostly, unsigned ownWidth,
+                      unsigned ownHeight, unsigned width, unsigned height);
+void SayPictureNotLoaded();
+
 // Draws the pictures over the client area: nothing without pictures, one picture still and
-// opaque, two or more cross-fading in list order. Blending is off when it returns. Every
-// pixel is overwritten, so the frame need not be cleared first. Returns whether the background
-// differs from the one the call before drew (true when in doubt).
+// opaque, two or more cross-fading in list order. With listed pictures, also takes the frame's
+// step of their decoding. Blending is off when it returns. Every pixel is overwritten when
+// PictureBackgroundIsOpaque said so before, so the frame need not be cleared first. Returns
+// whether the background differs from the one the call before drew (true when in doubt).
 bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
-// True when DrawPictureBackground overwrites every pixel of the frame (there are pictures).
+// True when DrawPictureBackground overwrites every pixel of the frame: there are pictures (with
+// listed pictures: the one to show is there; one that arrives during a frame is shown from
+// the next, so this holds for the whole frame).
 bool PictureBackgroundIsOpaque();

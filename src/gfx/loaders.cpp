@@ -166,16 +166,38 @@ bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsign
                                  unsigned maxHeight, ImageInfo* info, Texture** texture,
                                  bool* tooCostly) {
     bool refused = false;
-    const bool loaded = LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
-                                    [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
-                                        return draw2d::DecodePictureFileWithinCost(
-                                            path, w, h, draw2d::DecodeBudget(maxWidth, maxHeight),
-                                            picture, refused);
-                                    });
+    const bool loaded =
+        LoadPicture(device, 0, 0, maxWidth, maxHeight, FMT_UNKNOWN, info, texture,
+                    [&](unsigned w, unsigned h, draw2d::DecodedPicture& picture) {
+                        return DecodePictureFileAtMost(path, w, h, &picture, &refused);
+                    });
     if (tooCostly) {
         *tooCostly = refused;
     }
     return loaded;
+}
+
+bool PictureBoundsFor(Device* device, unsigned maxWidth, unsigned maxHeight, unsigned* width,
+                      unsigned* height) {
+    if (device == nullptr) {
+        return false;
+    }
+    Caps caps;
+    device->GetDeviceCaps(&caps);
+    *width = std::min(maxWidth, caps.MaxTextureWidth);
+    *height = std::min(maxHeight, caps.MaxTextureHeight);
+    return *width != 0 && *height != 0;
+}
+
+bool DecodePictureFileAtMost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                             draw2d::DecodedPicture* picture, bool* tooCostly) {
+    bool refused = false;
+    const bool decoded = draw2d::DecodePictureFileWithinCost(
+        path, maxWidth, maxHeight, draw2d::DecodeBudget(maxWidth, maxHeight), *picture, refused);
+    if (tooCostly) {
+        *tooCostly = refused;
+    }
+    return decoded;
 }
 
 // ---------------------------------------------------------------------------------------------

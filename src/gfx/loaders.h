@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "draw2d/picture_decoder.h"
 #include "gfx/texture.h"
 #include "gfx/types.h"
 #include "gfx/unknown.h"
@@ -44,6 +45,16 @@ bool CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t le
 bool CreateTextureFromFileAtMost(Device* device, const std::string& path, unsigned maxWidth,
                                  unsigned maxHeight, ImageInfo* info, Texture** texture,
                                  bool* tooCostly = nullptr);
+
+// The same in two steps, so that the decoding can run on a thread of its own (it makes no
+// graphics call) and the texture is made where the device is used. PictureBoundsFor gives the
+// size a picture is decoded within for `device` when shown at no more than `maxWidth` x
+// `maxHeight` (false without a device); DecodePictureFileAtMost decodes within it, refusing a
+// picture too costly to decode as CreateTextureFromFileAtMost does.
+bool PictureBoundsFor(Device* device, unsigned maxWidth, unsigned maxHeight, unsigned* width,
+                      unsigned* height);
+bool DecodePictureFileAtMost(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                             draw2d::DecodedPicture* picture, bool* tooCostly);
 
 // Makes a cube texture from a DDS cube-map image in memory (all six faces; 8-bit BGRA/BGRX/
 // RGBA, A16B16G16R16F or A32B32G32R32F texels; with or without mip levels). False on a

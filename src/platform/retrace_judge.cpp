@@ -17,16 +17,22 @@ bool RetraceJudge::Swapped(int64_t nowNs) {
     if (swaps_ <= kIgnoredSwaps) {
         return false;
     }
-    intervals_[filled_++] = nowNs - previous;
+    intervals_[static_cast<size_t>(next_)] = nowNs - previous;
+    next_ = (next_ + 1) % kWindow;
+    if (filled_ < kWindow) {
+        ++filled_;
+    }
     if (filled_ < kWindow) {
         return false;
     }
-    filled_ = 0;
     std::array<int64_t, kWindow> sorted = intervals_;
-    std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
-    // A swap that waits comes a whole period after the one before; half a period leaves room
-    // for clock jitter on either side.
-    notWaiting_ = sorted[kWindow / 2] < periodNs_ / 2;
+    std::sort(sorted.begin(), sorted.end());
+    int64_t sum = 0;
+    for (int i = kTrimmed; i < kWindow - kTrimmed; ++i) {
+        sum += sorted[static_cast<size_t>(i)];
+    }
+    const double mean = static_cast<double>(sum) / (kWindow - 2 * kTrimmed);
+    notWaiting_ = mean < kWaitingFraction * static_cast<double>(periodNs_);
     return notWaiting_;
 }
 

@@ -7,6 +7,7 @@
 #include "hwcheck/error_screen.h"
 #include "platform/clock.h"
 #include "platform/logger.h"
+#include "shell/display_rate.h"
 #include "shell/frame_timer.h"
 #include "shell/shell_state.h"
 #include "shell/window.h"
@@ -44,6 +45,7 @@ int RunRenderLoop(const RenderLoop& loop) {
     const double frequency = static_cast<double>(loop.counterFrequency);
     const int64_t threadStart = loop.counterNow();
     const double t0 = loop.getTime();
+    DisplayRateWatch rateWatch(loop.reportRateNotReached ? loop.refreshRate : 0.0);
     if (loop.stopRendering->load()) {
         return 0;
     }
@@ -76,6 +78,12 @@ int RunRenderLoop(const RenderLoop& loop) {
                     }
                 }
             } else {
+                // One animation step per frame, however slow the frames: a slow machine is
+                // told in the log, not caught up.
+                double framesPerSecond = 0.0;
+                if (rateWatch.FrameBegun(t, &framesPerSecond)) {
+                    loop.reportRateNotReached(framesPerSecond, loop.refreshRate);
+                }
                 loop.renderFrame(false);
             }
             ++framesDrawn;
@@ -108,6 +116,15 @@ RenderLoop ProgramRenderLoop() {
     loop.reportPassed = [](double seconds) {
         WorkSpace::Logger::Instance().Write(
             "RenderThreadProc() - start-up test passed: 20th frame at %.3f s", seconds);
+    };
+    if (const gfx::Device* device = Window::Instance().device) {
+        const gfx::Device::PresentationInfo info = device->GetPresentationInfo();
+        loop.refreshRate = info.offScreen ? 0.0 : info.refreshRate;
+    }
+    loop.reportRateNotReached = [](double framesPerSecond, double refreshRate) {
+        WorkSpace::Logger::Instance().Write(
+            "RenderThreadProc() - display rate not reached: %.1f of %.2f frames per second",
+            framesPerSecond, refreshRate);
     };
     loop.showErrorScreen = [] {
         ShowErrorScreen(renderWindow, stopRendering,

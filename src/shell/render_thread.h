@@ -18,6 +18,10 @@ struct RenderLoop {
     std::function<void(int64_t framesDrawn, double seconds)> reportTooSlow;
     // Optional: the test passed; `seconds` after the thread's start the 20th frame ended.
     std::function<void(double seconds)> reportPassed;
+    // The display's refresh rate in Hz (0: unknown) and, optional, the report made once when
+    // the visible frames come at less than it (DisplayRateWatch).
+    double refreshRate = 0.0;
+    std::function<void(double framesPerSecond, double refreshRate)> reportRateNotReached;
     std::atomic<bool>* stopRendering = nullptr;
     std::atomic<bool>* useErrorScreen = nullptr;
     double* lastFrameTime = nullptr;

@@ -24,9 +24,9 @@ void LoadUserTextures() {
 }
 
 void LoadUserTextures(const std::vector<std::string>& pictures) {
-    UserTextures& textures = UserTextures::Instance();
-    for (const std::string& path : pictures) {
-        textures.AddTexture(path);  // a failed picture is left out
+    // Pictures that are not shown are not decoded at all.
+    if (Window::Instance().ShowUserPictures != 0) {
+        UserTextures::Instance().SetPictures(pictures);
     }
 }
 
@@ -38,9 +38,6 @@ bool ApplyStoredSettings(const std::string& path) {
     settings.Pictures.RemoveAll();
     ReadSettingsFile(settings, path);  // a missing file simply means the defaults
 
-    // Pictures are loaded whether or not they are shown.
-    LoadUserTextures();
-
     // Options of the command line replace a value for this run; the store, and so the file,
     // keeps its own.
     const platform::SaverOverrides& overrides = platform::CommandLineOverrides();
@@ -51,6 +48,7 @@ bool ApplyStoredSettings(const std::string& path) {
                              overrides.Images(settings.Values.Get(kShowImages)));
     window.showFps = overrides.showFps;
     ApplyRuntimeValues(values);
+    LoadUserTextures();
 
     return window.InitScene();
 }

@@ -12,9 +12,9 @@
 // FrameTimer (a timer already started keeps running).
 void ResetScene();
 
-// ResetScene, read the settings file at `path` into the window's settings, load the user's
-// pictures, turn the settings, with the command line's overrides for this run, into the blob
-// effect's runtime values, then Window::InitScene.
+// ResetScene, read the settings file at `path` into the window's settings, turn the settings,
+// with the command line's overrides for this run, into the blob effect's runtime values, hand
+// the user's pictures to the picture set, then Window::InitScene.
 // Returns InitScene's result.
 bool ApplyStoredSettings(const std::string& path);
 
@@ -30,8 +30,9 @@ void StartRendering();
 // per pass), then ReleaseGraphics. The saver's Destroy and the end of the dialog's preview.
 void StopRendering();
 
-// A texture for each path of the window's picture list, in order; a picture that fails is
-// left out and the others keep their order.
+// Hands the window's picture list to the picture set, which decodes each picture as the
+// cross-fade comes to it (a picture that fails is left out, the others keep their order).
+// Nothing, when the runtime values say pictures are not shown.
 void LoadUserTextures();
 // The same for `pictures` (the preview's listed pictures), the window's list left as it is.
 void LoadUserTextures(const std::vector<std::string>& pictures);

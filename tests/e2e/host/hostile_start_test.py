@@ -210,13 +210,15 @@ class HostileStartTest(SaverCase):
                     "BlobsSpeed 60\nBlobsSize 90\nShowImages 1\nSelectCubeMap 0\n"
                     % "\n".join(pictures))
         proc = self.xd.start([saver, "/s"], stderr=subprocess.PIPE)
-        done = "BlobsEffect::InitEffect() - Effect initialization complete"
-        self.assertTrue(self.xd.wait_for(lambda: self.log_has(log, done), timeout=60))
+        # Each picture is tried when the cross-fade comes to it: all of them within the first
+        # frames, as none loads.
+        lines = ["UserTextures::AddTexture() - skipped a picture of 65000x65000, too costly to "
+                 "decode for %dx%d: %s\r\n" % (SIZE + (path,)) for path in pictures]
+        self.xd.wait_for(lambda: all(self.log_has(log, line) for line in lines), timeout=60)
         with open(log, "rb") as f:
             text = f.read().decode()
-        for path in pictures:
-            self.assertIn("UserTextures::AddTexture() - skipped a picture of 65000x65000, too "
-                          "costly to decode for %dx%d: %s\r\n" % (SIZE + (path,)), text)
+        for line in lines:
+            self.assertIn(line, text)
         self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS)
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)

@@ -63,6 +63,12 @@ class InstalledCase(unittest.TestCase):
         subprocess.run(["cmake", "--install", BINARY_DIR, "--prefix", "/prefix"], check=True,
                        capture_output=True, timeout=60,
                        env=dict(os.environ, DESTDIR=self.staging))
+        # cmake --install lists what it installed in the build folder (install_manifest.txt);
+        # the tests leave the build folder as the build made it.
+        try:
+            os.remove(os.path.join(BINARY_DIR, "install_manifest.txt"))
+        except FileNotFoundError:
+            pass
         self.saver = os.path.join(self.prefix, "libexec", "xscreensaver", "qoravex-blobs")
         self.program_dir = os.path.join(self.prefix, "lib", "qoravex-blobs")
         self.home = os.path.join(self.tmp.name, "home")

@@ -40,6 +40,26 @@ class PackageFilesTest(unittest.TestCase):
         self.assertEqual(result.stdout.strip(), "", result.stdout)
 
 
+    def test_one_version_in_the_package_and_the_program(self):
+        # 1.0.<commits of the source's history>: every change a user can install is newer.
+        version = subprocess.run(["dpkg-deb", "-f", self.deb, "Version"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        program = os.path.join(root, "usr", "lib", "qoravex-blobs", "Blobs.scr")
+        printed = subprocess.run([program, "--version"], check=True, capture_output=True,
+                                 text=True, timeout=30).stdout
+        self.assertEqual(printed, "Blobs.scr %s\n" % version)
+        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+            os.path.abspath(__file__)))))
+        commits = subprocess.run(["git", "-C", source, "rev-list", "--count", "HEAD"],
+                                 capture_output=True, text=True) if shutil.which("git") else None
+        if commits is not None and commits.returncode == 0:
+            self.assertEqual(version, "1.0.%d" % int(commits.stdout))
+        else:
+            self.assertRegex(version, r"^1\.0\.\d+$")
+
+
 @unittest.skipUnless(os.geteuid() == 0, "bootstraps and mounts a clean root: runs as root (CI)")
 class CleanSystemTest(unittest.TestCase):
     """The package installed into a clean minimal Debian 12 with nothing else added (no

@@ -291,6 +291,32 @@ TEST_F(PictureBackground, ProcessorBlendGivesTheBytesOfTheDrawnQuads) {
     }
 }
 
+// Blended on the processor, each new level of a fade is worked out ahead, a share of it on each
+// frame before it is due: after the first frame no frame blends the whole background, until
+// the pair turns to a new picture.
+TEST_F(PictureBackground, NewLevelsOfAFadeAreWorkedOutAheadOverTheFramesBefore) {
+    const Rgba a{240, 40, 90, 255}, b{30, 160, 250, 255}, c{90, 200, 20, 255};
+    UserTextures& set = UserTextures::Instance();
+    for (const auto& [name, colour] : {std::pair{"a.png", a}, {"b.png", b}, {"c.png", c}}) {
+        ASSERT_TRUE(set.AddTexture(WriteSolid(Path(name), colour)));
+    }
+    set.GetBackground().SetFadeBlending(FadeBlending::Processor);
+    PictureFade() = PictureFadeState{0, 1, 0.1f};
+    DrawFrame();
+    const int64_t first = set.GetBackground().WholeRedraws();
+    for (int frame = 0; frame < 200; ++frame) {
+        const auto pixels = DrawFrame();
+        const std::array<double, 3> e = FadeColour(a, b, PictureFade().fade);
+        ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
+    }
+    EXPECT_EQ(set.GetBackground().WholeRedraws(), first) << "a level blended whole on its frame";
+    // The turn to the next pair draws the new picture's copy and blends once.
+    PictureFade().fade = 0.9995f;
+    DrawFrame();
+    EXPECT_EQ(PictureFade().currentPicture, 1u);
+    EXPECT_EQ(set.GetBackground().WholeRedraws(), first + 1);
+}
+
 // A new device (the preview opened again, at another size) starts from nothing: what was kept
 // went with the old device, and the cross-fade goes on where it was on the new one.
 TEST_F(PictureBackground, CrossFadeGoesOnOnANewDevice) {
@@ -543,4 +569,191 @@ TEST_F(PictureBackground, TexturedQuadMapsCornersUpright) {
         EXPECT_EQ(p.r + p.g + p.b, 0) << x << "," << y;
     }
     gfx::SafeRelease(texture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listed pictures, decoded as the cross-fade comes to them
+
+namespace {
+
+// Draws frames of the listed pictures; while a picture is on its way, waits a moment before
+// the next frame, so the run does not depend on how fast the worker decodes. Stops after
+// `frames` frames, or once `until` holds. Fast-forwards each fade to near its end once both
+// of its pictures are there. Records the pairs the fade goes through.
+struct StreamRun {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    int mostHeld = 0;
+    std::vector<uint8_t> lastFrame;
+};
+
+}  // namespace
+
+class ListedPictures : public PictureBackground {
+  protected:
+    template <typename Until>
+    StreamRun Run(int frames, Until until, bool fastForward = true) {
+        StreamRun run;
+        PictureStream& stream = UserTextures::Instance().GetStream();
+        for (int frame = 0; frame < frames && !until(run); ++frame) {
+            for (int wait = 0; stream.Loading() && wait < 2; ++wait) {
+                usleep(2000);  // a picture on its way: give the worker time
+            }
+            const PictureFadeState& fade = PictureFade();
+            if (fastForward && fade.fade > 0.0f && fade.fade < 0.99f) {
+                PictureFade().fade = 0.99f;
+            }
+            run.lastFrame = DrawFrame();
+            const std::pair<uint32_t, uint32_t> pair{fade.currentPicture, fade.nextPicture};
+            if (fade.fade > 0.0f && (run.pairs.empty() || run.pairs.back() != pair)) {
+                run.pairs.push_back(pair);
+            }
+            run.mostHeld = std::max(run.mostHeld, stream.HeldTextures());
+        }
+        return run;
+    }
+};
+
+TEST_F(ListedPictures, FollowTheListSkippingThoseThatFailHoldingAtMostThree) {
+    const std::string junk = Path("notes.png");
+    std::ofstream(junk) << "not a picture\n";
+    const std::vector<std::string> paths = {
+        WriteSolid(Path("a.png"), {200, 0, 0, 255}), Path("missing.png"),
+        WriteSolid(Path("b.png"), {0, 200, 0, 255}), junk,
+        WriteSolid(Path("c.png"), {0, 0, 200, 255}), WriteSolid(Path("d.png"), {90, 90, 0, 255})};
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(UserTextures::Instance().SetPictures(paths));
+    const StreamRun run = Run(200000, [](const StreamRun& r) { return r.pairs.size() >= 6; });
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 2}, {2, 4}, {4, 5},
+                                                                 {5, 0}, {0, 2}, {2, 4}};
+    EXPECT_EQ(run.pairs, expected);
+    EXPECT_LE(run.mostHeld, 3);
+    // Each failed picture is told once, as AddTexture tells it, and not tried again.
+    EXPECT_EQ(messages,
+              "Failed to load texture. UserTextures::AddTexture ()\n"
+              "Failed to load texture. UserTextures::AddTexture ()\n");
+}
+
+TEST_F(ListedPictures, OneThatLoadsStandsStillNoneThatLoadsLeavesBlack) {
+    const Rgba only{30, 160, 220, 255};
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        bool shows;
+    } cases[] = {
+        {"empty list", {}, false},
+        {"none loads", {Path("gone1.png"), Path("gone2.png"), dir_}, false},
+        {"one picture", {WriteSolid(Path("only.png"), only)}, true},
+        {"one of three loads", {Path("gone.png"), WriteSolid(Path("only2.png"), only), dir_}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTextures::Instance().RemoveAll();
+        PictureFade() = PictureFadeState{};
+        ::testing::internal::CaptureStderr();
+        UserTextures::Instance().SetPictures(c.paths);
+        // Long enough for every picture to be tried; then the stream asks for nothing more.
+        const StreamRun run = Run(
+            3000, [](const StreamRun&) { return false; }, false);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(UserTextures::Instance().GetStream().Loading());
+        EXPECT_EQ(PictureFade().fade, 0.0f) << "nothing fades";
+        if (c.shows) {
+            ExpectEveryPixel(run.lastFrame, only.r, only.g, only.b, 2);
+            EXPECT_EQ(UserTextures::Instance().GetStream().HeldTextures(), 1);
+        } else {
+            ExpectEveryPixel(run.lastFrame, 0, 0, 0, 0);
+            EXPECT_EQ(UserTextures::Instance().GetStream().HeldTextures(), 0);
+        }
+    }
+}
+
+TEST_F(ListedPictures, APictureDeletedWhileRunningIsSkippedWhenItsTurnComes) {
+    const std::vector<std::string> paths = {
+        WriteSolid(Path("a.png"), {200, 0, 0, 255}), WriteSolid(Path("b.png"), {0, 200, 0, 255}),
+        WriteSolid(Path("c.png"), {0, 0, 200, 255}), WriteSolid(Path("d.png"), {90, 90, 0, 255})};
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(UserTextures::Instance().SetPictures(paths));
+    // a and b are fading, c is decoded beside them; d is needed only after the next turn.
+    Run(200000, [](const StreamRun& r) { return !r.pairs.empty(); });
+    std::filesystem::remove(paths[3]);
+    const StreamRun run = Run(200000, [](const StreamRun& r) { return r.pairs.size() >= 3; });
+    ::testing::internal::GetCapturedStderr();
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 1}, {1, 2}, {2, 0}};
+    EXPECT_EQ(run.pairs, expected);
+}
+
+TEST_F(ListedPictures, FramesOnceThePicturesAreThereAreThoseOfPicturesLoadedAtTheStart) {
+    const Rgba a{200, 100, 50, 255}, b{20, 220, 120, 255}, c{120, 40, 230, 255};
+    const std::vector<std::string> paths = {
+        WriteSolid(Path("a.png"), a), WriteSolid(Path("b.png"), b), WriteSolid(Path("c.png"), c)};
+    ASSERT_TRUE(UserTextures::Instance().SetPictures(paths));
+    // Until the three are held and the fade runs.
+    Run(
+        200000,
+        [](const StreamRun&) {
+            return UserTextures::Instance().GetStream().HeldTextures() == 3 &&
+                   PictureFade().fade > 0;
+        },
+        false);
+    // Over a turn of the pair, frame by frame, against the same frames drawn from the three
+    // pictures loaded at once.
+    const PictureFadeState start{0, 1, 0.99f};
+    PictureFade() = start;
+    std::vector<std::vector<uint8_t>> listed;
+    for (int frame = 0; frame < 40; ++frame) {
+        listed.push_back(DrawFrame());
+    }
+    const PictureFadeState listedEnd = PictureFade();
+    UserTextures::Instance().RemoveAll();
+    UserTextures::Instance().SetDevice(device_);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(UserTextures::Instance().AddTexture(path));
+    }
+    PictureFade() = start;
+    for (int frame = 0; frame < 40; ++frame) {
+        ASSERT_EQ(DrawFrame(), listed[static_cast<size_t>(frame)]) << "frame " << frame;
+    }
+    EXPECT_EQ(PictureFade().currentPicture, listedEnd.currentPicture);
+    EXPECT_EQ(PictureFade().nextPicture, listedEnd.nextPicture);
+    EXPECT_EQ(PictureFade().fade, listedEnd.fade);
+}
+
+TEST_F(ListedPictures, EmptiedWhileAPictureIsDecoded) {
+    // A picture large enough to take a while; the set is emptied at once, at every stage.
+    const std::string big = WritePicture(Path("big.png"), 1600, 1200, [](int x, int y) {
+        return Rgba{x & 255, y & 255, (x + y) & 255, 255};
+    });
+    for (int frames = 0; frames < 4; ++frames) {
+        ASSERT_TRUE(UserTextures::Instance().SetPictures({big, big}));
+        for (int frame = 0; frame < frames; ++frame) {
+            DrawFrame();
+        }
+        UserTextures::Instance().RemoveAll();  // joins the worker, releases every texture
+        EXPECT_FALSE(UserTextures::Instance().GetStream().Active());
+        EXPECT_EQ(UserTextures::Instance().GetStream().HeldTextures(), 0);
+        UserTextures::Instance().SetDevice(device_);
+    }
+}
+
+// The frame skips its clear only under a background that covers it: with listed pictures,
+// once the picture to show is there at the frame's start, never before or with none loading.
+TEST_F(ListedPictures, CoverTheFrameOnlyOnceThePictureToShowIsThere) {
+    const Rgba colour{200, 120, 40, 255};
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(UserTextures::Instance().SetPictures({Path("gone.png"), Path("gone2.png")}));
+    Run(
+        3000, [](const StreamRun&) { return false; }, false);
+    EXPECT_FALSE(PictureBackgroundIsOpaque()) << "no picture loads";
+
+    UserTextures::Instance().RemoveAll();
+    PictureFade() = PictureFadeState{};
+    ASSERT_TRUE(UserTextures::Instance().SetPictures({WriteSolid(Path("a.png"), colour)}));
+    EXPECT_FALSE(PictureBackgroundIsOpaque()) << "before the first frame took the picture";
+    // Frames until it is there; each frame before shows black, as it was not opaque.
+    StreamRun run = Run(200000, [](const StreamRun&) { return PictureBackgroundIsOpaque(); });
+    ::testing::internal::GetCapturedStderr();
+    ExpectEveryPixel(run.lastFrame, 0, 0, 0, 0);
+    ExpectEveryPixel(DrawFrame(), colour.r, colour.g, colour.b, 2);
 }

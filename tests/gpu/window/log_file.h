@@ -1,7 +1,8 @@
 #pragma once
 
 // Points the process-wide log at a file of the test's own and reads its entries back without
-// their time stamps.
+// their time stamps; outside a LogFile, the log of the whole run is a scratch file (never the
+// log_output.txt beside the test program).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/logger.h"
+#include "support/scratch_log.h"
 
 namespace window_test {
 
@@ -20,7 +22,11 @@ class LogFile {
         : path_(::testing::TempDir() + name + "_" + std::to_string(getpid()) + ".txt") {
         WorkSpace::Logger::RedirectInstance(path_);
     }
-    ~LogFile() { std::remove(path_.c_str()); }
+    // Back to the run's scratch log: later entries land nowhere near the build folder.
+    ~LogFile() {
+        WorkSpace::Logger::RedirectInstance(test_support::ScratchLog::Path());
+        std::remove(path_.c_str());
+    }
 
     // Every entry after "[HH:MM:SS] ", without the line end.
     std::vector<std::string> Messages() const {

@@ -28,10 +28,12 @@ struct Row {
     int64_t clockStart = 0;           // FrameTimer time when the thread starts
     double lastFrameTimeAtStart = 0;  // left by an earlier render thread
     double runFor = 3.0;              // stopRendering is set this long after the start
+    double refreshRate = 0.0;         // the display's, 0: unknown
     // Expected:
     bool errorScreen = false;
     int framesDrawn = -1;  // -1: not checked
     bool animates = false;
+    bool rateNotReached = false;  // the log says so, once
 };
 
 struct LoopRun {
@@ -49,6 +51,8 @@ struct LoopRun {
     double reportedSeconds = -1;
     int passedReports = 0;
     double passedSeconds = -1;
+    int rateReports = 0;
+    double reportedRate = -1;
 };
 
 LoopRun Drive(const Row& row) {
@@ -94,6 +98,12 @@ LoopRun Drive(const Row& row) {
         ++run.passedReports;
         run.passedSeconds = seconds;
     };
+    loop.refreshRate = row.refreshRate;
+    loop.reportRateNotReached = [&](double framesPerSecond, double refreshRate) {
+        ++run.rateReports;
+        run.reportedRate = framesPerSecond;
+        EXPECT_EQ(refreshRate, row.refreshRate);
+    };
     loop.stopRendering = &stop;
     loop.useErrorScreen = &useError;
     loop.lastFrameTime = &lastFrameTime;
@@ -136,6 +146,22 @@ TEST(RenderThreadTest, PacingAndSlownessTest) {
         {.name = "second render thread",
          .clockStart = 50 * kSecond,
          .lastFrameTimeAtStart = 49.9,
+         .animates = true},
+        // Frames of 25 ms on a 60 Hz display: each frame still moves the blobs one step, and
+        // the log says once that the rate was not reached.
+        {.name = "frames slower than the display",
+         .frame = 25 * kMs,
+         .runFor = 8.0,
+         .refreshRate = 60.0,
+         .animates = true,
+         .rateNotReached = true},
+        {.name = "frames as fast as the display",
+         .runFor = 8.0,
+         .refreshRate = 60.0,
+         .animates = true},
+        {.name = "slow frames, display rate unknown",
+         .frame = 25 * kMs,
+         .runFor = 8.0,
          .animates = true},
     };
 
@@ -183,6 +209,11 @@ TEST(RenderThreadTest, PacingAndSlownessTest) {
         }
         if (row.errorScreen) {
             EXPECT_FALSE(seenVisible);
+        }
+        EXPECT_EQ(run.rateReports, row.rateNotReached ? 1 : 0);
+        if (row.rateNotReached) {
+            EXPECT_GT(run.reportedRate, 0.0);
+            EXPECT_LT(run.reportedRate, row.refreshRate);
         }
         if (!run.frames.empty()) {
             EXPECT_EQ(run.lastFrameTime, run.frames.back().start);
