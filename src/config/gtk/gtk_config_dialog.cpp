@@ -73,6 +73,53 @@ GtkWidget* ComboFocusTarget(GtkWidget* widget) {
 
 // The first folder the file chooser shows: the user's pictures folder (as `xdg-user-dir
 // PICTURES` names it), else the home folder.
+// The folder the chooser shows, empty when it shows none (recent files).
+std::string CurrentChooserFolder(GtkWidget* chooser) {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    std::string result = folder != nullptr ? folder : "";
+    g_free(folder);
+    return result;
+}
+
+// The chooser's location field (its one shown text entry inside `widget`), or null while it
+// is not shown.
+GtkEntry* LocationEntry(GtkWidget* widget) {
+    if (GTK_IS_ENTRY(widget)) {
+        return GTK_ENTRY(widget);
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    GtkEntry* found = nullptr;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            GtkEntry*& entry = *static_cast<GtkEntry**>(data);
+            if (entry == nullptr && gtk_widget_get_visible(child)) {
+                entry = LocationEntry(child);
+            }
+        },
+        &found);
+    return found;
+}
+
+// What the user typed into the location field, without the part GTK completed but the user
+// never confirmed (it stands selected behind the cursor): "…/sub" completed to the name of
+// the folder's only file is the folder "…/sub". Empty when nothing was completed.
+std::string TypedBeforeCompletion(GtkWidget* chooser) {
+    GtkEntry* entry = LocationEntry(chooser);
+    int start = 0, end = 0;
+    if (entry == nullptr || !gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end)) {
+        return {};
+    }
+    const gchar* text = gtk_entry_get_text(entry);
+    const glong length = g_utf8_strlen(text, -1);
+    if (start <= 0 || end != length) {
+        return {};
+    }
+    return std::string(text, static_cast<size_t>(g_utf8_offset_to_pointer(text, start) - text));
+}
+
 std::string PicturesFolder() {
     const gchar* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
     if (pictures != nullptr && g_file_test(pictures, G_FILE_TEST_IS_DIR)) {
@@ -643,6 +690,16 @@ std::optional<FileChoice> GtkConfigDialog::ChooseFiles(const std::string& initia
     // and the chooser stays.
     std::optional<FileChoice> choice;
     while (RunModal(chooser, window_) == GTK_RESPONSE_ACCEPT) {
+        // A completion the user did not confirm chooses nothing: the folder typed opens.
+        if (const std::string typed = TypedBeforeCompletion(chooser); !typed.empty()) {
+            const std::string current = CurrentChooserFolder(chooser);
+            const std::string folder =
+                typed[0] == '/' ? typed : (current.empty() ? typed : current + "/" + typed);
+            if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+                gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+                continue;
+            }
+        }
         std::vector<std::string> paths;
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
         for (GSList* name = names; name != nullptr; name = name->next) {

@@ -192,6 +192,27 @@ class DialogTest(DialogTestCase):
             [first, second],
             b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
 
+    def test_a_typed_folder_holding_one_picture_opens_the_folder(self):
+        # GTK completes the folder's name and the name of its only file, selected: Enter on
+        # what the user typed opens the folder, and nothing is added until its picture is
+        # chosen.
+        sub = os.path.join(self.folder, "sub")
+        only, = self.make_files(sub, ["only.png"])
+        self.open_dialog()
+        self.focus_control("add")
+        self.keys("space")
+        chooser = self.wait_other_window("the file chooser")
+        self.type_location(sub)
+        time.sleep(1.0)
+        self.assertEqual(self.other_windows(), [chooser], "the typed folder closed the chooser")
+        self.type_location("only.png")  # a name in the folder now shown
+        self.wait_only_dialog("the file chooser")
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text(
+            [only], b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"))
+
     def test_settings_file_not_read_whole_is_never_overwritten(self):
         # Over the size limit: 21,000 long picture lines.
         original = settings_text(["/p/%05d/%s.png" % (i, "x" * 800) for i in range(21000)])
