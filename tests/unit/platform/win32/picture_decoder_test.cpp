@@ -11,8 +11,8 @@
 
 #include "draw2d/canvas.h"
 #include "draw2d/picture_decoder.h"
-#include "scratch.h"
 #include "support/test_pictures.h"
+#include "support/win32/scratch.h"
 
 namespace {
 
