@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -596,7 +598,7 @@ class ListedPictures : public PictureBackground {
         PictureStream& stream = UserTextures::Instance().GetStream();
         for (int frame = 0; frame < frames && !until(run); ++frame) {
             for (int wait = 0; stream.Loading() && wait < 2; ++wait) {
-                usleep(2000);  // a picture on its way: give the worker time
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a picture on its way
             }
             const PictureFadeState& fade = PictureFade();
             if (fastForward && fade.fade > 0.0f && fade.fade < 0.99f) {
