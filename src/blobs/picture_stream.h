@@ -30,8 +30,9 @@ class PictureStream {
     bool SetPictures(const std::vector<std::string>& paths, unsigned maxWidth, unsigned maxHeight);
     bool Active() const { return !paths_.empty(); }
 
-    // Stops the worker (a decode under way ends first), then releases the textures: before
-    // their device goes, after the render thread has ended.
+    // Cancels the worker (a decode under way ends on its own thread, unwaited, its result
+    // dropped), then releases the textures: before their device goes, after the render thread
+    // has ended.
     void Clear();
 
     // Once per frame on the render thread: takes a finished decode, uploads a band of it, asks
