@@ -7,7 +7,8 @@ saver and of the display server, and the time from start to the first frame show
 COUNTER_LIB is the frame-counter preload library (bench/host/frame_counter.cpp), which counts
 MIT-SHM puts (X11 host) and buffers attached to Wayland surfaces (Wayland host). For each size
 (1280x720, 1920x1080) and host (`/s` on Xvfb; `/s` under a headless sway with the pixman
-renderer), it starts the saver `runs` times (default 3): start to first frame is the time from
+renderer, once through wl_shm buffers and once through an EGL window surface per output, the
+hardware drivers' path, forced with BLOBS_WINDOW_SURFACE=1), it starts the saver `runs` times (default 3): start to first frame is the time from
 the start to the first counted frame after the start-up frames; then, past the start-up test
 (5 s), `seconds` (default 10) are measured. Prints medians. The machine's load is printed too:
 run it on a quiet machine. Not a test: it asserts nothing.
@@ -42,7 +43,7 @@ def read_counter(path):
         return 0
 
 
-def run_once(display, server_pid, saver, counter_lib, seconds, tmp):
+def run_once(display, server_pid, saver, counter_lib, seconds, tmp, extra_env=None):
     counter = os.path.join(tmp, "frames")
     if os.path.exists(counter):
         os.remove(counter)
@@ -50,6 +51,7 @@ def run_once(display, server_pid, saver, counter_lib, seconds, tmp):
     empty = os.path.join(tmp, "empty")
     os.makedirs(empty, exist_ok=True)
     env.update(BLOBS_SYSFS_ROOT=empty, BLOBS_REGISTRY_FILE=os.path.join(empty, "registry"))
+    env.update(extra_env or {})
     started = time.monotonic()
     proc = subprocess.Popen([saver, "/s"], env=env, stderr=subprocess.DEVNULL)
     first = None
@@ -76,10 +78,10 @@ def main():
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
     with open("/proc/loadavg") as f:
         print("load before: %s" % f.read().split()[0])
-    print("%-10s %-8s %7s %16s %17s %14s" % ("size", "host", "fps", "saver ms/frame",
+    print("%-10s %-12s %7s %16s %17s %14s" % ("size", "host", "fps", "saver ms/frame",
                                               "server ms/frame", "first frame s"))
     for size in SIZES:
-        for host in ("x11", "wayland"):
+        for host in ("x11", "wayland", "wayland-egl"):
             results = []
             for _ in range(runs):
                 with tempfile.TemporaryDirectory() as tmp:
@@ -89,11 +91,12 @@ def main():
                             results.append(run_once(xd, xd._server.pid, saver, counter_lib,
                                                     seconds, tmp))
                     else:
+                        extra = {"BLOBS_WINDOW_SURFACE": "1"} if host == "wayland-egl" else {}
                         with SwayDisplay(outputs=[size]) as sd:
                             results.append(run_once(sd, sd.proc.pid, saver, counter_lib,
-                                                    seconds, tmp))
+                                                    seconds, tmp, extra))
             med = {k: statistics.median(r[k] for r in results) for k in results[0]}
-            print("%-10s %-8s %7.1f %16.2f %17.2f %14.3f" % (
+            print("%-10s %-12s %7.1f %16.2f %17.2f %14.3f" % (
                 "%dx%d" % size, host, med["fps"], med["saver_ms"], med["server_ms"],
                 med["first"]), flush=True)
     with open("/proc/loadavg") as f:

@@ -50,8 +50,18 @@ using Lanes = uint16_t __attribute__((vector_size(32)));
 // The wide lanes make this about three times as fast as bytes one at a time; AVX2, where the
 // processor has it, doubles the lanes of each instruction again. Choosing the clone at load
 // time needs ELF's indirect functions: other object formats (Windows' PE) get the portable
-// vector code alone.
-#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
+// vector code alone. ThreadSanitizer builds get it alone too: the clone's resolver runs while
+// the program is loaded, before the sanitizer's runtime is set up, and crashes there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BLOBS_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define BLOBS_THREAD_SANITIZER
+#endif
+#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(BLOBS_THREAD_SANITIZER)
 #define BLOBS_FADE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BLOBS_FADE_CLONES

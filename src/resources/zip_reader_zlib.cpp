@@ -38,15 +38,18 @@ bool ZipReader::OpenArchive() {
         return false;
     std::FILE* stream = platform::ReadStreamOf(std::move(file));
     std::unique_ptr<resources::ZipArchive> opened = resources::ZipArchive::Open(stream);
-    if (opened == nullptr)
-        return false;
-    if (opened->EntryCount() == 0) {
-        // It opens, but nothing in it can ever be read: say so, or the screen stays black
-        // without a reason on record.
+    // A file that is there but is no archive, or one cut short, and an archive that opens but
+    // holds nothing that can ever be read: each says why, or the screen stays black without a
+    // reason on record.
+    if (opened == nullptr || opened->EntryCount() == 0) {
         const std::string message =
-            "ZipReader::Open() - the archive " + archivePath + " holds no entries";
+            "ZipReader::Open() - the archive " + archivePath +
+            (opened == nullptr ? " is not a zip archive, or its directory is cut short or damaged"
+                               : " holds no entries");
         Logger::Instance().WriteError(message.c_str());
     }
+    if (opened == nullptr)
+        return false;
     archiveSize = opened->FileSize();
     archive = opened.release();
     return true;

@@ -2,8 +2,9 @@
 // contexts through EGL; frames shown through the X window's EGL surface (a hardware driver,
 // swap interval 1) or read back and put into the window through MIT-SHM on the ticks of the
 // monitor's RandR refresh rate (a software renderer); the Wayland host's scene drawn off
-// screen and copied into every output's shared-memory buffers on the compositor's frame
-// callbacks; headless contexts on EGL's surfaceless platform with no window at all.
+// screen and copied on the compositor's frame callbacks into every output's EGL window surface
+// (a hardware driver) or shared-memory buffers (a software renderer); headless contexts on
+// EGL's surfaceless platform with no window at all.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,48 +13,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "gfx/present_schedule.h"
 #include "gfx/window_surface.h"
+#include "platform/linux/egl_display_users.h"
 #include "platform/linux/refresh_rate.h"
+#include "platform/linux/scene_window_surfaces.h"
 #include "platform/linux/shm_present.h"
 #include "platform/linux/wayland/wayland_scene.h"
 #include "platform/linux/x11_util.h"
 
 namespace gfx {
 namespace {
-
-// Several Direct3D objects may share one EGL display (the surfaceless one always), and
-// eglTerminate would end them all; so the display is terminated when its last user goes.
-std::mutex eglUsersMutex;
-std::map<EGLDisplay, int> eglUsers;
-
-bool InitializeEgl(EGLDisplay display) {
-    std::lock_guard<std::mutex> lock(eglUsersMutex);
-    int& users = eglUsers[display];
-    if (users == 0 && !eglInitialize(display, nullptr, nullptr)) {
-        eglUsers.erase(display);
-        return false;
-    }
-    ++users;
-    return true;
-}
-
-void TerminateEgl(EGLDisplay display) {
-    std::lock_guard<std::mutex> lock(eglUsersMutex);
-    auto found = eglUsers.find(display);
-    if (found == eglUsers.end()) {
-        return;
-    }
-    if (--found->second == 0) {
-        eglTerminate(display);
-        eglUsers.erase(found);
-    }
-}
 
 bool HasExtension(const char* list, const char* name) {
     if (list == nullptr) {
@@ -172,12 +146,21 @@ class EglSurface final : public WindowSurface {
           presenter_(presenter),
           monitorRefreshRate_(monitorRefreshRate) {}
 
-    // The Wayland scene: frames go to its outputs.
+    // The Wayland scene: frames go to its outputs' shared-memory buffers.
     void ShowOnScene(std::unique_ptr<platform::wayland::FramePresenter> scene) {
         scene_ = std::move(scene);
     }
+    // The Wayland scene: frames go to its outputs' window surfaces (made on `windows`'
+    // display with its config, as this surface's context is).
+    bool ShowOnSceneWindows(std::unique_ptr<SceneWindowSurfaces> windows) {
+        windows_ = std::move(windows);
+        return windows_->Start(context_);
+    }
 
     ~EglSurface() override {
+        if (windows_) {
+            windows_->Stop();  // the outputs' surfaces before the context
+        }
         if (eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         }
@@ -204,6 +187,9 @@ class EglSurface final : public WindowSurface {
 
     bool Present(unsigned frameFramebuffer, unsigned width, unsigned height,
                  const DirtyRegion* dirty) override {
+        if (windows_) {
+            return windows_->Present(frameFramebuffer, SceneDamage(width, height, dirty));
+        }
         if (scene_) {
             return PresentOnScene(frameFramebuffer, width, height, dirty);
         }
@@ -245,10 +231,11 @@ class EglSurface final : public WindowSurface {
     SurfaceInfo Info() const override {
         SurfaceInfo info;
         info.windowFramebuffer = surface_ != EGL_NO_SURFACE;
-        if (scene_) {
+        if (scene_ || windows_) {
             // Paced by the compositor's frame callbacks.
             info.offScreen = false;
-            info.path = PresentationPath::OffScreenCopy;
+            info.path =
+                windows_ ? PresentationPath::WindowSurface : PresentationPath::OffScreenCopy;
             info.paced = true;
             info.refreshRate = monitorRefreshRate_;
             return info;
@@ -266,6 +253,25 @@ class EglSurface final : public WindowSurface {
     // compositor repaints only the bounding box of what changed.
     bool PresentOnScene(unsigned frameFramebuffer, unsigned width, unsigned height,
                         const DirtyRegion* dirty) {
+        const platform::wayland::SceneRect damage = SceneDamage(width, height, dirty);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        const bool shown = scene_->Present(
+            [](void*, const platform::wayland::ScenePart& part) {
+                glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
+                glReadPixels(
+                    part.source.left, part.source.top, part.source.right - part.source.left,
+                    part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE, part.pixels);
+                glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            },
+            nullptr, &damage);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return shown;
+    }
+
+    // The bounding box of what changed in the scene (null `dirty`: everything).
+    static platform::wayland::SceneRect SceneDamage(unsigned width, unsigned height,
+                                                    const DirtyRegion* dirty) {
         platform::wayland::SceneRect damage{0, 0, static_cast<int>(width),
                                             static_cast<int>(height)};
         if (dirty != nullptr) {
@@ -281,19 +287,7 @@ class EglSurface final : public WindowSurface {
                 }
             }
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        const bool shown = scene_->Present(
-            [](void*, const platform::wayland::ScenePart& part) {
-                glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
-                glReadPixels(
-                    part.source.left, part.source.top, part.source.right - part.source.left,
-                    part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE, part.pixels);
-                glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            },
-            nullptr, &damage);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        return shown;
+        return damage;
     }
 
     // Sleeps until the tick on which the frame is to be shown.
@@ -310,6 +304,7 @@ class EglSurface final : public WindowSurface {
     double monitorRefreshRate_;  // RandR's rate of the window's monitor; 0: unknown
     std::optional<PresentSchedule> schedule_;
     std::unique_ptr<platform::wayland::FramePresenter> scene_;
+    std::unique_ptr<SceneWindowSurfaces> windows_;  // goes after the context: it ends the display
 };
 
 // The EGL surface of an X window. The window may belong to another client that destroys it at
@@ -394,12 +389,28 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
     double monitorRefreshRate = 0.0;
     unsigned clientWidth = 0, clientHeight = 0;
     std::unique_ptr<platform::wayland::FramePresenter> scene;
+    std::unique_ptr<SceneWindowSurfaces> sceneWindows;
 
     if (backend_ == Backend::NativeWindows && platform::wayland::IsSceneWindow(window)) {
-        // Drawn off screen on the surfaceless display, shown on the Wayland outputs.
-        scene = platform::wayland::FramePresenter::Open();
-        if (egl == EGL_NO_DISPLAY || scene == nullptr ||
-            !platform::wayland::SceneSize(&clientWidth, &clientHeight)) {
+        // A hardware driver draws off screen on the compositor's EGL display and copies the
+        // frame into each output's window surface; a software renderer (or a driver that
+        // offers no exact 8-bit window config there) draws on the surfaceless display, and
+        // the frame is read back into the outputs' shared memory.
+        if (WindowSurfaceForced() || surfaceless_.display == EGL_NO_DISPLAY ||
+            ChoosePresentationPath(SurfacelessRenderer(
+                surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::WindowSurface) {
+            sceneWindows = SceneWindowSurfaces::Open();
+        }
+        if (sceneWindows) {
+            egl = sceneWindows->Display();
+            config = sceneWindows->Config();
+        } else {
+            scene = platform::wayland::FramePresenter::Open();
+            if (egl == EGL_NO_DISPLAY || scene == nullptr) {
+                return nullptr;
+            }
+        }
+        if (!platform::wayland::SceneSize(&clientWidth, &clientHeight)) {
             return nullptr;
         }
         monitorRefreshRate = platform::wayland::SceneRefreshRate();
@@ -423,7 +434,7 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         const unsigned h = request.backBufferHeight ? request.backBufferHeight : clientHeight;
         // A software renderer draws off screen and shows the frame through shared memory; a
         // hardware one draws into the window's own surface.
-        if (!GetCapLimits().noOffScreenCopy && surfaceless_.display != EGL_NO_DISPLAY &&
+        if (!WindowSurfaceForced() && surfaceless_.display != EGL_NO_DISPLAY &&
             ChoosePresentationPath(SurfacelessRenderer(
                 surfaceless_.display, surfaceless_.noConfig)) == PresentationPath::OffScreenCopy) {
             bool windowGone = false;
@@ -494,6 +505,9 @@ std::unique_ptr<WindowSurface> EglConnection::CreateSurface(const SurfaceRequest
         std::make_unique<EglSurface>(egl, context, windowSurface, presenter, monitorRefreshRate);
     if (scene) {
         surface->ShowOnScene(std::move(scene));
+    }
+    if (sceneWindows && !surface->ShowOnSceneWindows(std::move(sceneWindows))) {
+        return nullptr;  // the scene closed meanwhile
     }
     if (!surface->MakeCurrent()) {
         return nullptr;  // the surface object frees the context, the window surface, the image

@@ -63,12 +63,7 @@ class InstalledCase(unittest.TestCase):
         subprocess.run(["cmake", "--install", BINARY_DIR, "--prefix", "/prefix"], check=True,
                        capture_output=True, timeout=60,
                        env=dict(os.environ, DESTDIR=self.staging))
-        # cmake --install lists what it installed in the build folder (install_manifest.txt);
-        # the tests leave the build folder as the build made it.
-        try:
-            os.remove(os.path.join(BINARY_DIR, "install_manifest.txt"))
-        except FileNotFoundError:
-            pass
+        forget_install_manifest()
         self.saver = os.path.join(self.prefix, "libexec", "xscreensaver", "qoravex-blobs")
         self.program_dir = os.path.join(self.prefix, "lib", "qoravex-blobs")
         self.home = os.path.join(self.tmp.name, "home")
@@ -280,11 +275,23 @@ class OnePlaceForTheSettingsTest(InstalledCase):
                            10 * max(1, coloured_pixels(from_file, 320)))
 
 
+def forget_install_manifest():
+    """cmake --install and cpack list what they installed in the build folder
+    (install_manifest.txt); the tests leave the build folder as the build made it. Each test
+    that installs removes the list after its own install, so none is left when they run side
+    by side."""
+    try:
+        os.remove(os.path.join(BINARY_DIR, "install_manifest.txt"))
+    except FileNotFoundError:
+        pass
+
+
 def build_package(folder):
     """cpack -G DEB into `folder`; returns the package's path and the seconds cpack took."""
     started = time.monotonic()
     subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=BINARY_DIR, check=True,
                    capture_output=True, timeout=300)
+    forget_install_manifest()
     debs = [n for n in os.listdir(folder) if n.endswith(".deb")]
     if len(debs) != 1 or not re.match(r"^qoravex-blobs_\d+\.\d+\.\d+_amd64\.deb$", debs[0]):
         raise AssertionError("cpack made %s" % debs)

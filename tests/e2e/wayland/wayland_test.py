@@ -1,7 +1,9 @@
 """The full-screen saver on a Wayland compositor, end to end under a headless sway: layer
 surfaces over every output drawn at their pixel size, closing on input as on X11, one saver per
 session, the error screen, the idle daemon and the lock screen, and the X11 host where the
-compositor offers no layer-shell.
+compositor offers no layer-shell. The WindowSurface cases run the scene again on the hardware
+drivers' path (an EGL window surface per output), which BLOBS_WINDOW_SURFACE=1 forces on
+llvmpipe.
 
 With BLOBS_SCREENSHOT_DIR set, the screenshots are kept there (wayland_<case>.png)."""
 
@@ -62,6 +64,7 @@ class WaylandCase(unittest.TestCase):
     OUTPUTS = ((1280, 720),)
     SCALE = None
     XWAYLAND = False
+    WINDOW_SURFACE = False
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -75,6 +78,8 @@ class WaylandCase(unittest.TestCase):
         self.sd.env.update(BLOBS_SYSFS_ROOT=self.empty,
                            BLOBS_REGISTRY_FILE=os.path.join(self.empty, "registry"))
         self.sd.env.pop("LIBGL_ALWAYS_SOFTWARE", None)
+        if self.WINDOW_SURFACE:
+            self.sd.env["BLOBS_WINDOW_SURFACE"] = "1"
 
     def tearDown(self):
         self.sd.stop()
@@ -89,6 +94,8 @@ class WaylandCase(unittest.TestCase):
     def keep(self, name, picture):
         folder = os.environ.get("BLOBS_SCREENSHOT_DIR")
         if folder:
+            if self.WINDOW_SURFACE:
+                name = "window_surface_" + name
             os.makedirs(folder, exist_ok=True)
             write_png(os.path.join(folder, "wayland_%s.png" % name), picture.width,
                       picture.height, picture.rgb)
@@ -124,9 +131,8 @@ class WaylandCase(unittest.TestCase):
         with open(os.path.join(self.folder, "log_output.txt"), "rb") as f:
             return f.read().decode("ascii", errors="replace")
 
-
-class WaylandTest(WaylandCase):
-    def test_lit_blobs_and_logo_and_the_scene_moves(self):
+    # The cases that run on both presentation paths.
+    def check_lit_blobs_and_logo_and_the_scene_moves(self, presentation):
         proc = self.start_saver()
         picture = self.wait_for_animation(proc)
         self.keep("one_output", picture)
@@ -138,7 +144,88 @@ class WaylandTest(WaylandCase):
         self.assertEqual(wait_exit(proc, APPEARS), 0)
         log = self.log_of_saver()
         self.assertIn("Window rect: [0,0-1280,720]", log)
-        self.assertIn("Presentation: shared memory, paced 60.00 Hz", log)
+        self.assertIn("Presentation: %s, paced 60.00 Hz" % presentation, log)
+
+    def check_added_output_gets_covered(self):
+        proc = self.start_saver()
+        self.wait_for_animation(proc)
+        self.sd.swaymsg("create_output")
+        self.sd.swaymsg("output", "HEADLESS-2", "mode", "800x600@60Hz", "position", "1280", "0")
+
+        def covered():
+            names = [o["name"] for o in self.sd.outputs()]
+            if "HEADLESS-2" not in names:
+                return False
+            picture = self.capture("HEADLESS-2")
+            return picture.lit_share(0, 0, picture.width, picture.height) > 0.03
+
+        self.assertTrue(self.sd.wait_for(covered, APPEARS), "the added output shows no blobs")
+        self.keep("added_output", self.capture("HEADLESS-2"))
+        self.assertIsNone(proc.poll())
+        self.sd.key("Escape")
+        self.assertEqual(wait_exit(proc, APPEARS), 0)
+
+    def check_both_outputs_covered_by_one_continuous_scene(self):
+        proc = self.start_saver()
+
+        def both_lit():
+            self.assertIsNone(proc.poll(), "the saver ended: %s" % self.stderr_of(proc))
+            layout = Picture(*self.sd.capture())  # both outputs side by side, at one moment
+            return (layout.lit_share(0, 0, 1280, 720) > 0.01 and
+                    layout.lit_share(1280, 0, 2304, 768) > 0.01), layout
+
+        found = self.sd.wait_for(lambda: both_lit()[0], APPEARS)
+        self.assertTrue(found, "an output shows no blobs")
+        layout = both_lit()[1]
+        self.keep("two_outputs", layout)
+        self.assertEqual((layout.width, layout.height), (2304, 768))
+        # One scene over both (their bounding box, as on X11): across the seam, neighbouring
+        # columns of the two outputs agree.
+        agree = sum(lit(layout.at(1279, y)) == lit(layout.at(1280, y)) for y in range(720))
+        self.assertGreater(agree, 700, "the scene breaks at the seam")
+        self.assertIn("Window rect: [0,0-2304,768]", self.log_of_saver())
+        self.sd.key("Escape")
+        self.assertEqual(wait_exit(proc, APPEARS), 0)
+
+    def check_scale_2_draws_at_the_full_pixel_size(self):
+        proc = self.start_saver()
+        # The logo at its own size in pixels: the scene is 1280 x 720 pixels, not an upscale
+        # of 640 x 360.
+        picture = self.wait_for_animation(proc)
+        self.keep("scale_2", picture)
+        self.assertEqual((picture.width, picture.height), (1280, 720))
+        log = self.log_of_saver()
+        self.assertIn("Window rect: [0,0-1280,720]", log)
+        # Sharp edges: an upscale doubles every pixel; at full size some neighbours differ.
+        differs = sum(1 for y in range(0, 720, 2) for x in range(0, 1280, 2)
+                      if picture.at(x, y) != picture.at(x + 1, y))
+        self.assertGreater(differs, 100, "every pixel pair is the same: an upscale")
+        self.sd.key("Escape")
+        self.assertEqual(wait_exit(proc, APPEARS), 0)
+
+    def check_started_under_swaylock_it_ends_without_drawing(self):
+        # A keyboard for the locker to hold: wtype's lives while it waits to type.
+        keyboard = self.sd.start(["wtype", "-s", "60000", "x"])
+        self.sd.wait_for(lambda: False, 0.5)
+        lock = self.sd.start(["swaylock", "-c", "000000"])
+        self.assertTrue(self.sd.wait_for(lambda: self.capture().lit_share(0, 0, 1280, 720) == 0.0
+                                         and lock.poll() is None, APPEARS))
+        proc = self.start_saver()
+        # It sees that the keyboard is the locker's and ends; the locker's screen stays.
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(proc.returncode, 0, self.stderr_of(proc))
+        self.assertEqual(self.capture().lit_share(0, 0, 1280, 720), 0.0, "the saver drew")
+        print("CPU under swaylock: %.3f s user+system" % (usage.ru_utime + usage.ru_stime),
+              file=sys.stderr)
+        self.assertIsNone(lock.poll(), "the locker ended")
+        lock.kill()
+        keyboard.kill()
+
+
+class WaylandTest(WaylandCase):
+    def test_lit_blobs_and_logo_and_the_scene_moves(self):
+        self.check_lit_blobs_and_logo_and_the_scene_moves("shared memory")
 
     def test_key_button_and_5_pixel_move_end_it_and_3_pixels_do_not(self):
         cases = [("key", lambda: self.sd.key("a")),
@@ -185,23 +272,7 @@ class WaylandTest(WaylandCase):
         self.assertEqual(wait_exit(fourth, APPEARS), -15)
 
     def test_added_output_gets_covered(self):
-        proc = self.start_saver()
-        self.wait_for_animation(proc)
-        self.sd.swaymsg("create_output")
-        self.sd.swaymsg("output", "HEADLESS-2", "mode", "800x600@60Hz", "position", "1280", "0")
-
-        def covered():
-            names = [o["name"] for o in self.sd.outputs()]
-            if "HEADLESS-2" not in names:
-                return False
-            picture = self.capture("HEADLESS-2")
-            return picture.lit_share(0, 0, picture.width, picture.height) > 0.03
-
-        self.assertTrue(self.sd.wait_for(covered, APPEARS), "the added output shows no blobs")
-        self.keep("added_output", self.capture("HEADLESS-2"))
-        self.assertIsNone(proc.poll())
-        self.sd.key("Escape")
-        self.assertEqual(wait_exit(proc, APPEARS), 0)
+        self.check_added_output_gets_covered()
 
     def test_error_screen_in_the_language_of_the_registry_file(self):
         # An adapter the check refuses; the registry file names the language (6: Japanese).
@@ -247,67 +318,19 @@ class TwoOutputsTest(WaylandCase):
     OUTPUTS = ((1280, 720), (1024, 768))
 
     def test_both_outputs_covered_by_one_continuous_scene(self):
-        proc = self.start_saver()
-
-        def both_lit():
-            self.assertIsNone(proc.poll(), "the saver ended: %s" % self.stderr_of(proc))
-            layout = Picture(*self.sd.capture())  # both outputs side by side, at one moment
-            return (layout.lit_share(0, 0, 1280, 720) > 0.01 and
-                    layout.lit_share(1280, 0, 2304, 768) > 0.01), layout
-
-        found = self.sd.wait_for(lambda: both_lit()[0], APPEARS)
-        self.assertTrue(found, "an output shows no blobs")
-        layout = both_lit()[1]
-        self.keep("two_outputs", layout)
-        self.assertEqual((layout.width, layout.height), (2304, 768))
-        # One scene over both (their bounding box, as on X11): across the seam, neighbouring
-        # columns of the two outputs agree.
-        agree = sum(lit(layout.at(1279, y)) == lit(layout.at(1280, y)) for y in range(720))
-        self.assertGreater(agree, 700, "the scene breaks at the seam")
-        self.assertIn("Window rect: [0,0-2304,768]", self.log_of_saver())
-        self.sd.key("Escape")
-        self.assertEqual(wait_exit(proc, APPEARS), 0)
+        self.check_both_outputs_covered_by_one_continuous_scene()
 
 
 class ScaleTwoTest(WaylandCase):
     SCALE = 2
 
     def test_scale_2_draws_at_the_full_pixel_size(self):
-        proc = self.start_saver()
-        # The logo at its own size in pixels: the scene is 1280 x 720 pixels, not an upscale
-        # of 640 x 360.
-        picture = self.wait_for_animation(proc)
-        self.keep("scale_2", picture)
-        self.assertEqual((picture.width, picture.height), (1280, 720))
-        log = self.log_of_saver()
-        self.assertIn("Window rect: [0,0-1280,720]", log)
-        # Sharp edges: an upscale doubles every pixel; at full size some neighbours differ.
-        differs = sum(1 for y in range(0, 720, 2) for x in range(0, 1280, 2)
-                      if picture.at(x, y) != picture.at(x + 1, y))
-        self.assertGreater(differs, 100, "every pixel pair is the same: an upscale")
-        self.sd.key("Escape")
-        self.assertEqual(wait_exit(proc, APPEARS), 0)
+        self.check_scale_2_draws_at_the_full_pixel_size()
 
 
 class LockScreenTest(WaylandCase):
     def test_started_under_swaylock_it_ends_without_drawing(self):
-        # A keyboard for the locker to hold: wtype's lives while it waits to type.
-        keyboard = self.sd.start(["wtype", "-s", "60000", "x"])
-        self.sd.wait_for(lambda: False, 0.5)
-        lock = self.sd.start(["swaylock", "-c", "000000"])
-        self.assertTrue(self.sd.wait_for(lambda: self.capture().lit_share(0, 0, 1280, 720) == 0.0
-                                         and lock.poll() is None, APPEARS))
-        proc = self.start_saver()
-        # It sees that the keyboard is the locker's and ends; the locker's screen stays.
-        _, status, usage = os.wait4(proc.pid, 0)
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        self.assertEqual(proc.returncode, 0, self.stderr_of(proc))
-        self.assertEqual(self.capture().lit_share(0, 0, 1280, 720), 0.0, "the saver drew")
-        print("CPU under swaylock: %.3f s user+system" % (usage.ru_utime + usage.ru_stime),
-              file=sys.stderr)
-        self.assertIsNone(lock.poll(), "the locker ended")
-        lock.kill()
-        keyboard.kill()
+        self.check_started_under_swaylock_it_ends_without_drawing()
 
 
 class NoLayerShellTest(WaylandCase):
@@ -330,6 +353,35 @@ class NoLayerShellTest(WaylandCase):
         forced = self.sd.start(command + ["--wayland"], env=env)
         self.assertEqual(wait_exit(forced, APPEARS), 1)
         self.assertIn("layer-shell", self.stderr_of(forced))
+
+
+class WindowSurfaceTest(WaylandCase):
+    WINDOW_SURFACE = True
+
+    def test_window_surface_lit_blobs_and_logo_and_the_scene_moves(self):
+        self.check_lit_blobs_and_logo_and_the_scene_moves("window surface")
+
+    def test_window_surface_added_output_gets_covered(self):
+        self.check_added_output_gets_covered()
+
+    def test_window_surface_started_under_swaylock_it_ends_without_drawing(self):
+        self.check_started_under_swaylock_it_ends_without_drawing()
+
+
+class WindowSurfaceTwoOutputsTest(WaylandCase):
+    WINDOW_SURFACE = True
+    OUTPUTS = TwoOutputsTest.OUTPUTS
+
+    def test_window_surface_both_outputs_covered_by_one_continuous_scene(self):
+        self.check_both_outputs_covered_by_one_continuous_scene()
+
+
+class WindowSurfaceScaleTwoTest(WaylandCase):
+    WINDOW_SURFACE = True
+    SCALE = 2
+
+    def test_window_surface_scale_2_draws_at_the_full_pixel_size(self):
+        self.check_scale_2_draws_at_the_full_pixel_size()
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 // Frames of the render thread shown on every output of the Wayland scene through wl_shm
-// buffers: two per output, filled straight from the device's frame, committed with a frame
-// callback, and the next frame for an output only once the compositor has displayed the last
-// one. A hidden surface gets no callbacks, so nothing is drawn for it.
+// buffers (two per output, filled straight from the device's frame) or through an EGL window
+// surface per output (the caller draws and swaps); each commit carries a frame callback, and
+// the next frame for an output comes only once the compositor has displayed the last one. A
+// hidden surface gets no callbacks, so nothing is drawn for it.
 
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <wayland-egl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +41,12 @@ void PlaceSceneOutput(const Scene& scene, SceneOutput& output) {
     output.pixelHeight = placement.pixelHeight;
     output.step = placement.step;
     output.source = placement.source;
+}
+
+void* SceneNativeDisplay() {
+    Scene& scene = TheScene();
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    return scene.open ? scene.display : nullptr;
 }
 
 bool IsSceneWindow(NativeWindow window) {
@@ -88,8 +96,11 @@ const wl_buffer_listener kBufferListener = {OnBufferRelease};
 
 }  // namespace
 
-// A presenter's buffers for one output.
+// A presenter's buffers for one output: two shared-memory ones, or an EGL window.
 struct PresentOutput {
+    const SceneWindowCalls* calls = nullptr;  // set for an EGL window
+    wl_egl_window* window = nullptr;
+    void* eglSurface = nullptr;  // the caller's, on `window`
     uint64_t id = 0;
     int width = 0, height = 0, scale = 1, stride = 0;
     unsigned char* memory = nullptr;
@@ -108,6 +119,12 @@ struct PresentOutput {
         if (frame != nullptr) {
             wl_callback_destroy(frame);
         }
+        if (eglSurface != nullptr) {
+            calls->release(calls->context, eglSurface);
+        }
+        if (window != nullptr) {
+            wl_egl_window_destroy(window);
+        }
         for (Slot& s : slots) {
             if (s.buffer != nullptr) {
                 wl_buffer_destroy(s.buffer);
@@ -119,6 +136,9 @@ struct PresentOutput {
     }
 
     bool Ready() const {
+        if (window != nullptr) {
+            return frame == nullptr;  // EGL keeps buffers of its own
+        }
         return frame == nullptr && (!slots[0].busy || !slots[1].busy) && slots[0].buffer != nullptr;
     }
 };
@@ -169,10 +189,32 @@ void Subsample(const unsigned char* from, int fromStride, int width, int height,
     }
 }
 
+// The part of the scene's `damage` (null: everything) on an output, in its buffer's pixels. A
+// one-pixel rectangle when nothing of the output changed: a commit still keeps the pace of
+// the compositor's frame callbacks.
+SceneRect OutputDamage(const SceneRect* damage, const PresentOutput& o) {
+    if (damage == nullptr) {
+        return {0, 0, o.width, o.height};
+    }
+    const int left = std::max(damage->left, o.source.left);
+    const int top = std::max(damage->top, o.source.top);
+    const int right = std::min(damage->right, o.source.right);
+    const int bottom = std::min(damage->bottom, o.source.bottom);
+    if (right <= left || bottom <= top) {
+        return {0, 0, 1, 1};
+    }
+    const int x = (left - o.source.left) / o.step;
+    const int y = (top - o.source.top) / o.step;
+    return {x, y, x + (right - left + o.step - 1) / o.step,
+            y + (bottom - top + o.step - 1) / o.step};
+}
+
 }  // namespace
 
 struct FramePresenter::State {
     Scene* scene = nullptr;
+    bool windows = false;  // EGL window surfaces through `calls`
+    SceneWindowCalls calls;
     std::vector<std::unique_ptr<PresentOutput>> outputs;
     std::vector<PresentOutput*> ready;  // the outputs of the frame being shown
 
@@ -198,7 +240,15 @@ struct FramePresenter::State {
                 o->id = so->id;
                 o->width = so->pixelWidth;
                 o->height = so->pixelHeight;
-                if (!MakeBuffers(scene->presentShm, *o)) {
+                if (windows) {
+                    o->calls = &calls;
+                    o->window = wl_egl_window_create(so->presentSurface, o->width, o->height);
+                    o->eglSurface =
+                        o->window != nullptr ? calls.make(calls.context, o->window) : nullptr;
+                    if (o->eglSurface == nullptr) {
+                        continue;
+                    }
+                } else if (!MakeBuffers(scene->presentShm, *o)) {
                     continue;
                 }
                 outputs.push_back(std::move(o));
@@ -211,6 +261,34 @@ struct FramePresenter::State {
             o.source = so->source;
         }
         std::erase_if(outputs, [](const auto& o) { return !o->seen; });
+    }
+
+    // Each ready output's part drawn into its EGL surface (outside the lock: the host goes on
+    // handling input) and swapped with a frame callback (with the lock held, as every request
+    // on the surface). Outputs gone or resized meanwhile are left for the next Sync.
+    bool PresentWindows(const SceneRect* damage) {
+        for (PresentOutput* o : ready) {
+            if (!calls.draw(calls.context, o->eglSurface, o->source, o->width, o->height)) {
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(scene->mutex);
+            const auto found = std::find_if(scene->outputs.begin(), scene->outputs.end(),
+                                            [&](const auto& so) { return so->id == o->id; });
+            if (found == scene->outputs.end() || (*found)->pixelWidth != o->width ||
+                (*found)->pixelHeight != o->height) {
+                continue;
+            }
+            wl_surface* surface = (*found)->presentSurface;
+            wl_surface_set_buffer_scale(surface, o->scale);
+            o->frame = wl_surface_frame(surface);
+            wl_callback_add_listener(o->frame, &kFrameListener, o);
+            if (!calls.show(calls.context, o->eglSurface, OutputDamage(damage, *o))) {
+                return false;
+            }
+        }
+        std::lock_guard<std::mutex> lock(scene->mutex);
+        wl_display_flush(scene->display);
+        return true;
     }
 
     bool AnyReady() const {
@@ -274,6 +352,15 @@ std::unique_ptr<FramePresenter> FramePresenter::Open() {
     return std::unique_ptr<FramePresenter>(new FramePresenter(std::move(state)));
 }
 
+std::unique_ptr<FramePresenter> FramePresenter::OpenWindows(const SceneWindowCalls& calls) {
+    std::unique_ptr<FramePresenter> presenter = Open();
+    if (presenter != nullptr) {
+        presenter->state_->windows = true;
+        presenter->state_->calls = calls;
+    }
+    return presenter;
+}
+
 bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect* damage) {
     State& s = *state_;
     Scene& scene = *s.scene;
@@ -310,6 +397,9 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
             readyStore.push_back(o.get());
         }
     }
+    if (s.windows) {
+        return s.PresentWindows(damage);
+    }
     for (PresentOutput* o : readyStore) {
         Slot& slot = o->slots[o->slot];
         const int width = o->source.right - o->source.left;
@@ -339,27 +429,10 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
         }
         wl_surface* surface = (*found)->presentSurface;
         Slot& slot = o->slots[o->slot];
-        // The damage in buffer pixels: the scene rectangle moved into the output's part.
-        int dx = 0, dy = 0, dw = o->width, dh = o->height;
-        if (damage != nullptr) {
-            const int left = std::max(damage->left, o->source.left);
-            const int top = std::max(damage->top, o->source.top);
-            const int right = std::min(damage->right, o->source.right);
-            const int bottom = std::min(damage->bottom, o->source.bottom);
-            if (right <= left || bottom <= top) {
-                // Nothing of this output changed: a one-pixel damage still commits, so that
-                // the compositor's frame callback keeps the pace.
-                dw = dh = 1;
-            } else {
-                dx = (left - o->source.left) / o->step;
-                dy = (top - o->source.top) / o->step;
-                dw = (right - left + o->step - 1) / o->step;
-                dh = (bottom - top + o->step - 1) / o->step;
-            }
-        }
+        const SceneRect d = OutputDamage(damage, *o);
         wl_surface_set_buffer_scale(surface, o->scale);
         wl_surface_attach(surface, slot.buffer, 0, 0);
-        wl_surface_damage_buffer(surface, dx, dy, dw, dh);
+        wl_surface_damage_buffer(surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
         o->frame = wl_surface_frame(surface);
         wl_callback_add_listener(o->frame, &kFrameListener, o);
         wl_surface_commit(surface);

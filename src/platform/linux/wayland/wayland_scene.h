@@ -39,12 +39,38 @@ struct ScenePart {
 };
 using FillScenePart = void (*)(void* context, const ScenePart& part);
 
-// Shows frames on the scene's outputs through shared-memory buffers, two per output, paced by
-// the compositor's frame callbacks. Made and used on one thread (the render thread).
+// What a presenter on EGL window surfaces asks of its caller, who owns EGL: one surface per
+// output on the output's native window (a wl_egl_window of the output's pixel size), the
+// output's part of the frame drawn into it, and the buffer swap that shows it.
+struct SceneWindowCalls {
+    void* context = nullptr;
+    // The caller's surface on `window` (null: none could be made). With the scene's lock held.
+    void* (*make)(void* context, void* window) = nullptr;
+    // Draws `source` of the frame into `surface` (width x height pixels); false when it could
+    // not (the output waits for the next frame).
+    bool (*draw)(void* context, void* surface, const SceneRect& source, int width,
+                 int height) = nullptr;
+    // Swaps `surface`'s buffers with `damage` (buffer pixels, top row 0) the part that
+    // changed: the commit that shows the frame. With the scene's lock held.
+    bool (*show)(void* context, void* surface, const SceneRect& damage) = nullptr;
+    // The surface goes before its window does.
+    void (*release)(void* context, void* surface) = nullptr;
+};
+
+// The compositor's connection (a wl_display) for an EGL display on it; null while no scene is
+// open.
+void* SceneNativeDisplay();
+
+// Shows frames on the scene's outputs through shared-memory buffers, two per output, or
+// through EGL window surfaces, one per output; either paced by the compositor's frame
+// callbacks. Made and used on one thread (the render thread).
 class FramePresenter {
   public:
-    // Null when no scene is open.
+    // Null when no scene is open. Shared memory.
     static std::unique_ptr<FramePresenter> Open();
+    // Null when no scene is open. EGL window surfaces made and shown through `calls`; Present
+    // then takes no `fill`.
+    static std::unique_ptr<FramePresenter> OpenWindows(const SceneWindowCalls& calls);
     ~FramePresenter();
     FramePresenter(const FramePresenter&) = delete;
     FramePresenter& operator=(const FramePresenter&) = delete;
