@@ -34,6 +34,9 @@ class PictureStream {
     // dropped), then releases the textures: before their device goes, after the render thread
     // has ended.
     void Clear();
+    // Waits for the thread of a decode that Clear cancelled to end (the decode ends first):
+    // once the window is gone, so the process ends with no thread of its own left.
+    void FinishDecoding() { worker_.Stop(); }
 
     // Once per frame on the render thread: takes a finished decode, uploads a band of it, asks
     // for the next picture wanted, then advances `fade` when both of its pictures are there.
