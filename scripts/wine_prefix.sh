@@ -7,7 +7,9 @@
 #                               kept in DIR/display; BLOBS_WINE_SCREEN, default 1280x1024x24,
 #                               sets its screen)
 #   wine_prefix.sh run DIR CMD  runs CMD (for instance wine64 prog.exe) in that prefix, on that
-#                               display, with no installer dialogs and no Wine debug output
+#                               display, with no installer dialogs and no Wine debug output,
+#                               and Mesa's drawing threads as the Linux build sets them
+#                               (LP_NUM_THREADS; one the caller set is kept)
 #   wine_prefix.sh wine DIR PROG [ARG]...
 #                               runs the Windows program PROG under 64-bit Wine the same way
 #   wine_prefix.sh env DIR      prints the environment of `run` as shell assignments
@@ -18,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  sed -n '2,16p' "$0" >&2
+  sed -n '2,18p' "$0" >&2
   exit 2
 fi
 
@@ -28,6 +30,19 @@ wine64_path() {
 }
 wineserver_path() {
   if [ -x /usr/lib/wine/wineserver ]; then echo /usr/lib/wine/wineserver; else command -v wineserver; fi
+}
+
+# The drawing threads the Linux build takes for the prefix's screen: none up to 1920 x 1200
+# pixels, one per such share beyond, at most one per core (src/platform/linux/drawing_threads).
+drawing_threads() {
+  local screen=${BLOBS_WINE_SCREEN:-1280x1024x24}
+  local width=${screen%%x*} rest=${screen#*x}
+  local height=${rest%%x*}
+  local share=$((1920 * 1200)) pixels=$((width * height)) cores
+  cores=$(nproc 2>/dev/null || echo 1)
+  if [ "$pixels" -le "$share" ]; then echo 0; return; fi
+  local threads=$(((pixels + share - 1) / share))
+  echo $((threads < cores ? threads : cores))
 }
 
 set_env() {
@@ -41,6 +56,10 @@ set_env() {
   else
     unset DISPLAY
   fi
+  # Mesa's llvmpipe under Wine starts one drawing thread per core unless LP_NUM_THREADS is
+  # in the environment Wine starts with (the program's own choice cannot reach it there):
+  # the Linux build's rule for the prefix's screen, unless the caller set one.
+  export LP_NUM_THREADS="${LP_NUM_THREADS:-$(drawing_threads)}"
   export WINE64="$(wine64_path)"
   export WINESERVER="$(wineserver_path)"
   # Wine looks for wineserver beside its loader or on PATH.
@@ -100,7 +119,7 @@ case "$cmd" in
   env)
     dir=$(cd "$dir" && pwd)
     set_env
-    for v in WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES DISPLAY WINE64 WINESERVER PATH; do
+    for v in WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES LP_NUM_THREADS DISPLAY WINE64 WINESERVER PATH; do
       printf '%s=%q\n' "$v" "${!v:-}"
     done
     ;;
@@ -115,7 +134,7 @@ case "$cmd" in
     rm -rf "$dir"
     ;;
   *)
-    sed -n '2,16p' "$0" >&2
+    sed -n '2,18p' "$0" >&2
     exit 2
     ;;
 esac

@@ -5,13 +5,14 @@
 
 #include "gfx/loaders.h"
 #include "gfx/unknown.h"
+#include "platform/log_output.h"
 #include "platform/logger.h"
 
 namespace {
 
 // A picture that is left out says so; false, for AddTexture to return.
 bool SayNotLoaded() {
-    std::fputs("Failed to load texture. UserTextures::AddTexture ()\n", stderr);
+    platform::SendToDebugOutput("Failed to load texture. UserTextures::AddTexture ()");
     return false;
 }
 

@@ -27,9 +27,11 @@ canvas::Brush Solid(canvas::Argb colour) {
                                          canvas::LinearGradientMode::Horizontal);
 }
 
-bool DrawBlobs(canvas::Surface& surface) {
+bool DrawBlobs(canvas::Surface& surface, float scale) {
     bool drawn = true;
-    for (const Blob& blob : kBlobs) {
+    for (const Blob& unscaled : kBlobs) {
+        const Blob blob{unscaled.x * scale, unscaled.y * scale, unscaled.radius * scale,
+                        unscaled.colour};
         // Lit from the top left: white at the highlight, the colour, then fading at the rim.
         const float fx = blob.x - blob.radius * 0.3f;
         const float fy = blob.y - blob.radius * 0.3f;
@@ -49,9 +51,9 @@ bool DrawBlobs(canvas::Surface& surface) {
 }
 
 // "Qoravex" in bold white, then "Blobs Screen Saver" in light blue, centred vertically.
-bool DrawTitle(canvas::Surface& surface) {
-    const canvas::Font bold(kTitleFamily, kTitlePoints, canvas::FontStyle::Bold);
-    const canvas::Font regular(kTitleFamily, kTitlePoints);
+bool DrawTitle(canvas::Surface& surface, float scale, float wide) {
+    const canvas::Font bold(kTitleFamily, kTitlePoints * scale, canvas::FontStyle::Bold);
+    const canvas::Font regular(kTitleFamily, kTitlePoints * scale);
     canvas::StringFormat format;
     format.SetLineAlign(canvas::StringAlignment::Center);
     const std::string_view name = "Qoravex ";
@@ -59,33 +61,40 @@ bool DrawTitle(canvas::Surface& surface) {
     if (surface.MeasureString(name, bold, &width, &height) != canvas::Result::Ok) {
         return false;
     }
-    const float free = kBannerWidth - kTitleLeft;
-    return surface.DrawString(name, bold, {kTitleLeft, 0, free, kBannerHeight}, format,
-                              Solid(kTitle)) == canvas::Result::Ok &&
-           surface.DrawString("Blobs Screen Saver", regular,
-                              {kTitleLeft + width, 0, free - width, kBannerHeight}, format,
-                              Solid(kSubtitle)) == canvas::Result::Ok;
+    const float left = kTitleLeft * scale;
+    const float free = wide - left;
+    const float tall = kBannerHeight * scale;
+    return surface.DrawString(name, bold, {left, 0, free, tall}, format, Solid(kTitle)) ==
+               canvas::Result::Ok &&
+           surface.DrawString("Blobs Screen Saver", regular, {left + width, 0, free - width, tall},
+                              format, Solid(kSubtitle)) == canvas::Result::Ok;
 }
 
 }  // namespace
 
-bool DrawBanner(canvas::Surface& surface) {
-    const canvas::RectF whole{0, 0, kBannerWidth, kBannerHeight};
+bool DrawBanner(canvas::Surface& surface, int width, int height) {
+    const float scale = static_cast<float>(height) / kBannerHeight;
+    const canvas::RectF whole{0, 0, static_cast<float>(width), static_cast<float>(height)};
     const canvas::Brush sky = canvas::Brush::LinearGradient(
         whole, kSkyTop, kSkyBottom, canvas::LinearGradientMode::ForwardDiagonal);
     const bool background = surface.FillRectangle(sky, whole) == canvas::Result::Ok;
-    const bool blobs = DrawBlobs(surface);
-    const bool title = DrawTitle(surface);
+    const bool blobs = DrawBlobs(surface, scale);
+    const bool title = DrawTitle(surface, scale, static_cast<float>(width));
     return background && blobs && title && surface.Flush() == canvas::Result::Ok;
 }
 
-canvas::Bitmap CreateBannerBitmap() {
-    canvas::Bitmap bitmap = canvas::Bitmap::Create(kBannerWidth, kBannerHeight);
+canvas::Bitmap CreateBannerBitmap(int width, int height) {
+    constexpr int kMostScale = 16;
+    if (width <= 0 || height <= 0 || width > kBannerWidth * kMostScale ||
+        height > kBannerHeight * kMostScale) {
+        return canvas::Bitmap();
+    }
+    canvas::Bitmap bitmap = canvas::Bitmap::Create(width, height);
     if (!bitmap.IsOk()) {
         return bitmap;
     }
     canvas::Surface surface = canvas::Surface::ForBitmap(bitmap);
-    if (!DrawBanner(surface)) {
+    if (!DrawBanner(surface, width, height)) {
         return canvas::Bitmap();
     }
     return bitmap;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // A platform service (implemented in platform_os; POSIX calls on Linux).
 //
@@ -19,3 +20,9 @@
 // False on failure, with `error` set; the old file is then unchanged and no temporary file is
 // left behind.
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::error_code& error);
+
+// The temporary files that replaces of `path` left behind when they were cut short (killed,
+// power lost), newest first; each may be complete or not. While the file itself is missing,
+// the newest complete one is the last content a save wrote. Empty where a cut-short replace
+// always leaves the old file in place (Linux).
+std::vector<std::string> InterruptedReplacements(const std::string& path);

@@ -127,6 +127,50 @@ std::string SettingsTextAsUtf8(std::string_view bytes) {
     return platform::IsUtf8Text(bytes) ? std::string(bytes) : platform::LegacyTextToUtf8(bytes);
 }
 
+namespace {
+
+// True for the whole text of a save: every save ends with the last value's line, so a save
+// cut short lacks it or its line end.
+bool IsWholeSave(std::string_view text) {
+    constexpr std::string_view kLast = "\nSelectCubeMap ";
+    if (text.substr(0, kPictureInfoBegin.size()) != kPictureInfoBegin ||
+        text.size() < kLast.size() + 3 || text.substr(text.size() - 2) != "\r\n") {
+        return false;
+    }
+    const size_t last = text.rfind(kLast, text.size() - 3);
+    if (last == std::string_view::npos) {
+        return false;
+    }
+    std::string_view value = text.substr(last + kLast.size());
+    value.remove_suffix(2);
+    if (!value.empty() && value.front() == '-') {
+        value.remove_prefix(1);
+    }
+    return !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// With the settings file missing, the newest whole temporary file of a save that was cut
+// short just before it took the file's place holds what the user saved last: that is read.
+bool ReadInterruptedSave(SettingsStore& store, const std::string& path) {
+    for (const std::string& candidate : InterruptedReplacements(path)) {
+        std::string text;
+        if (platform::ReadRegularFile(candidate, kMaxSettingsFileBytes, &text) ==
+                platform::FileReadResult::Ok &&
+            IsWholeSave(text)) {
+            try {
+                ReadSettingsText(store, SettingsTextAsUtf8(text));
+                return true;
+            } catch (const std::bad_alloc&) {
+                ReadSettingsText(store, {});
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ReadSettingsFile(SettingsStore& store, const std::string& path) {
     std::error_code error;
     return ReadSettingsFile(store, path, error) == SettingsFileRead::Read;
@@ -167,7 +211,8 @@ SettingsFileRead ReadWholeSettingsFile(SettingsStore& store, const std::string& 
             const int reason = errno != 0 ? errno : EIO;
             struct stat info {};
             if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-                return SettingsFileRead::Missing;
+                return ReadInterruptedSave(store, path) ? SettingsFileRead::Read
+                                                        : SettingsFileRead::Missing;
             }
             error = std::error_code(reason, std::generic_category());
             return SettingsFileRead::NotRead;

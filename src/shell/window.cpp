@@ -6,6 +6,7 @@
 #include "blobs/frame.h"
 #include "gfx/drawing_threads.h"
 #include "gfx/presentation_path.h"
+#include "platform/log_output.h"
 #include "platform/logger.h"
 #include "resources/zip_reader.h"
 
@@ -142,7 +143,7 @@ bool Window::Init(WorkSpace::ZipReader& reader) {
         device, bytes, size, 0, 0, 1, 0, gfx::FMT_UNKNOWN, gfx::POOL_DEFAULT, gfx::DEFAULT,
         gfx::DEFAULT, 0, &logoInfo, &logoTexture);
     if (!ok) {
-        std::fputs("Failed to load logo texture. Window::Init ()\n", stderr);
+        platform::SendToDebugOutput("Failed to load logo texture. Window::Init ()");
     }
     reader.FreeEntry();
     return ok;

@@ -11,6 +11,7 @@
 ;   the system folder (System32)     Blobs.scr and DRVResource.dat: Screen Saver Settings lists
 ;                                    the .scr files of that folder, and the program reads its
 ;                                    archive from its own folder (docs/windows-install.md)
+;   the Start menu (all users)       "Qoravex Blobs Settings": the system folder's copy with /c
 ;   Add/Remove Programs              the uninstaller's key
 ;   optionally, for the installing user, the current screen saver (SCRNSAVE.EXE)
 ;
@@ -39,6 +40,7 @@ ManifestDPIAware true
 !define SAVER_VALUE "SCRNSAVE.EXE"
 !define SETTINGS_FILE "Blobs.scr.settings"
 !define LOG_FILE "log_output.txt"
+!define SETTINGS_SHORTCUT "Qoravex Blobs Settings"
 ; Where the program keeps its files when its own folder cannot be written.
 !define USER_FOLDER "$LOCALAPPDATA\Qoravex Blobs"
 !define SPI_SETSCREENSAVEACTIVE 17
@@ -124,8 +126,29 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 ; ---------------------------------------------------------------------------------------------
 ; Installing
 
+Var CreatedFolder
+
+; The outermost of $INSTDIR and its parents that does not exist yet, or "" (into $CreatedFolder).
+Function FindFolderToCreate
+  StrCpy $CreatedFolder ""
+  StrCpy $0 "$INSTDIR"
+  ${Do}
+    ${If} ${FileExists} "$0\*.*"
+      ${Break}
+    ${EndIf}
+    StrCpy $CreatedFolder $0
+    ${GetParent} $0 $1
+    ${If} $1 == ""
+    ${OrIf} $1 == $0
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $1
+  ${Loop}
+FunctionEnd
+
 Section "${PRODUCT} (required)" SecProgram
   SectionIn RO
+  Call FindFolderToCreate
   !insertmacro StopWhileRunning "" "$SYSDIR\Blobs.scr"
   !insertmacro StopWhileRunning "" "$INSTDIR\Blobs.scr"
   SetOverwrite on
@@ -149,8 +172,24 @@ Section "${PRODUCT} (required)" SecProgram
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Both copies: the installation folder's and the system folder's.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ${GetSize} "$SYSDIR" "/M=Blobs.scr /S=0K /G=0" $3 $1 $2
+  IntOp $0 $0 + $3
+  ${GetSize} "$SYSDIR" "/M=DRVResource.dat /S=0K /G=0" $3 $1 $2
+  IntOp $0 $0 + $3
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; The outermost folder this setup made for the installation, which the uninstaller removes
+  ; when it is empty (a /D= folder whose parents did not exist either).
+  ${If} $CreatedFolder != ""
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder" "$CreatedFolder"
+  ${EndIf}
+
+  ; The settings of the copy that Screen Saver Settings runs, from the Start menu.
+  SetShellVarContext all
+  CreateShortCut "$SMPROGRAMS\${SETTINGS_SHORTCUT}.lnk" "$SYSDIR\Blobs.scr" "/c" \
+    "$SYSDIR\Blobs.scr" 0 SW_SHOWNORMAL "" "Pictures, colours, speed and size of ${PRODUCT}"
+  SetShellVarContext current
 SectionEnd
 
 Section "Make it my screen saver" SecCurrent
@@ -184,6 +223,21 @@ Function .onInit
     ${GetOptions} $R0 "/CURRENT" $R1
     ${If} ${Errors}
       !insertmacro UnselectSection ${SecCurrent}
+    ${EndIf}
+  ${Else}
+    ; An upgrade: the check box starts as the user has it now, ticked only when the current
+    ; screen saver is this one.
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 != ""
+      ReadRegStr $R1 HKCU "${DESKTOP_KEY}" "${SAVER_VALUE}"
+      System::Call 'kernel32::GetLongPathNameW(t R1, t .R2, i ${NSIS_MAX_STRLEN}) i .R3'
+      ${If} $R3 == 0
+        StrCpy $R2 $R1
+      ${EndIf}
+      ${If} $R2 != "$SYSDIR\Blobs.scr"
+      ${AndIf} $R2 != "$R0\Blobs.scr"
+        !insertmacro UnselectSection ${SecCurrent}
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 FunctionEnd
@@ -231,6 +285,10 @@ Section "un.${PRODUCT} (required)" UnSecProgram
   !insertmacro RemoveRunFiles "$INSTDIR"
   !insertmacro RemoveRunFiles "${USER_FOLDER}"
 
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\${SETTINGS_SHORTCUT}.lnk"
+  SetShellVarContext current
+  ReadRegStr $CreatedFolder HKLM "${UNINSTALL_KEY}" "CreatedFolder"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
 
@@ -244,6 +302,20 @@ SectionEnd
 Section "-un.Folders"
   RMDir "${USER_FOLDER}"
   RMDir "$INSTDIR"
+  ; The parents that the setup made for a folder of the user's choice, while they are empty.
+  ${If} $CreatedFolder != ""
+    StrCpy $0 "$INSTDIR"
+    ${Do}
+      ${GetParent} $0 $1
+      ${If} $0 == $CreatedFolder
+      ${OrIf} $1 == ""
+      ${OrIf} $1 == $0
+        ${Break}
+      ${EndIf}
+      StrCpy $0 $1
+      RMDir $0
+    ${Loop}
+  ${EndIf}
 SectionEnd
 
 Function un.onInit

@@ -17,6 +17,7 @@
 #include "config/config_commands.h"
 #include "config/config_texts.h"
 #include "config/empty_list_painter.h"
+#include "config/gtk/dialog_claim.h"
 #include "config/gtk/gtk_preview_window.h"
 #include "config/picture_files.h"
 #include "config/preview_rendering.h"
@@ -274,6 +275,12 @@ GtkConfigDialog::~GtkConfigDialog() {
 }
 
 void GtkConfigDialog::Run() {
+    // The file's open dialog, when there is one, stays the one that writes it.
+    GdkWindow* own = gtk_widget_get_window(window_);
+    if (own != nullptr && GDK_IS_X11_WINDOW(own) &&
+        !ClaimOrRaise(GDK_WINDOW_XDISPLAY(own), GDK_WINDOW_XID(own), settingsPath_)) {
+        return;
+    }
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
     gtk_main();

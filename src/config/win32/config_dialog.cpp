@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "config/config_texts.h"
+#include "config/win32/banner_image.h"
 #include "config/win32/dialog_ids.h"
 #include "config/win32/drop_list.h"
 #include "config/win32/label_column.h"
 #include "config/win32/open_file_result.h"
 #include "config/win32/picture_list.h"
 #include "config/win32/preview_dialog.h"
+#include "config/win32/single_dialog.h"
 #include "platform/win32/wide_string.h"
 
 namespace config::win32 {
@@ -31,9 +33,10 @@ using platform::win32::Widen;
 // Shows the next waiting message box; posted so that a message never opens inside a command
 // or before the dialog is on screen.
 constexpr UINT kShowMessage = WM_APP + 1;
+// The program's icon group (res/win32/blobs.rc).
+constexpr WORD kProgramIcon = 2001;
 // The open-file dialog's answer buffer, in wide characters.
 constexpr DWORD kFileBufferSize = 65536;
-constexpr const wchar_t* kPicturePatterns = L"*.bmp;*.jpg;*.png;*.tiff;*.tif";
 
 std::wstring Text(uint32_t number) {
     return Widen(texts::Text(number));
@@ -41,8 +44,12 @@ std::wstring Text(uint32_t number) {
 
 class ConfigDialog final : public ConfigControls {
   public:
-    ConfigDialog(SettingsStore& store, std::string settingsPath, const PreviewRendering& preview)
-        : commands_(*this, store), settingsPath_(std::move(settingsPath)), preview_(preview) {}
+    ConfigDialog(SettingsStore& store, std::string settingsPath, const PreviewRendering& preview,
+                 const DialogClaim& claim)
+        : commands_(*this, store),
+          settingsPath_(std::move(settingsPath)),
+          preview_(preview),
+          claim_(claim) {}
 
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -118,6 +125,8 @@ class ConfigDialog final : public ConfigControls {
     ConfigCommands commands_;
     const std::string settingsPath_;
     const PreviewRendering& preview_;
+    const DialogClaim& claim_;  // this file's only dialog
+    BannerImage banner_;
     HWND dialog_ = nullptr;
     HWND list_ = nullptr;
     std::deque<Message> messages_;
@@ -137,10 +146,7 @@ std::string ConfigDialog::ListItem(int index) const {
 }
 
 std::optional<FileChoice> ConfigDialog::ChooseFiles(const std::string& initialFolder) {
-    std::wstring filter = Text(texts::kImageFiles);
-    filter.push_back(L'\0');
-    filter += kPicturePatterns;
-    filter.push_back(L'\0');
+    const std::wstring filter = PictureFileFilter(Text(texts::kImageFiles));
     std::vector<wchar_t> answer(kFileBufferSize, L'\0');
     const std::wstring folder = Widen(initialFolder);
 
@@ -189,6 +195,19 @@ void ConfigDialog::ShowNextMessage() {
 BOOL ConfigDialog::Initialise(HWND dialog) {
     dialog_ = dialog;
     list_ = GetDlgItem(dialog, IDC_PICTURE_LIST);
+    // The program's icon on the title bar and the taskbar, in the two sizes Windows shows
+    // (shared icons: the system keeps them for the process's life).
+    const struct {
+        WPARAM which;
+        int width, height;
+    } icons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& icon : icons) {
+        if (HANDLE image = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon),
+                                      IMAGE_ICON, GetSystemMetrics(icon.width),
+                                      GetSystemMetrics(icon.height), LR_SHARED)) {
+            SendMessageW(dialog, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(image));
+        }
+    }
     const struct {
         int id;
         uint32_t text;
@@ -214,6 +233,7 @@ BOOL ConfigDialog::Initialise(HWND dialog) {
                             reinterpret_cast<LPARAM>(Text(texts::kFirstScheme + i).c_str()));
     }
     SetWindowTextW(dialog, Text(texts::kTitle).c_str());
+    banner_.Show(GetDlgItem(dialog, IDC_BANNER));
     FitSettingsLabels();
     DragAcceptFiles(dialog, TRUE);
     PictureListCommands listCommands;
@@ -366,7 +386,14 @@ INT_PTR ConfigDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR CALLBACK ConfigDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        return reinterpret_cast<ConfigDialog*>(lParam)->Initialise(window);
+        auto* dialog = reinterpret_cast<ConfigDialog*>(lParam);
+        dialog->claim_.Mark(window);
+        return dialog->Initialise(window);
+    }
+    if (message == WM_NCDESTROY) {
+        if (auto* dialog = reinterpret_cast<ConfigDialog*>(GetWindowLongPtrW(window, DWLP_USER))) {
+            dialog->claim_.Unmark(window);
+        }
     }
     auto* self = reinterpret_cast<ConfigDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     return self != nullptr ? self->Handle(message, wParam, lParam) : FALSE;
@@ -382,7 +409,12 @@ bool RunConfigDialog(platform::NativeWindow owner, SettingsStore& store,
     if (ownerWindow != nullptr && !IsWindow(ownerWindow)) {
         ownerWindow = nullptr;
     }
-    ConfigDialog dialog(store, settingsPath, preview);
+    const DialogClaim claim(settingsPath);
+    if (!claim.Owned()) {
+        claim.BringOwnerToFront();
+        return false;  // the file's open dialog stays the one that writes it
+    }
+    ConfigDialog dialog(store, settingsPath, preview, claim);
     const INT_PTR result =
         DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CONFIG_DIALOG), ownerWindow,
                         ConfigDialog::Proc, reinterpret_cast<LPARAM>(&dialog));

@@ -33,4 +33,13 @@ std::vector<std::wstring> SplitFileDialogResult(std::wstring_view buffer) {
     return paths;
 }
 
+std::wstring PictureFileFilter(std::wstring_view description) {
+    std::wstring filter(description);
+    filter.append(L" (").append(kPicturePatterns).append(L")");
+    filter.push_back(L'\0');
+    filter.append(kPicturePatterns);
+    filter.push_back(L'\0');
+    return filter;
+}
+
 }  // namespace config::win32

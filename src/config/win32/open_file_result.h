@@ -14,4 +14,12 @@ namespace config::win32 {
 // buffer's end.
 std::vector<std::wstring> SplitFileDialogResult(std::wstring_view buffer);
 
+// The picture types the open-file dialog offers.
+inline constexpr std::wstring_view kPicturePatterns = L"*.bmp;*.jpg;*.png;*.tiff;*.tif";
+
+// The open-file dialog's filter: `description` with its patterns after it in brackets, as
+// Windows dialogs show a filter ("Image Files (*.bmp;*.jpg;...)"), then the patterns, each
+// ended by a NUL; the string's own NUL ends the list.
+std::wstring PictureFileFilter(std::wstring_view description);
+
 }  // namespace config::win32

@@ -295,3 +295,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::er
     }
     return true;
 }
+
+std::vector<std::string> InterruptedReplacements(const std::string&) {
+    // The rename over the old file is the only step that changes the name: a replace cut
+    // short leaves the old file, or none before the first save, which needs no stand-in.
+    return {};
+}

@@ -210,6 +210,11 @@ Bitmap Bitmap::Create(int width, int height) {
     if (gp::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &created) !=
         Gdiplus::Ok)
         created = nullptr;
+    // At 96 dots per inch whatever the screen's: a font's points give the same pixels as on
+    // Linux, and the caller scales them for the screen (GDI+ would give the bitmap the
+    // screen's resolution in a DPI-aware program, and the text would grow twice).
+    if (created != nullptr)
+        gp::GdipBitmapSetResolution(created, 96, 96);
     return Adopt(created, width, height);
 }
 

@@ -34,7 +34,8 @@ struct Host {
     HWND parent = nullptr;   // preview: the window given on the command line
     bool activated = false;  // the full-screen window has been active once
     bool closing = false;
-    POINT start{};  // pointer position when the full-screen window was made
+    HANDLE claim = nullptr;  // full screen: the named mutex that says a saver runs
+    POINT start{};           // pointer position when the full-screen window was made
     NativeWindow configurationOwner = 0;
     SaverOverrides overrides;  // none on Windows: the command line has no options
 };
@@ -46,11 +47,28 @@ long Send(HWND window, SaverMessage message, WPARAM wParam = 0, LPARAM lParam = 
                                         static_cast<long>(lParam));
 }
 
+// The user's screen comes back the moment the full-screen saver is told to end, as on
+// Windows, where destroying the window hides it at once: the window is first given an empty
+// region, which shows nothing of it, and the claim on the screen is given up, so that a saver
+// started now runs. Then the window is destroyed. (Wine's X11 driver, with no window manager
+// to answer it, waits 2 s before it takes a full-screen window off the screen.)
 void Close(HWND window) {
-    if (!g_host.closing) {
-        g_host.closing = true;
-        PostMessageW(window, WM_CLOSE, 0, 0);
+    if (g_host.closing) {
+        return;
     }
+    g_host.closing = true;
+    if (g_host.fullScreen) {
+        if (HRGN nothing = CreateRectRgn(0, 0, 0, 0)) {
+            if (!SetWindowRgn(window, nothing, TRUE)) {
+                DeleteObject(nothing);  // the window owns the region only when it took it
+            }
+        }
+        if (g_host.claim != nullptr) {
+            CloseHandle(g_host.claim);
+            g_host.claim = nullptr;
+        }
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -170,8 +188,9 @@ bool RaiseRunningSaver() {
 }
 
 int RunFullScreen(HINSTANCE instance) {
-    // The claim lives as long as the process; the system drops it when the process ends.
+    // The claim lives until the saver is told to end (Close), or the process ends.
     HANDLE claim = CreateMutexW(nullptr, TRUE, kFullScreenMutex);
+    g_host.claim = claim;
     if (claim != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
         RaiseRunningSaver();
         return kExitOk;

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from config_dialog import (DEFAULT_VALUES, ENDS, TITLES, DialogTestCase, settings_text)
-from xvfb_run import press_key, wait_exit
+from xvfb_run import press_key, product_copy, wait_exit
 
 
 class DialogTest(DialogTestCase):
@@ -330,6 +330,39 @@ class OpeningTest(DialogTestCase):
                 self.proc.wait()
             server.terminate()
             server.wait()
+
+    def test_a_second_start_for_the_same_file_brings_the_open_dialog_forward(self):
+        dialog = self.open_dialog()
+        # Another window above it, as the user's next program would be.
+        other, _ = self.xd.make_window(*self.SIZE)
+        self.xd.xdotool("windowraise", other)
+
+        def stacked_above(upper, lower):
+            order = self.xd.children()  # top first
+            return order.index(upper) < order.index(lower)
+        self.assertTrue(self.xd.wait_for(lambda: stacked_above(other, dialog), timeout=ENDS))
+        # Through a link to the program too: the same settings file.
+        link = os.path.join(self.folder, "link.scr")
+        os.symlink(self.saver, link)
+        for program in (self.saver, link):
+            with self.subTest(program=program):
+                second = self.xd.start([program, "/c"], stderr=subprocess.DEVNULL)
+                self.assertEqual(wait_exit(second, ENDS), 0)
+                self.assertEqual(self.find_windows(TITLES[0]), [dialog])
+                self.assertTrue(self.xd.wait_for(lambda: stacked_above(dialog, other),
+                                                 timeout=ENDS), "the dialog stayed below")
+                self.xd.xdotool("windowraise", other)
+        # Another copy's settings file is another file: its dialog opens beside this one.
+        copy = product_copy(os.path.join(self.folder, "copy"))
+        third = self.xd.start([copy, "/c"], stderr=subprocess.DEVNULL)
+        self.assertTrue(self.xd.wait_for(lambda: len(self.find_windows(TITLES[0])) == 2,
+                                         timeout=ENDS), "the other file's dialog did not show")
+        third.kill()
+        third.wait()
+        self.xd.xdotool("windowfocus", dialog)
+        self.wait_focus(dialog)
+        self.keys("Escape")
+        self.assert_ends_with(0)
 
     def open_dialog_without_args(self):
         self.proc = self.xd.start([self.saver], stderr=subprocess.DEVNULL)

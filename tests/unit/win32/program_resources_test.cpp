@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "build_config.h"
 #include "platform/win32/wide_string.h"
 
 namespace {
@@ -109,6 +111,40 @@ TEST(ProgramResources, DialogTemplatesAndBanner) {
     EXPECT_EQ(Read<LONG>(banner, 8), 37);
     EXPECT_EQ(Read<WORD>(banner, 14), 24);
     FreeLibrary(module);
+}
+
+// What the file's Properties show: description, product and version, the version being the
+// program's own (--version on Linux, the setup's).
+TEST(ProgramResources, VersionOfTheProgram) {
+    const std::wstring file = ProgramFile();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource";
+    std::string info(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
+    const auto text = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length))
+            return std::string();
+        return platform::win32::Narrow(std::wstring(value, length > 0 ? length - 1 : 0));
+    };
+    EXPECT_EQ(text(L"FileDescription"), "Qoravex Blobs Screen Saver");
+    EXPECT_EQ(text(L"ProductName"), "Qoravex Blobs");
+    EXPECT_EQ(text(L"ProductVersion"), BLOBS_VERSION);
+    EXPECT_EQ(text(L"FileVersion"), BLOBS_VERSION);
+    EXPECT_EQ(text(L"OriginalFilename"), "Blobs.scr");
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%lu.%lu.%lu",
+                  static_cast<unsigned long>(HIWORD(fixed->dwProductVersionMS)),
+                  static_cast<unsigned long>(LOWORD(fixed->dwProductVersionMS)),
+                  static_cast<unsigned long>(HIWORD(fixed->dwProductVersionLS)));
+    EXPECT_EQ(std::string(BLOBS_VERSION).rfind(numbers, 0), 0u) << numbers;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ LANGUAGE_KEY = r"HKLM\SOFTWARE\Qoravex\ScreenSaver\Vuvuvoz"
 # Controls of template 101.
 LIST, SPEED, SIZE, SHOW_IMAGES, SCHEME = 1001, 1002, 1003, 1004, 3232
 ADD, REMOVE, REMOVE_ALL, PREVIEW, OK, CANCEL = 3, 4, 5, 1007, 1, 2
+BANNER = 1011
 
 SETTINGS = (b"#Picture Info _ begin\r\nC:\\pictures\\one.jpg\r\nC:\\pictures\\two.png\r\n"
             b"#Picture Info _ end\r\nBlobsSpeed 40\r\nBlobsSize 70\r\nShowImages 1\r\n"
@@ -146,6 +147,45 @@ class ConfigDialogTest(unittest.TestCase):
         return path
 
     # -- the tests -----------------------------------------------------------------------
+
+    def test_a_second_start_for_the_same_file_brings_the_open_dialog_forward(self):
+        first = self.open_dialog()
+        # Another window takes the front, as the user's next program would.
+        handle_file = os.path.join(self.tmp.name, "parent")
+        parent = self.xd.wine([PARENT, handle_file])
+        self.assertTrue(self.xd.wait_for(lambda: read(handle_file).strip(), timeout=START))
+        for args in (["/c"], ["/c:%s" % read(handle_file).strip()], []):
+            with self.subTest(args=args):
+                second = self.xd.wine([self.app] + args)
+                self.assertEqual(wait_exit(second, START), 0)
+                self.assertEqual(self.helper("count"), "1 active")
+        # Another copy's settings file is another file: its dialog opens beside this one.
+        other = product_copy(os.path.join(self.tmp.name, "other"), PRODUCT_DIR)
+        third = self.xd.wine([other, "/c"])
+        self.assertTrue(self.xd.wait_for(
+            lambda: (self.helper("count") or "").startswith("2"), timeout=START),
+            self.helper("count"))
+        # Cancel ends each: the dialog on top first, then the other.
+        running = [first, third]
+        while running:
+            self.click(CANCEL)
+            self.assertTrue(self.xd.wait_for(
+                lambda: any(p.poll() is not None for p in running), timeout=ENDS))
+            ended = [p for p in running if p.poll() is not None]
+            for proc in ended:
+                self.assertEqual(proc.returncode, 0)
+                running.remove(proc)
+        open(handle_file + ".quit", "w").close()
+        self.assertEqual(wait_exit(parent, ENDS), 0)
+    def test_the_dialog_has_the_programs_icon(self):
+        # Its title bar and its taskbar button show it, not a generic one.
+        # (Wine hands the icons the dialog is given to X as _NET_WM_ICON.)
+        proc = self.open_dialog()
+        icons = self.xd.run_tool(["xprop", "-id", str(self.dialog_window()), "_NET_WM_ICON"],
+                                 check=False)
+        self.assertEqual(len(re.findall(r"Icon \(\d+ x \d+\)", icons)), 2, icons[:200])
+        self.click(CANCEL)
+        self.assertEqual(wait_exit(proc, ENDS), 0)
 
     def test_escape_and_the_close_box_leave_the_file_byte_for_byte(self):
         for way in ("escape", "close box"):
@@ -366,6 +406,51 @@ class ConfigDialogTest(unittest.TestCase):
                     self.screenshot("win32_config_empty_list.png")
                 self.keys("Escape")
                 self.assertEqual(wait_exit(proc, ENDS), 0)
+
+    def test_the_banner_fills_its_control_sharply_at_every_scale(self):
+        # The banner is drawn for its control's size in pixels at the dialog's DPI: its sky
+        # reaches both ends of the control (a 96-DPI bitmap in a 144-DPI control would leave
+        # bands of the dialog's grey at either side). A screenshot of each is kept.
+        def sky(rgb, w, x, y):
+            i = (y * w + x) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            return b > 20 and b >= r and b >= g and max(r, g, b) < 150
+        try:
+            for dpi in (96, 144, 192):
+                # Wine takes a new DPI with a new session of the prefix.
+                self.end_wine_session()
+                self.assertEqual(self.xd.wine_run([
+                    "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                    "REG_DWORD", "/d", str(dpi), "/f"]), 0)
+                for language, name in ((0, "english"), (1, "russian"), (6, "japanese")):
+                    with self.subTest(dpi=dpi, language=name):
+                        self.xd.wine_run(["reg", "add", LANGUAGE_KEY, "/v", "CurLang", "/t",
+                                          "REG_DWORD", "/d", str(language), "/f"])
+                        proc = self.open_dialog()
+                        try:
+                            left, top, right, bottom = self.rect(BANNER)
+                            # The control grows with the DPI (35 pixels high at 96).
+                            self.assertGreaterEqual(bottom - top, 35 * dpi // 96 * 9 // 10)
+                            w, _, rgb = self.screenshot("win32_config_%s_%d_dpi.png"
+                                                        % (name, dpi))
+                            y = top + max(1, (bottom - top) // 20)
+                            for x in (left + 1, right - 2):
+                                self.assertTrue(sky(rgb, w, x, y), "no banner at x %d (%d..%d)"
+                                                % (x, left, right))
+                        finally:
+                            self.keys("Escape")
+                            self.assertEqual(wait_exit(proc, ENDS), 0)
+        finally:
+            self.end_wine_session()
+            self.xd.wine_run(["reg", "delete", r"HKCU\Control Panel\Desktop", "/v",
+                              "LogPixels", "/f"])
+            self.end_wine_session()
+
+    def end_wine_session(self):
+        subprocess.run([os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "run", os.environ["BLOBS_WINE_DIR"],
+                        "wineserver", "-k"], timeout=START)
+        subprocess.run([os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "run", os.environ["BLOBS_WINE_DIR"],
+                        "wineserver", "-w"], timeout=START)
 
 
 if __name__ == "__main__":

@@ -12,9 +12,11 @@
 #include "config/win32/label_column.h"
 #include "config/win32/open_file_result.h"
 #include "config/win32/preview_dialog.h"
+#include "config/win32/single_dialog.h"
 
 namespace {
 
+using config::win32::PictureFileFilter;
 using config::win32::SplitFileDialogResult;
 
 std::wstring WithNuls(std::wstring_view text) {
@@ -47,6 +49,32 @@ TEST(SplitFileDialogResult, OnePathOrAFolderAndItsNames) {
     for (const auto& c : cases) {
         EXPECT_EQ(SplitFileDialogResult(WithNuls(c.answer)), c.paths) << c.answer;
     }
+}
+
+// One claim per file, whatever spelling names it; another file has its own.
+TEST(DialogClaimName, OneNamePerFile) {
+    using config::win32::DialogClaimName;
+    const std::wstring name = DialogClaimName("C:\\Saver\\Blobs.scr.settings");
+    EXPECT_EQ(name.find(L'\\'), std::wstring::npos);  // a kernel object's name holds none
+    for (const char* same : {"c:\\saver\\BLOBS.SCR.SETTINGS", "C:/Saver/Blobs.scr.settings",
+                             "C:\\Saver\\sub\\..\\Blobs.scr.settings"}) {
+        EXPECT_EQ(DialogClaimName(same), name) << same;
+    }
+    for (const char* other : {"C:\\Saver\\Blobs.scr.settings2", "D:\\Saver\\Blobs.scr.settings",
+                              "C:\\Сохранение\\Blobs.scr.settings"}) {
+        EXPECT_NE(DialogClaimName(other), name) << other;
+    }
+}
+
+// The filter's name shows its patterns, as the filters of Windows' own dialogs do.
+TEST(PictureFileFilter, NameWithItsPatternsThenThePatterns) {
+    const std::wstring filter = PictureFileFilter(L"Файлы изображений");
+    const std::wstring expected(
+        L"Файлы изображений (*.bmp;*.jpg;*.png;*.tiff;*.tif)\0"
+        L"*.bmp;*.jpg;*.png;*.tiff;*.tif\0",
+        51 + 31);
+    EXPECT_EQ(filter, expected);
+    EXPECT_EQ(filter.c_str()[filter.size()], L'\0');  // the list ends with two NULs
 }
 
 TEST(SplitFileDialogResult, ReadsEveryNameOfALongSelection) {

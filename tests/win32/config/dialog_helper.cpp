@@ -18,6 +18,16 @@ namespace {
 
 constexpr int kPictureList = 1001;
 
+BOOL CALLBACK CountDialogs(HWND window, LPARAM count) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(window) &&
+        GetDlgItem(window, kPictureList) != nullptr) {
+        ++*reinterpret_cast<int*>(count);
+    }
+    return TRUE;
+}
+
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
     wchar_t name[16] = {};
     GetClassNameW(window, name, 16);
@@ -93,6 +103,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return 1;
         }
         answer = ScreenRect(rect);
+    } else if (command == L"count") {
+        // The visible configuration dialogs, and whether one of them is the active window.
+        int count = 0;
+        EnumWindows(CountDialogs, reinterpret_cast<LPARAM>(&count));
+        answer = std::to_string(count);
+        answer += GetForegroundWindow() == dialog ? " active" : " inactive";
     } else if (command == L"owner") {
         HWND owner = GetWindow(dialog, GW_OWNER);
         answer = std::to_string(reinterpret_cast<uintptr_t>(owner));

@@ -130,6 +130,47 @@ class SaverTest(unittest.TestCase):
             self.assertIn(entry, log)
         self.assertIn("=" * 84, log)
 
+    def test_a_key_gives_the_screen_back_before_the_program_winds_down(self):
+        # As on Windows, where the window is hidden before its teardown: the screen shows what
+        # was under the saver while the saver process still ends (under Wine, with no window
+        # manager, the X11 driver keeps a full-screen window for 2 s before it unmaps it).
+        proc, _ = self.start_animation()
+        self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) > 0.02,
+                                         timeout=ENDS, interval=0.5), "no blobs on the screen")
+        self.xd.xdotool("key", "a")
+        self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) == 0,
+                                         timeout=ENDS, interval=0.02), "the blobs stayed")
+        running = proc.poll() is None
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assertTrue(running, "the screen came back only with the end of the program")
+        # The claim on the screen went with the key: a saver started now runs.
+        second, _ = self.start_full_screen()
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(second, ENDS), 0)
+
+    def test_mesa_under_wine_draws_on_the_threads_the_linux_build_would_use(self):
+        # Mesa takes LP_NUM_THREADS only from the environment Wine starts with (the tests'
+        # prefix sets it); else it starts one drawing thread per core.
+        proc, _ = self.start_full_screen()
+        self.assertTrue(self.xd.wait_for(lambda: "D3DXCreateFont" in read(self.log),
+                                         timeout=ENDS), read(self.log))
+        folder = os.path.basename(self.tmp.name)
+        pids = [p for p in os.listdir("/proc") if p.isdigit() and
+                "Blobs.scr" in read("/proc/%s/cmdline" % p) and
+                folder in read("/proc/%s/cmdline" % p)]
+        names = [read("/proc/%s/task/%s/comm" % (p, t)).strip()
+                 for p in pids for t in os.listdir("/proc/%s/task" % p)]
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        env = self.xd.run_tool([os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "env",
+                                os.environ["BLOBS_WINE_DIR"]])
+        wanted = re.search(r"^LP_NUM_THREADS=(\d+)$", env, re.M)
+        self.assertIsNotNone(wanted, "the tests under Wine set LP_NUM_THREADS: " + env)
+        wanted = wanted.group(1)
+        self.assertTrue(pids, "no saver process found")
+        self.assertEqual(len([n for n in names if n.startswith("llvmpipe-")]), int(wanted),
+                         names)
+
     def test_second_full_screen_start_ends_at_once(self):
         first, _ = self.start_full_screen()
         second = self.xd.wine([self.saver, "/s"])

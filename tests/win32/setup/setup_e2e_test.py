@@ -178,6 +178,19 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(self.saver_value(), SYSTEM_SAVER)
         self.assertEqual(self.reg_values(DESKTOP_KEY).get("ScreenSaveActive"), "1")
 
+        # What Add/Remove Programs shows counts both copies; the Start menu opens the settings
+        # of the copy Screen Saver Settings runs.
+        both = sum(os.path.getsize(os.path.join(place, name))
+                   for place in (self.program_files, self.system32)
+                   for name in ("Blobs.scr", "DRVResource.dat")) // 1024
+        self.assertGreaterEqual(int(self.reg_values(UNINSTALL_KEY)["EstimatedSize"], 0), both)
+        shortcut = os.path.join(self.drive_c, "ProgramData", "Microsoft", "Windows",
+                                "Start Menu", "Programs", "Qoravex Blobs Settings.lnk")
+        self.assertTrue(os.path.isfile(shortcut), "no Start menu entry")
+        link = file_bytes(shortcut)
+        self.assertIn("Blobs.scr".encode("utf-16-le"), link)
+        self.assertIn("/c".encode("utf-16-le"), link)
+
         self.run_full_screen(SYSTEM_SAVER, self.system32)
         self.run_configure(SYSTEM_SAVER)
         self.run_full_screen(r"C:\Program Files\Qoravex Blobs\Blobs.scr", self.program_files)
@@ -193,6 +206,7 @@ class SetupTest(unittest.TestCase):
                 self.assertEqual(self.ours_left(folder), ["Blobs.scr.settings"])
         self.assertIsNone(self.reg_values(UNINSTALL_KEY))
         self.assertIsNone(self.saver_value())
+        self.assertFalse(os.path.exists(shortcut))
 
         # Settings from before: a new installation finds them, the next removal asked to
         # remove them takes them and the folders.
@@ -240,6 +254,15 @@ class SetupTest(unittest.TestCase):
         self.assertIsNone(self.reg_values(UNINSTALL_KEY))
         self.assertEqual(self.saver_value(), OTHER_SAVER)
         self.run_wine(["reg", "delete", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/f"])
+
+
+    def test_folders_the_setup_made_for_a_chosen_folder_go_with_it(self):
+        apps = os.path.join(self.drive_c, "Apps")
+        self.assertFalse(os.path.exists(apps))
+        self.assertEqual(self.run_wine([SETUP, "/S", r"/D=C:\Apps\Qoravex\Blobs"]), 0)
+        self.check_installed(os.path.join(apps, "Qoravex", "Blobs"))
+        self.assertEqual(self.run_wine([r"C:\Apps\Qoravex\Blobs\Uninstall.exe", "/S"]), 0)
+        self.assertFalse(os.path.exists(apps))
 
 
 class PortableZipTest(unittest.TestCase):
