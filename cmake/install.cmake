@@ -5,7 +5,9 @@
 #   BLOBS_XSCREENSAVER_CONFIG_DIR/qoravex-blobs.xml   its page in XScreenSaver's settings tool
 #   P/share/applications/screensavers/qoravex-blobs.desktop   for MATE's and Xfce's savers
 #   P/share/applications/qoravex-blobs-settings.desktop       the dialog, in the settings menus
-#   P/share/icons/hicolor/scalable/apps/qoravex-blobs.svg
+#   P/share/icons/hicolor/scalable/apps/qoravex-blobs.svg, and as PNG in
+#   P/share/icons/hicolor/NxN/apps/qoravex-blobs.png  for N = 16, 22, 24, 32, 48, 64, 128, 256
+#   P/share/metainfo/com.qoravex.Blobs.metainfo.xml   AppStream: what software centres list
 #   P/share/man/man6/qoravex-blobs.6.gz
 #   P/share/doc/qoravex-blobs/copyright, changelog.gz the licence and the versions
 # An installed program keeps its settings and log per user: it knows itself installed by
@@ -34,6 +36,23 @@ set(BLOBS_XSCREENSAVER_CONFIG_DIR /usr/share/xscreensaver/config CACHE STRING
     "Folder for the saver's page in XScreenSaver's settings tool")
 install(FILES ${res}/qoravex-blobs.xml DESTINATION ${BLOBS_XSCREENSAVER_CONFIG_DIR})
 install(FILES ${res}/qoravex-blobs.svg DESTINATION share/icons/hicolor/scalable/apps)
+# The same icon as PNG in the usual hicolor sizes, rendered from the SVG at build time: menus
+# and panels without an SVG loader (a lean system has none) show these.
+find_program(BLOBS_RSVG_CONVERT rsvg-convert REQUIRED)
+foreach(size 16 22 24 32 48 64 128 256)
+  set(icon ${staged}/icons/${size}x${size}/qoravex-blobs.png)
+  add_custom_command(OUTPUT ${icon}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}/icons/${size}x${size}
+                     COMMAND ${BLOBS_RSVG_CONVERT} -w ${size} -h ${size} -o ${icon}
+                             ${res}/qoravex-blobs.svg
+                     DEPENDS ${res}/qoravex-blobs.svg VERBATIM)
+  list(APPEND png_icons ${icon})
+  install(FILES ${icon} DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(png_icons ALL DEPENDS ${png_icons})
+# What software centres list (AppStream); its id names the file.
+install(FILES ${res}/qoravex-blobs.metainfo.xml DESTINATION share/metainfo
+        RENAME com.qoravex.Blobs.metainfo.xml)
 
 # The man page and the changelog, compressed as Debian's policy asks (gzip -n: no name or
 # time stamp, so the package is reproducible).

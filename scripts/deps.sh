@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
   fonts-ipafont-gothic
   file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
+  appstream librsvg2-bin
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   # The fuzz targets (libFuzzer and the sanitizers' runtimes of clang) and the thread checks.
   clang libclang-rt-14-dev

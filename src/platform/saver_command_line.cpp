@@ -74,6 +74,9 @@ constexpr int kPercentMin = 1;
 constexpr int kPercentMax = 100;
 
 const OptionRule* FindOption(std::string_view name) {
+    if (name == "h") {
+        name = "help";  // the short spelling every command-line user tries first
+    }
     for (const OptionRule& rule : kOptions) {
         if (rule.name == name) {
             return &rule;
@@ -370,6 +373,9 @@ std::string SaverUsage(const std::string& program) {
         std::string left = "  --" + std::string(rule.name);
         if (!rule.value.empty()) {
             left += " " + std::string(rule.value);
+        }
+        if (rule.option == Option::Help) {
+            left += ", -h";
         }
         left.resize(std::max(left.size() + 1, kColumn), ' ');
         usage += left + std::string(rule.help) + "\n";

@@ -10,10 +10,12 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,11 +62,27 @@ bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
     return rc == Z_STREAM_END;
 }
 
+// SOURCE_DATE_EPOCH, when set to a number: a reproducible build was asked for.
+std::optional<std::time_t> SourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || value < 0)
+        return std::nullopt;
+    return static_cast<std::time_t>(value);
+}
+
 void SetDate(const fs::path& path, zip_fileinfo& info) {
     struct stat st {};
     std::time_t t = 0;
     if (stat(path.c_str(), &st) == 0)
         t = st.st_mtime;
+    // A reproducible build dates no entry later than its source's date (a fresh checkout's
+    // files are all as new as the checkout).
+    if (const std::optional<std::time_t> epoch = SourceDateEpoch(); epoch && t > *epoch)
+        t = *epoch;
     std::tm tm{};
     gmtime_r(&t, &tm);
     info.tmz_date.tm_sec = tm.tm_sec;
@@ -76,7 +94,7 @@ void SetDate(const fs::path& path, zip_fileinfo& info) {
 }
 
 bool AddEntry(zipFile zip, const std::string& name, const fs::path& source,
-              const std::string& password, std::random_device& random) {
+              const std::string& password, std::mt19937& random) {
     std::vector<uint8_t> data;
     if (!ReadFile(source, data)) {
         std::cerr << "packer: cannot read " << source << "\n";
@@ -155,7 +173,11 @@ int main(int argc, char** argv) {
         std::cerr << "packer: cannot create " << partial << "\n";
         return 1;
     }
-    std::random_device random;
+    // The encryption headers' filler bytes: random, or in a reproducible build the same on
+    // every run (from the source's date).
+    std::random_device device;
+    const std::optional<std::time_t> epoch = SourceDateEpoch();
+    std::mt19937 random(epoch ? static_cast<std::mt19937::result_type>(*epoch) : device());
     bool ok = true;
     for (const fs::path& input : inputs) {
         ok = AddEntry(zip, prefix + input.filename().string(), input, password, random);

@@ -141,6 +141,29 @@ class InstalledCopyTest(InstalledCase):
             with open(entry) as f:
                 self.assertIn(command, f.read())
 
+    def test_desktop_entries_speak_the_programs_seven_languages(self):
+        # The words the program's own language files hold: "Options" (line 10) for the
+        # dialog's entry, "Screen Saver" (line 13) for the saver's.
+        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+            os.path.abspath(__file__)))))
+        applications = os.path.join(self.prefix, "share", "applications")
+        for locale, file_code in (("de", "de"), ("es", "es"), ("fr", "fr"), ("it", "it"),
+                                  ("ja", "jp"), ("ru", "ru")):
+            with open(os.path.join(source, "archive", "Resource",
+                                   "Language_%s.csv" % file_code), encoding="utf-8-sig") as f:
+                texts = f.read().splitlines()
+            with self.subTest(locale=locale):
+                with open(os.path.join(applications, "qoravex-blobs-settings.desktop"),
+                          encoding="utf-8") as f:
+                    settings = f.read()
+                with open(os.path.join(applications, "screensavers", "qoravex-blobs.desktop"),
+                          encoding="utf-8") as f:
+                    saver = f.read()
+                self.assertIn("\nName[%s]=Qoravex Blobs – %s\n" % (locale, texts[9]), settings)
+                self.assertIn("\nGenericName[%s]=%s\n" % (locale, texts[12]), saver)
+                for entry in (settings, saver):
+                    self.assertRegex(entry, r"\nComment\[%s\]=\S" % locale)
+
     def test_preview_command_line_draws_into_the_window(self):
         # What XScreenSaver's settings tool runs: the description's --root, then its window.
         pixels = self.run_in_window(["--root"], 320, 240, 4.0)

@@ -2,8 +2,10 @@
 the package installed into a clean minimal Debian 12 (clean_root.py) and run there."""
 
 import os
+import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -39,6 +41,51 @@ class PackageFilesTest(unittest.TestCase):
         # Errors and warnings, and the informational tags lintian shows by default.
         self.assertEqual(result.stdout.strip(), "", result.stdout)
 
+
+    def test_program_is_built_with_debians_hardening(self):
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        program = os.path.join(root, "usr", "lib", "qoravex-blobs", "Blobs.scr")
+        dynamic = subprocess.run(["readelf", "-dW", program], check=True, capture_output=True,
+                                 text=True).stdout
+        headers = subprocess.run(["readelf", "-lW", program], check=True, capture_output=True,
+                                 text=True).stdout
+        imports = subprocess.run(["nm", "-D", "--undefined-only", program], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertIn("GNU_RELRO", headers)                       # read-only relocations
+        self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|FLAGS_1\).*\bNOW\b")  # bound at start
+        self.assertIn("__stack_chk_fail", imports)                # stack protector
+        self.assertRegex(imports, r"__\w+_chk@")                  # fortified libc calls
+
+    def test_icon_comes_as_png_in_every_hicolor_size_beside_the_svg(self):
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        hicolor = os.path.join(root, "usr", "share", "icons", "hicolor")
+        self.assertTrue(os.path.isfile(os.path.join(hicolor, "scalable", "apps",
+                                                    "qoravex-blobs.svg")))
+        for size in (16, 22, 24, 32, 48, 64, 128, 256):
+            with self.subTest(size=size):
+                with open(os.path.join(hicolor, "%dx%d" % (size, size), "apps",
+                                       "qoravex-blobs.png"), "rb") as f:
+                    png = f.read()
+                self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                # IHDR: the width and height the folder promises.
+                self.assertEqual(struct.unpack(">II", png[16:24]), (size, size))
+
+    def test_appstream_metainfo_validates_and_launches_the_settings_entry(self):
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        metainfo = os.path.join(root, "usr", "share", "metainfo", "com.qoravex.Blobs.metainfo.xml")
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color", metainfo],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # Errors, warnings and infos fail; only the pedantic hints may remain.
+        for line in result.stdout.splitlines():
+            self.assertFalse(line.startswith(("E:", "W:", "I:")), result.stdout)
+        with open(metainfo) as f:
+            launchable = re.search(r'<launchable type="desktop-id">([^<]+)<', f.read()).group(1)
+        self.assertTrue(os.path.isfile(os.path.join(root, "usr", "share", "applications",
+                                                    launchable)), launchable)
 
     def test_one_version_in_the_package_and_the_program(self):
         # 1.0.<commits of the source's history>: every change a user can install is newer.

@@ -85,6 +85,10 @@ TEST(SaverCommandLineTest, Table) {
         {{"-configure"}, nullptr, SaverMode::Configuration, 0},
         {{"--help"}, nullptr, SaverMode::Help, 0},
         {{"-help"}, nullptr, SaverMode::Help, 0},
+        {{"-h"}, nullptr, SaverMode::Help, 0},
+        {{"--h"}, nullptr, SaverMode::Help, 0},
+        {{"/s", "-h"}, nullptr, SaverMode::Help, 0},
+        {{"-H"}, nullptr, SaverMode::Invalid, 0},
         {{"--version"}, nullptr, SaverMode::Version, 0},
         {{"/s", "--help"}, nullptr, SaverMode::Help, 0},  // the first of them wins
         {{"--help", "--bogus"}, nullptr, SaverMode::Help, 0},
@@ -272,7 +276,7 @@ TEST(SaverCommandLineTest, UsageNamesEveryOptionAndTheProgram) {
     EXPECT_THAT(usage, testing::StartsWith("Usage: qoravex-blobs "));
     for (const char* option :
          {"--root", "--window-id N", "--configure", "--speed N", "--size N", "--scheme NAME",
-          "--images", "--no-images", "--fps", "--page-defaults", "--wayland", "--x11", "--help",
+          "--images", "--no-images", "--fps", "--page-defaults", "--wayland", "--x11", "--help, -h",
           "--version", "/s", "/p N", "/c"}) {
         EXPECT_THAT(usage, testing::HasSubstr(option));
     }
