@@ -27,8 +27,8 @@ packages=(
   # 64-bit Wine with the fonts its GDI+ draws text with.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
   wine wine64 fonts-liberation fonts-noto-cjk
-  # The Windows setup program.
-  nsis
+  # The Windows setup program, and 7z to read its payload back in the import-table test.
+  nsis p7zip-full
 )
 
 missing=()

@@ -21,6 +21,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 build=build-test
 rm -rf "$build"
+started=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOBS_WERROR=ON
 cmake --build "$build"
 # Tests leave nothing behind in the build folder: after them it holds what the build made,
@@ -43,6 +44,7 @@ trap 'rm -f "$built"' EXIT
 build_files "$build" > "$built"
 ctest --test-dir "$build" --output-on-failure -j2
 check_nothing_left "$build" "$built"
+echo "Linux build and tests: $(( $(date +%s) - started )) s"
 
 if [ "${BLOBS_SANITIZE_TESTS:-1}" != 0 ]; then
   # The sanitizer options and the library suppressions come with the tests (tests/CMakeLists.txt).
@@ -80,7 +82,9 @@ if [ "${BLOBS_WINDOWS_TESTS:-1}" != 0 ]; then
     -DBLOBS_HOST_BANNER="$PWD/$build/tools/bannerart/bannerart" \
     -DBLOBS_HOST_X_TEST_CLIENT="$PWD/$build/tests/e2e/config/x_test_client"
   cmake --build "$windows"
-  # Wine now and then ends a program badly at exit after its tests passed: one second run.
+  # Every portable unit and GPU case runs again here under Wine, each a CTest of its own,
+  # beside the Windows code's tests. Wine now and then ends a program badly at exit after its
+  # tests passed: one second run.
   ctest --test-dir "$windows" --output-on-failure -j2 --repeat until-pass:2
   echo "Windows build and tests: $(( $(date +%s) - started )) s"
 fi

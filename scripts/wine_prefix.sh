@@ -11,16 +11,20 @@
 #                               and Mesa's drawing threads as the Linux build sets them
 #                               (LP_NUM_THREADS; one the caller set is kept)
 #   wine_prefix.sh wine DIR PROG [ARG]...
-#                               runs the Windows program PROG under 64-bit Wine the same way
+#                               runs the Windows program PROG under 64-bit Wine the same way;
+#                               before `create` (CTest lists a test program's cases before its
+#                               fixtures run) in DIR-list, a prefix without a display made on
+#                               first use
 #   wine_prefix.sh env DIR      prints the environment of `run` as shell assignments
 #   wine_prefix.sh stop DIR     ends the prefix's Wine processes and its Xvfb, removes DIR
+#                               and DIR-list
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  sed -n '2,18p' "$0" >&2
+  sed -n '2,20p' "$0" >&2
   exit 2
 fi
 
@@ -111,8 +115,23 @@ case "$cmd" in
     exec "$@"
     ;;
   wine)
-    dir=$(cd "$dir" && pwd)
     shift 2
+    if [ ! -f "$dir/prefix/system.reg" ]; then
+      # Listing cases: one prefix made once, whoever comes first, the others waiting for it.
+      dir="$dir-list"
+      mkdir -p "$dir"
+      dir=$(cd "$dir" && pwd)
+      set_env
+      (
+        flock 9
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+          "$WINE64" wineboot -i >/dev/null 2>&1 || true
+          "$WINESERVER" -w
+        fi
+      ) 9>"$dir/lock"
+      exec "$WINE64" "$@"
+    fi
+    dir=$(cd "$dir" && pwd)
     set_env
     exec "$WINE64" "$@"
     ;;
@@ -124,17 +143,19 @@ case "$cmd" in
     done
     ;;
   stop)
-    [ -d "$dir" ] || exit 0
-    dir=$(cd "$dir" && pwd)
-    set_env
-    "$WINESERVER" -k 2>/dev/null || true
-    if [ -f "$dir/xvfb.pid" ]; then
-      kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
-    fi
-    rm -rf "$dir"
+    for d in "$dir-list" "$dir"; do
+      [ -d "$d" ] || continue
+      dir=$(cd "$d" && pwd)
+      set_env
+      "$WINESERVER" -k 2>/dev/null || true
+      if [ -f "$dir/xvfb.pid" ]; then
+        kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+      fi
+      rm -rf "$dir"
+    done
     ;;
   *)
-    sed -n '2,18p' "$0" >&2
+    sed -n '2,20p' "$0" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,7 @@ import tempfile
 import time
 import unittest
 
+from screen_picture import ScreenPicture as Picture, lit
 from xvfb_run import XvfbDisplay, product_copy, wait_exit
 
 SIZE = (1280, 720)
@@ -23,39 +24,6 @@ def png_size(path):
     with open(path, "rb") as f:
         header = f.read(24)
     return struct.unpack(">II", header[16:24])
-
-
-def lit(pixel):
-    return sum(pixel) > 30
-
-
-class Picture:
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
-
-    def lit_share(self, x0, y0, x1, y1, step=2):
-        """Share of lit pixels in a rectangle, sampled every `step` pixels."""
-        total = count = 0
-        for y in range(max(y0, 0), min(y1, self.height), step):
-            for x in range(max(x0, 0), min(x1, self.width), step):
-                total += 1
-                count += lit(self.at(x, y))
-        return count / total if total else 0.0
-
-    def mean_colour(self, step=4):
-        sums, count = [0, 0, 0], 0
-        for y in range(0, self.height, step):
-            for x in range(0, self.width, step):
-                p = self.at(x, y)
-                if lit(p):
-                    count += 1
-                    for k in range(3):
-                        sums[k] += p[k]
-        return [s / count for s in sums] if count else [0, 0, 0]
 
 
 SETTINGS = ("#Picture Info _ begin\n#Picture Info _ end\n"

@@ -15,6 +15,7 @@ import tempfile
 import time
 import unittest
 
+from screen_picture import ScreenPicture as Picture, lit
 from sway_run import SwayDisplay
 from xvfb_run import product_copy, wait_exit, write_png
 
@@ -24,37 +25,6 @@ from error_screen_test import FIXTURES, RESOURCES, read_png, region  # noqa: E40
 # Waits that a loaded machine needs; the saver itself is far quicker.
 APPEARS = 20
 SOURCE_DIR = os.environ.get("BLOBS_SOURCE_DIR", "")
-
-
-def lit(pixel):
-    return sum(pixel) > 30
-
-
-class Picture:
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
-
-    def lit_share(self, x0, y0, x1, y1, step=4):
-        total = count = 0
-        for y in range(max(y0, 0), min(y1, self.height), step):
-            for x in range(max(x0, 0), min(x1, self.width), step):
-                total += 1
-                count += lit(self.at(x, y))
-        return count / total if total else 0.0
-
-    def colours(self, step=8):
-        """The distinct coarse colours (each channel in 4 steps) of the lit pixels."""
-        found = set()
-        for y in range(0, self.height, step):
-            for x in range(0, self.width, step):
-                p = self.at(x, y)
-                if lit(p):
-                    found.add(tuple(c // 64 for c in p))
-        return found
 
 
 LOGO = (160, 40)  # the logo picture's size in the archive

@@ -16,7 +16,7 @@ import sys
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from wine_display import (ENDS, PREFIX_SCRIPT, START, WINE_DIR, WineDisplay,  # noqa: E402
                           coloured_share, read)
 from xvfb_run import wait_exit  # noqa: E402

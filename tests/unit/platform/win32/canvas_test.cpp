@@ -5,7 +5,7 @@
 
 #include "draw2d/canvas.h"
 #include "platform/win32/font_fallback.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

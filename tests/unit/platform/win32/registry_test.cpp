@@ -10,7 +10,7 @@
 #include "hwcheck/check_hardware.h"
 #include "platform/display_devices.h"
 #include "platform/machine_registry.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

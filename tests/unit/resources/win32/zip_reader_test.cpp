@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/zip_reader.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from wine_display import ENDS, SCREEN, START, WineDisplay, read  # noqa: E402
 from xvfb_run import wait_exit  # noqa: E402
 

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "platform/logger.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

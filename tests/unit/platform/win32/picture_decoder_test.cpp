@@ -9,7 +9,7 @@
 
 #include "draw2d/canvas.h"
 #include "draw2d/picture_decoder.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/regular_file.h"
 #include "platform/user_files.h"
 #include "platform/win32/user_folders.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

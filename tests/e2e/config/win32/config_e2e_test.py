@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from wine_display import (ENDS, START, WineDisplay, coloured_share, read,  # noqa: E402
                           windows_path)
 from xvfb_run import product_copy, wait_exit, write_png  # noqa: E402

@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from wine_display import (ENDS, SCREEN, START, WineDisplay, coloured_share, read,  # noqa: E402
                           windows_path)
 from xvfb_run import product_copy, wait_exit  # noqa: E402
@@ -244,7 +244,7 @@ class SaverTest(unittest.TestCase):
         self.assertNotEqual(shots[0][2], shots[1][2], "the two languages look the same")
 
     def test_pictures_show_behind_the_blobs(self):
-        picture = os.path.join(SOURCE_DIR, "tests", "unit", "win32", "fixtures")
+        picture = os.path.join(SOURCE_DIR, "tests", "unit", "platform", "win32", "fixtures")
         pictures = sorted(p for p in os.listdir(picture) if p.endswith((".png", ".jpg")))
         self.assertTrue(pictures, "no fixture pictures")
         settings = os.path.join(self.tmp.name, "Blobs.scr.settings")

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch.h"
 #include "settings/settings_file.h"
+#include "support/win32/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/file_replace.h"
 #include "save_stores.h"
-#include "scratch.h"
+#include "support/win32/scratch.h"
 #include "settings/settings_file.h"
 
 namespace {
