@@ -11,6 +11,7 @@
 #include "platform/logger.h"
 #include "platform/saver_command_line.h"
 #include "platform/screensaver_host.h"
+#include "shell/scene.h"
 #include "shell/screen_saver.h"
 #include "shell/shell_state.h"
 
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         _exit(code);
     }
+    EndPictureDecoding();
     return code;
 }

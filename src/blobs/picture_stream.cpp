@@ -27,7 +27,9 @@ bool PictureStream::SetPictures(const std::vector<std::string>& paths, unsigned 
 }
 
 void PictureStream::Clear() {
-    worker_.Stop();  // first: nothing is decoded for textures that are about to go
+    // First: nothing is decoded for textures that are about to go. A decode under way is not
+    // waited for (its result is dropped), so the saver's window goes at once.
+    worker_.Cancel();
     requested_ = -1;
     ReleaseUpload();
     for (Held& held : held_) {

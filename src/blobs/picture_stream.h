@@ -30,9 +30,13 @@ class PictureStream {
     bool SetPictures(const std::vector<std::string>& paths, unsigned maxWidth, unsigned maxHeight);
     bool Active() const { return !paths_.empty(); }
 
-    // Stops the worker (a decode under way ends first), then releases the textures: before
-    // their device goes, after the render thread has ended.
+    // Cancels the worker (a decode under way ends on its own thread, unwaited, its result
+    // dropped), then releases the textures: before their device goes, after the render thread
+    // has ended.
     void Clear();
+    // Waits for the thread of a decode that Clear cancelled to end (the decode ends first):
+    // once the window is gone, so the process ends with no thread of its own left.
+    void FinishDecoding() { worker_.Stop(); }
 
     // Once per frame on the render thread: takes a finished decode, uploads a band of it, asks
     // for the next picture wanted, then advances `fade` when both of its pictures are there.

@@ -12,6 +12,12 @@ bool PictureWorker::Request(int32_t index, const std::string& path, unsigned max
     if (requested_ || finished_) {
         return false;
     }
+    if (stopping_ && thread_.joinable()) {
+        // A cancelled worker: its thread ends once the decode it was in is done.
+        lock.unlock();
+        Join();
+        lock.lock();
+    }
     try {
         path_ = path;
     } catch (const std::bad_alloc&) {
@@ -30,7 +36,7 @@ bool PictureWorker::Request(int32_t index, const std::string& path, unsigned max
             requested_ = false;
             lock.unlock();
             DecodedUserPicture decoded;
-            Decode(path, maxWidth, maxHeight, &decoded);
+            decode_(path, maxWidth, maxHeight, &decoded);
             decoded.index = index;
             lock.lock();
             result_ = std::move(decoded);
@@ -58,19 +64,24 @@ bool PictureWorker::Busy() {
     return requested_ || finished_;
 }
 
-void PictureWorker::Stop() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+void PictureWorker::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
     requested_ = finished_ = false;
     result_ = DecodedUserPicture{};
     std::string().swap(path_);
+    wake_.notify_one();
+}
+
+void PictureWorker::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void PictureWorker::Stop() {
+    Cancel();
+    Join();
 }
 
 void PictureWorker::Run() {
@@ -85,13 +96,13 @@ void PictureWorker::Run() {
         const unsigned maxWidth = maxWidth_, maxHeight = maxHeight_;
         lock.unlock();
         DecodedUserPicture decoded;
-        Decode(path, maxWidth, maxHeight, &decoded);
+        decode_(path, maxWidth, maxHeight, &decoded);
         decoded.index = index;
         lock.lock();
-        requested_ = false;
         if (stopping_) {
-            return;
+            return;  // cancelled meanwhile: the result is dropped
         }
+        requested_ = false;
         result_ = std::move(decoded);
         finished_ = true;
     }

@@ -21,7 +21,12 @@ struct DecodedUserPicture {
 
 class PictureWorker {
   public:
-    PictureWorker() = default;
+    // Decodes the picture at `path` into `out->picture` (out->index is the worker's to set).
+    using DecodeFn = void (*)(const std::string& path, unsigned maxWidth, unsigned maxHeight,
+                              DecodedUserPicture* out);
+
+    // `decode`: the picture files' decoder (tests give one of their own).
+    explicit PictureWorker(DecodeFn decode = &PictureWorker::Decode) : decode_(decode) {}
     ~PictureWorker() { Stop(); }
     PictureWorker(const PictureWorker&) = delete;
     PictureWorker& operator=(const PictureWorker&) = delete;
@@ -35,14 +40,21 @@ class PictureWorker {
     // A request is being decoded or waits to be collected.
     bool Busy();
 
-    // Ends the worker: a decode under way is finished first (a decode is bounded by its cost
-    // budget), its result dropped. Afterwards the worker can be asked again.
+    // Drops what was asked and what is ready, without waiting for a decode under way: that one
+    // ends on the worker's thread, its result dropped (the saver's window goes at once when the
+    // user comes back, not after a large photo's decode). The next Request, or Stop, waits for
+    // it. Afterwards the worker can be asked again.
+    void Cancel();
+    // Cancel, then waits for the worker's thread to end.
     void Stop();
 
   private:
     void Run();
+    void Join();
     static void Decode(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                        DecodedUserPicture* out);
+
+    DecodeFn decode_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

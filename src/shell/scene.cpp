@@ -77,6 +77,10 @@ void StopRendering() {
     ReleaseGraphics();
 }
 
+void EndPictureDecoding() {
+    UserTextures::Instance().GetStream().FinishDecoding();
+}
+
 void ReleaseGraphics() {
     UserTextures::Instance().RemoveAll();
     Window::Instance().Release();

@@ -40,3 +40,7 @@ void LoadUserTextures(const std::vector<std::string>& pictures);
 // Releases the user picture textures, then the window's graphics objects, in that order.
 // Only after the render thread has ended.
 void ReleaseGraphics();
+
+// Once the window is gone: waits for a picture decode cancelled with it (its thread ends when
+// the decode does), so the process ends with no thread of its own left.
+void EndPictureDecoding();

@@ -10,6 +10,7 @@
 #include "platform/logger.h"
 #include "platform/screensaver_host.h"
 #include "platform/win32/gdiplus_session.h"
+#include "shell/scene.h"
 #include "shell/screen_saver.h"
 #include "shell/shell_state.h"
 
@@ -49,5 +50,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
         std::fflush(nullptr);
         ExitProcess(static_cast<UINT>(code));
     }
+    EndPictureDecoding();
     return code;
 }

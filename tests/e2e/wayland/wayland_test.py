@@ -221,18 +221,25 @@ class WaylandTest(WaylandCase):
         self.assertEqual(wait_exit(proc, APPEARS), 0)
 
     def test_second_start_exits_at_once_and_the_first_stays(self):
-        first = self.start_saver()
+        # As the session's user, whose runtime folder holds the lock (in a folder of another
+        # user the saver takes none).
+        command = self.sd.as_server_user([self.saver, "/s"], self.folder)
+        first = self.sd.start(command)
         self.wait_for_animation(first)
-        second = self.start_saver()
+        second = self.sd.start(command)
         self.assertEqual(wait_exit(second, APPEARS), 0)
         self.wait_for_animation(first)
         self.sd.key("Escape")
         self.assertEqual(wait_exit(first, APPEARS), 0)
-        # The lock went with the first: a new start runs.
-        third = self.start_saver()
+        # The lock went with the first: a new start runs, and after it was killed, another.
+        third = self.sd.start(command)
         self.wait_for_animation(third)
-        third.terminate()
-        self.assertEqual(wait_exit(third, APPEARS), -15)
+        third.kill()
+        self.assertEqual(wait_exit(third, APPEARS), -9)
+        fourth = self.sd.start(command)
+        self.wait_for_animation(fourth)
+        fourth.terminate()
+        self.assertEqual(wait_exit(fourth, APPEARS), -15)
 
     def test_added_output_gets_covered(self):
         self.check_added_output_gets_covered()

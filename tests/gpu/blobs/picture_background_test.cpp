@@ -73,6 +73,7 @@ class PictureBackground : public gfx_test::HeadlessDevice {
     void TearDown() override {
         UserTextures::Instance().GetBackground().SetFadeBlending(FadeBlending::Automatic);
         UserTextures::Instance().RemoveAll();
+        UserTextures::Instance().GetStream().FinishDecoding();  // no thread outlives the test
         UserTextures::Instance().SetDevice(nullptr);
         test_support::RemoveFolder(dir_);
         HeadlessDevice::TearDown();  // also checks that every texture was released

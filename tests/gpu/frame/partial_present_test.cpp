@@ -80,6 +80,7 @@ class PartialPresent : public ::testing::TestWithParam<Case> {
   protected:
     void TearDown() override {
         UserTextures::Instance().RemoveAll();
+        UserTextures::Instance().GetStream().FinishDecoding();  // no thread outlives the test
         UserTextures::Instance().SetDevice(nullptr);
         if (!dir_.empty()) {
             std::filesystem::remove_all(dir_);

@@ -196,17 +196,11 @@ SceneRect OutputDamage(const SceneRect* damage, const PresentOutput& o) {
     if (damage == nullptr) {
         return {0, 0, o.width, o.height};
     }
-    const int left = std::max(damage->left, o.source.left);
-    const int top = std::max(damage->top, o.source.top);
-    const int right = std::min(damage->right, o.source.right);
-    const int bottom = std::min(damage->bottom, o.source.bottom);
-    if (right <= left || bottom <= top) {
+    const SceneRect part = BufferDamage({o.width, o.height, o.step, o.source}, *damage);
+    if (part.right <= part.left || part.bottom <= part.top) {
         return {0, 0, 1, 1};
     }
-    const int x = (left - o.source.left) / o.step;
-    const int y = (top - o.source.top) / o.step;
-    return {x, y, x + (right - left + o.step - 1) / o.step,
-            y + (bottom - top + o.step - 1) / o.step};
+    return part;
 }
 
 }  // namespace

@@ -62,4 +62,22 @@ OutputPlacement PlaceOutput(const SceneGeometry& scene, const OutputGeometry& ou
     return placement;
 }
 
+SceneRect BufferDamage(const OutputPlacement& placement, const SceneRect& damage) {
+    const SceneRect& source = placement.source;
+    const int step = std::max(1, placement.step);
+    const int left = std::max(damage.left, source.left) - source.left;
+    const int top = std::max(damage.top, source.top) - source.top;
+    const int right = std::min(damage.right, source.right) - source.left;
+    const int bottom = std::min(damage.bottom, source.bottom) - source.top;
+    if (right <= left || bottom <= top) {
+        return SceneRect{};
+    }
+    // From the first buffer pixel whose scene pixel is at or after the damage's first to the
+    // last whose scene pixel is before its end.
+    const auto firstAtOrAfter = [step](int offset) { return (offset + step - 1) / step; };
+    return SceneRect{firstAtOrAfter(left), firstAtOrAfter(top),
+                     std::min(firstAtOrAfter(right), placement.pixelWidth),
+                     std::min(firstAtOrAfter(bottom), placement.pixelHeight)};
+}
+
 }  // namespace platform::wayland

@@ -37,4 +37,9 @@ struct OutputPlacement {
 };
 OutputPlacement PlaceOutput(const SceneGeometry& scene, const OutputGeometry& output);
 
+// The buffer pixels of an output placed as `placement` that show part of `damage` (scene
+// pixels): buffer pixel i shows scene pixel source.left + i * step. Empty (right <= left)
+// when the damage misses the output's source.
+SceneRect BufferDamage(const OutputPlacement& placement, const SceneRect& damage);
+
 }  // namespace platform::wayland

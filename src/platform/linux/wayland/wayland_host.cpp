@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "platform/linux/saver_signals.h"
 #include "platform/linux/wayland/scene_layout.h"
 #include "platform/linux/wayland/scene_state.h"
+#include "platform/linux/wayland/session_lock.h"
 #include "platform/linux/wayland/shm_memory.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -543,36 +543,6 @@ void RunDeferredChecks() {
     }
 }
 
-// One full-screen saver per session: a lock in the runtime folder named after the display.
-// The descriptor stays open (and locked) until the process ends. -1 when another holds it.
-int TakeSessionLock(bool* held) {
-    *held = false;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || runtime[0] != '/') {
-        return -2;  // no runtime folder: no lock, the saver runs
-    }
-    std::string display = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-    if (display.empty()) {
-        display = "wayland-0";
-    }
-    for (char& c : display) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) {
-            c = '_';
-        }
-    }
-    const std::string path = std::string(runtime) + "/qoravex-blobs-" + display + ".lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return -2;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        *held = true;
-        return -1;
-    }
-    return fd;
-}
-
 // Everything the host made, in reverse order.
 void TearDown() {
     Scene& scene = TheScene();
@@ -716,9 +686,8 @@ bool RunFullScreen(const ScreenSaverEntry& entry, int* exitCode) {
         TearDown();
         return false;
     }
-    bool held = false;
-    const int lock = TakeSessionLock(&held);
-    if (held) {
+    const SessionLock lock(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
+    if (lock.outcome() == SessionLock::Outcome::HeldByAnother) {
         TearDown();
         *exitCode = kExitOk;  // the running saver stays; this start ends
         return true;
@@ -751,9 +720,6 @@ bool RunFullScreen(const ScreenSaverEntry& entry, int* exitCode) {
     }
     g.running = false;
     TearDown();
-    if (lock >= 0) {
-        close(lock);
-    }
     return true;
 }
 

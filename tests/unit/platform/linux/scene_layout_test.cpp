@@ -6,10 +6,13 @@
 
 namespace {
 
+using platform::wayland::BufferDamage;
 using platform::wayland::LayOutScene;
 using platform::wayland::OutputGeometry;
+using platform::wayland::OutputPlacement;
 using platform::wayland::PlaceOutput;
 using platform::wayland::SceneGeometry;
+using platform::wayland::SceneRect;
 
 TEST(SceneLayoutTest, SceneIsTheBoundingBoxAtTheLargestScale) {
     struct Case {
@@ -136,6 +139,42 @@ TEST(SceneLayoutTest, EachOutputShowsItsPartAtItsPixelSize) {
         EXPECT_EQ(p.source.top, c.top) << c.name;
         EXPECT_EQ(p.source.right, c.right) << c.name;
         EXPECT_EQ(p.source.bottom, c.bottom) << c.name;
+    }
+}
+
+// The damage on an output's buffer is exactly its pixels whose scene pixel changed: none left
+// out (the compositor would keep a stale row or column), none added.
+TEST(SceneLayoutTest, BufferDamageHoldsEveryBufferPixelShowingADamagedScenePixel) {
+    const OutputPlacement placements[] = {
+        {64, 48, 1, {0, 0, 64, 48}},    // at its own scale
+        {40, 30, 2, {16, 32, 96, 92}},  // scale 1 in a scale-2 scene
+        {30, 20, 3, {0, 0, 90, 60}},    // scale 1 in a scale-3 scene
+        {30, 20, 3, {21, 9, 111, 69}},  // the same, placed off the origin
+        {30, 20, 3, {0, 0, 80, 50}},    // the scene ends before the buffer does
+    };
+    const SceneRect damages[] = {
+        {32, 0, 64, 16},     {16, 16, 48, 48}, {0, 0, 200, 200},     {33, 10, 34, 11},
+        {100, 60, 200, 200}, {-50, -50, 1, 1}, {200, 200, 300, 300},
+    };
+    for (const OutputPlacement& p : placements) {
+        for (const SceneRect& d : damages) {
+            const SceneRect got = BufferDamage(p, d);
+            const bool empty = got.right <= got.left || got.bottom <= got.top;
+            for (int y = 0; y < p.pixelHeight; ++y) {
+                for (int x = 0; x < p.pixelWidth; ++x) {
+                    const int sx = p.source.left + x * p.step, sy = p.source.top + y * p.step;
+                    const bool shown = sx < p.source.right && sy < p.source.bottom;
+                    const bool changed =
+                        shown && sx >= d.left && sx < d.right && sy >= d.top && sy < d.bottom;
+                    const bool inside =
+                        !empty && x >= got.left && x < got.right && y >= got.top && y < got.bottom;
+                    ASSERT_EQ(inside, changed)
+                        << "step " << p.step << ", source left " << p.source.left << ", damage ["
+                        << d.left << "," << d.top << "-" << d.right << "," << d.bottom
+                        << "], buffer pixel " << x << "," << y;
+                }
+            }
+        }
     }
 }
 
