@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
 
@@ -33,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The size is what the header says (a header may say 0); the decoder judges it.
     unsigned width = 0, height = 0;
     draw2d::PictureDeclaredSize(data, size, width, height);
+
+    // A GIF's first image ends inside the bytes, behind its header.
+    Check(draw2d::GifFirstImageEnd(data, size) <= size);
+
+    // The 1/8-scale JPEG decoder: rows of a block's pixel each, or nothing. Its memory follows
+    // the declared blocks, so only pictures of at most a million blocks are decoded here.
+    if (uint64_t{width / 8 + 1} * (height / 8 + 1) <= (1u << 20)) {
+        unsigned eighthWidth = 0, eighthHeight = 0;
+        std::vector<uint8_t> rgba;
+        if (draw2d::DecodeJpegAtEighth(data, size, eighthWidth, eighthHeight, rgba))
+            Check(rgba.size() == size_t{eighthWidth} * eighthHeight * 4);
+        else
+            Check(rgba.empty());
+    }
 
     // The wanted size: from the last eight bytes when there are enough, else the screen's.
     unsigned wantWidth = 1920, wantHeight = 1080;

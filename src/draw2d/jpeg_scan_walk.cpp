@@ -161,6 +161,9 @@ bool WalkScans(const uint8_t* p, size_t n, bool collect, Frame& frame) {
     unsigned &width = frame.width, &height = frame.height, &hMax = frame.hMax, &vMax = frame.vMax;
     unsigned restartInterval = 0;
     bool sequential = false;
+    // Anything shorter than its start marker is no JPEG (and `n - at` below must not wrap).
+    if (p == nullptr || n < 2 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
     size_t at = 2;
     while (n - at >= 2 && p[at] == 0xFF) {
         const uint8_t marker = p[at + 1];

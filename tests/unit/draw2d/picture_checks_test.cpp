@@ -126,6 +126,15 @@ TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
     const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() - 40);
     EXPECT_FALSE(draw2d::DecodeJpegAtEighth(cut.data(), cut.size(), width, height, rgba));
     EXPECT_TRUE(rgba.empty());
+    // Nor do bytes shorter than a start marker, or without one (read only within the bytes).
+    for (const size_t length : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
+        SCOPED_TRACE("first " + std::to_string(length) + " bytes");
+        const std::vector<uint8_t> start(jpeg.begin(), jpeg.begin() + length);
+        EXPECT_FALSE(draw2d::DecodeJpegAtEighth(start.data(), start.size(), width, height, rgba));
+        EXPECT_TRUE(rgba.empty());
+    }
+    const std::vector<uint8_t> noStart(jpeg.begin() + 2, jpeg.end());
+    EXPECT_FALSE(draw2d::DecodeJpegAtEighth(noStart.data(), noStart.size(), width, height, rgba));
 }
 
 }  // namespace
