@@ -53,7 +53,9 @@ void Raise(Display* display, Window window) {
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XMapRaised(display, window);
-    XFlush(display);
+    // A round trip, not a flush: this process ends right after, and a busy server that finds
+    // the connection closed may drop requests it has not read yet (the raise was lost so).
+    XSync(display, False);
 }
 
 }  // namespace
