@@ -12,7 +12,7 @@ import time
 import unittest
 
 from clean_root import CleanRoot
-from install_test import ENDS, build_package, coloured_pixels
+from install_test import BINARY_DIR, ENDS, build_package, coloured_pixels
 from xvfb_run import XvfbDisplay, wait_exit
 
 
@@ -89,6 +89,8 @@ class PackageFilesTest(unittest.TestCase):
 
     def test_one_version_in_the_package_and_the_program(self):
         # 1.0.<commits of the source's history>: every change a user can install is newer.
+        # Checked against the commit this build counted (<build>/version.txt), not the
+        # source's HEAD now: a commit made after the build is the next build's version.
         version = subprocess.run(["dpkg-deb", "-f", self.deb, "Version"], check=True,
                                  capture_output=True, text=True).stdout.strip()
         root = os.path.join(self.tmp.name, "root")
@@ -97,13 +99,18 @@ class PackageFilesTest(unittest.TestCase):
         printed = subprocess.run([program, "--version"], check=True, capture_output=True,
                                  text=True, timeout=30).stdout
         self.assertEqual(printed, "Blobs.scr %s\n" % version)
+        with open(os.path.join(BINARY_DIR, "version.txt")) as f:
+            built, commit = (f.read().split("\n") + [""])[:2]
+        self.assertEqual(version, built)
         source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
             os.path.abspath(__file__)))))
-        commits = subprocess.run(["git", "-C", source, "rev-list", "--count", "HEAD"],
-                                 capture_output=True, text=True) if shutil.which("git") else None
+        commits = subprocess.run(["git", "-C", source, "rev-list", "--count", commit],
+                                 capture_output=True, text=True) \
+            if commit and shutil.which("git") else None
         if commits is not None and commits.returncode == 0:
             self.assertEqual(version, "1.0.%d" % int(commits.stdout))
         else:
+            # No whole history counted (a tarball or a shallow clone): VERSION or 1.0.0.
             self.assertRegex(version, r"^1\.0\.\d+$")
 
 
