@@ -169,6 +169,7 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         text.emplace();
     }
     const auto arguments = FindSaverEntryArguments(*text, kXScreenSaverProgram);
+    const bool adding = !arguments;
     std::string updated;
     if (arguments) {
         updated = *ReplaceSaverEntryArguments(*text, kXScreenSaverProgram,
@@ -181,7 +182,14 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         updated = AddSaverEntry(*text, defaults, kXScreenSaverProgram,
                                 SaverEntryArgumentsFor({"--root"}, store_));
     }
-    if (updated == *text || ReplaceFileContent(xscreensaverPath_, updated, error)) {
+    if (updated == *text) {
+        return true;
+    }
+    if (ReplaceFileContent(xscreensaverPath_, updated, error)) {
+        if (adding) {
+            // The list changed under the user's hands: say so, and where to find the saver.
+            controls_.ShowAddedToXScreenSaver(xscreensaverPath_);
+        }
         return true;
     }
     controls_.ShowSaveError(xscreensaverPath_, error.message());

@@ -161,6 +161,11 @@ TEST_F(ConfigCommandsTest, OkAddsTheSaverToXScreenSaversListWhenItIsMissing) {
         if (!before.empty()) {
             EXPECT_NE(after.find("  maze -root \\n\n"), std::string::npos) << after;
         }
+        // The user is told, once per OK that added it; a second OK finds it listed.
+        EXPECT_EQ(controls.addedTo, Paths{xscreensaver});
+        ASSERT_TRUE(commands.OkCommand(path));
+        EXPECT_EQ(controls.addedTo, Paths{xscreensaver});
+        controls.addedTo.clear();
     }
     const std::string disabled = "programs: \\\n- GL: qoravex-blobs --root \\n\n";
     WriteBytes(xscreensaver, disabled);
@@ -170,6 +175,17 @@ TEST_F(ConfigCommandsTest, OkAddsTheSaverToXScreenSaversListWhenItIsMissing) {
     EXPECT_EQ(ReadBytes(xscreensaver),
               "programs: \\\n- GL: qoravex-blobs --root --page-defaults --speed 30 --size 40 "
               "--scheme earth --no-images \\n\n");
+    EXPECT_TRUE(controls.addedTo.empty()) << "a disabled entry was the user's own choice";
+
+    // An addition that cannot be written (its folder is gone) is an error, not news.
+    const std::string unwritable = dir.File("gone") + "/.xscreensaver";
+    commands.UseXScreenSaverFile(unwritable);
+    store = SettingsStore();
+    Open(SettingsText({}, values));
+    EXPECT_FALSE(commands.OkCommand(path));
+    ASSERT_EQ(controls.errors.size(), 1u);
+    EXPECT_EQ(controls.errors[0].rfind(unwritable + ": ", 0), 0u) << controls.errors[0];
+    EXPECT_TRUE(controls.addedTo.empty());
 }
 
 TEST_F(ConfigCommandsTest, AddStartsInTheFolderOfTheLastMultipleSelection) {
