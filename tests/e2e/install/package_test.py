@@ -173,6 +173,97 @@ class CleanSystemTest(unittest.TestCase):
         print("\nclean root: unpacked %.1f s, package installed %.1f s, whole test %.1f s" %
               (prepared - started, installed - prepared, time.monotonic() - started))
 
+    USER = "blobs-user"
+    # The dialog's title (and its message's) as the Russian-speaking user sees it.
+    TITLE = "Заставка Vuvuvoz"
+
+    def test_a_new_xscreensaver_user_gets_the_saver_listed_by_the_dialogs_ok(self):
+        # A user of XScreenSaver who has never saved its settings installs the package, opens
+        # "Qoravex Blobs Settings" from the menu and presses OK: the dialog says that the saver
+        # is now in XScreenSaver's list, and XScreenSaver runs it from there.
+        with CleanRoot(self.root_folder) as root:
+            shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
+            for step in (["apt-get", "-q", "update"],
+                         ["apt-get", "install", "-y", "-q", "--no-install-recommends",
+                          "-o", "DPkg::Options::=--force-unsafe-io", "xscreensaver",
+                          "/tmp/qoravex-blobs.deb"],
+                         ["useradd", "--create-home", "--shell", "/bin/sh", self.USER]):
+                result = root.run(step, capture_output=True, text=True, timeout=900)
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+            home = "/home/" + self.USER
+            uid = root.run(["id", "-u", self.USER], capture_output=True, text=True).stdout.strip()
+            os.makedirs(root.path("/tmp/empty"))
+            with open(root.path("/tmp/registry"), "w") as f:
+                f.write('[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n"CurLang"=dword:00000001\n')
+            with open(root.path("/usr/share/applications/qoravex-blobs-settings.desktop")) as f:
+                menu_command = re.search(r"^Exec=(.*)$", f.read(), re.M).group(1).split()
+            with XvfbDisplay(size=(800, 600)) as xd:
+                root.bind("/tmp/.X11-unix")
+                env = {"DISPLAY": xd.display, "HOME": home, "BLOBS_SYSFS_ROOT": "/tmp/empty",
+                       "BLOBS_REGISTRY_FILE": "/tmp/registry", "NO_AT_BRIDGE": "1",
+                       "GSETTINGS_BACKEND": "memory"}
+                as_user = ["setpriv", "--reuid", self.USER, "--regid", self.USER,
+                           "--init-groups", "--"]
+                windows = lambda: xd.run_tool(["xdotool", "search", "--onlyvisible", "--name",
+                                               "^%s$" % self.TITLE], check=False).split()
+                focused = lambda: xd.run_tool(["xdotool", "getwindowfocus", "-f"],
+                                              check=False).strip()
+                dialog = root.popen(as_user + menu_command, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+                try:
+                    shown = xd.wait_for(windows, timeout=ENDS)
+                    self.assertTrue(shown, "the dialog did not show")
+                    self.assertTrue(xd.wait_for(lambda: focused() == shown[0], timeout=ENDS))
+                    time.sleep(0.3)  # the first focus-in settles the widget focus
+                    xd.xdotool("key", "Return")  # OK
+                    message = xd.wait_for(lambda: [w for w in windows() if w != shown[0]],
+                                          timeout=ENDS)
+                    self.assertTrue(message, "OK said nothing")
+                    self.assertTrue(xd.wait_for(lambda: focused() == message[0], timeout=ENDS))
+                    if os.environ.get("BLOBS_SCREENSHOT_DIR"):
+                        xd.screenshot(os.path.join(os.environ["BLOBS_SCREENSHOT_DIR"],
+                                                   "xscreensaver_entry_added.png"))
+                    self.assertIsNone(dialog.poll(), "the dialog closed before the user read it")
+                    time.sleep(0.3)
+                    xd.xdotool("key", "Return")  # the message's only button
+                    self.assertEqual(wait_exit(dialog, ENDS), 0)
+                finally:
+                    if dialog.poll() is None:
+                        dialog.kill()
+                    dialog.wait()
+                    dialog.stderr.close()
+                with open(root.path(home + "/.xscreensaver")) as f:
+                    written = f.read()
+                # The saver first, then every display mode of XScreenSaver's own list.
+                programs = written[written.index("programs:"):]
+                self.assertRegex(programs, r'^programs:\s*\\\n\s*GL:\s*"Qoravex Blobs"\s+'
+                                           r'qoravex-blobs --root --page-defaults ')
+                self.assertIn("maze", programs)
+                self.assertIn("superquadrics", programs)
+
+                # XScreenSaver runs it as the first of its list.
+                daemon = root.popen(as_user + ["xscreensaver", "-no-splash", "-verbose"],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                command = lambda *what: root.run(as_user + ["xscreensaver-command"] + list(what),
+                                                 env=env, capture_output=True,
+                                                 timeout=30).returncode
+                try:
+                    self.assertTrue(xd.wait_for(lambda: command("-time") == 0, timeout=ENDS),
+                                    "the daemon did not start")
+                    self.assertEqual(command("-select", "1"), 0)
+                    running = lambda: subprocess.run(
+                        ["pgrep", "-U", uid, "-f", "^qoravex-blobs --root --page-defaults"],
+                        capture_output=True).returncode == 0
+                    self.assertTrue(xd.wait_for(running, timeout=ENDS),
+                                    "XScreenSaver did not run the saver")
+                    command("-exit")
+                    self.assertIsNotNone(wait_exit(daemon, ENDS))
+                finally:
+                    if daemon.poll() is None:
+                        daemon.kill()
+                    log = daemon.communicate()[0].decode(errors="replace")
+                self.assertIn('forked "qoravex-blobs --root --page-defaults', log)
+
 
 if __name__ == "__main__":
     unittest.main()
