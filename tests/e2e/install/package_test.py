@@ -7,13 +7,18 @@ import shutil
 import signal
 import struct
 import subprocess
+import tarfile
 import tempfile
 import time
 import unittest
 
 from clean_root import CleanRoot
-from install_test import ENDS, build_package, coloured_pixels
+from install_test import BINARY_DIR, ENDS, build_package, coloured_pixels
 from xvfb_run import XvfbDisplay, wait_exit
+
+# The source tree, three folders above this file.
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
 
 
 class PackageFilesTest(unittest.TestCase):
@@ -87,6 +92,61 @@ class PackageFilesTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(root, "usr", "share", "applications",
                                                     launchable)), launchable)
 
+    def test_same_source_date_gives_the_same_package_byte_for_byte(self):
+        # As Debian's tools build it: SOURCE_DATE_EPOCH set. Packaging twice, a while apart,
+        # gives one package; every date in it is that epoch, not the clock's nor a file's.
+        epoch = 1700000000
+        env = {"SOURCE_DATE_EPOCH": str(epoch)}
+        first, _ = build_package(os.path.join(self.tmp.name, "first"), env)
+        second, _ = build_package(os.path.join(self.tmp.name, "second"), env)
+        with open(first, "rb") as a, open(second, "rb") as b:
+            self.assertTrue(a.read() == b.read(), "two packages of one build differ")
+        with open(first, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:8], b"!<arch>\n")
+        at = 8
+        while at < len(data):  # ar members: a 60-byte header (date at 16, size at 48), data
+            header = data[at:at + 60]
+            self.assertEqual(int(header[16:28]), epoch, header[:16])
+            at += 60 + int(header[48:58]) + int(header[48:58]) % 2
+        for part in ("control.tar", "data.tar"):
+            with subprocess.Popen(["dpkg-deb", "--ctrl-tarfile" if part == "control.tar" else
+                                   "--fsys-tarfile", first], stdout=subprocess.PIPE) as tar:
+                with tarfile.open(fileobj=tar.stdout, mode="r|") as entries:
+                    for entry in entries:
+                        self.assertEqual(entry.mtime, epoch, "%s: %s" % (part, entry.name))
+        # The resource archive the build packs: its cipher's random header is drawn from the
+        # epoch too, so packing it again gives the same bytes.
+        resources = os.path.join(SOURCE_DIR, "archive", "Resource")
+        files = sorted(os.path.join(resources, n) for n in os.listdir(resources)
+                       if not n.startswith("."))
+        packed = []
+        for name in ("a.dat", "b.dat"):
+            output = os.path.join(self.tmp.name, name)
+            subprocess.run([os.path.join(BINARY_DIR, "tools", "packer", "packer"),
+                            "--password-file", os.path.join(BINARY_DIR, "generated",
+                                                            "archive_password"),
+                            "--output", output, "--prefix", "Resource/"] + files,
+                           check=True, capture_output=True, timeout=120,
+                           env=dict(os.environ, **env))
+            with open(output, "rb") as f:
+                packed.append(f.read())
+        self.assertTrue(packed[0] == packed[1], "two archives of one source differ")
+        # Nothing in the package names the folders it was built in, so a build in other
+        # folders gives the same files.
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", first, root], check=True)
+        folders = [os.path.realpath(f).encode() for f in (SOURCE_DIR, BINARY_DIR)]
+        for folder, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(folder, name)
+                if os.path.islink(path):
+                    continue
+                with open(path, "rb") as f:
+                    data = f.read()
+                for built_in in folders:
+                    self.assertNotIn(built_in, data, path)
+
     def test_one_version_in_the_package_and_the_program(self):
         # 1.0.<commits of the source's history>: every change a user can install is newer.
         version = subprocess.run(["dpkg-deb", "-f", self.deb, "Version"], check=True,
@@ -97,9 +157,7 @@ class PackageFilesTest(unittest.TestCase):
         printed = subprocess.run([program, "--version"], check=True, capture_output=True,
                                  text=True, timeout=30).stdout
         self.assertEqual(printed, "Blobs.scr %s\n" % version)
-        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
-            os.path.abspath(__file__)))))
-        commits = subprocess.run(["git", "-C", source, "rev-list", "--count", "HEAD"],
+        commits = subprocess.run(["git", "-C", SOURCE_DIR, "rev-list", "--count", "HEAD"],
                                  capture_output=True, text=True) if shutil.which("git") else None
         if commits is not None and commits.returncode == 0:
             self.assertEqual(version, "1.0.%d" % int(commits.stdout))
