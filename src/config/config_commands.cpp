@@ -117,6 +117,11 @@ void ConfigCommands::DropFiles(const std::vector<std::string>& paths) {
 void ConfigCommands::AppendAll(const std::vector<std::string>& paths) {
     int notAdded = 0;
     for (const std::string& path : paths) {
+        // The settings file holds one picture a line: a name with a line feed would come back
+        // as other names or as value lines, so it is no picture the list can keep.
+        if (path.find('\n') != std::string::npos) {
+            continue;
+        }
         if (!AppendToPictureList(path)) {
             ++notAdded;
         }
