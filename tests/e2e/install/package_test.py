@@ -190,11 +190,11 @@ class CleanSystemTest(unittest.TestCase):
         with CleanRoot(self.root_folder) as root:
             prepared = time.monotonic()
             shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
-            for step in (["apt-get", "-q", "update"],
+            for step in (["-q", "update"],
                          # A throw-away root: no fsync after every file.
-                         ["apt-get", "install", "-y", "-q", "--no-install-recommends",
+                         ["install", "-y", "-q", "--no-install-recommends",
                           "-o", "DPkg::Options::=--force-unsafe-io", "/tmp/qoravex-blobs.deb"]):
-                result = root.run(step, capture_output=True, text=True, timeout=900)
+                result = root.apt_get(step, capture_output=True, text=True, timeout=900)
                 self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
             installed = time.monotonic()
             os.makedirs(root.path("/tmp/empty"))
@@ -241,13 +241,15 @@ class CleanSystemTest(unittest.TestCase):
         # is now in XScreenSaver's list, and XScreenSaver runs it from there.
         with CleanRoot(self.root_folder) as root:
             shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
-            for step in (["apt-get", "-q", "update"],
-                         ["apt-get", "install", "-y", "-q", "--no-install-recommends",
+            for step in (["-q", "update"],
+                         ["install", "-y", "-q", "--no-install-recommends",
                           "-o", "DPkg::Options::=--force-unsafe-io", "xscreensaver",
-                          "/tmp/qoravex-blobs.deb"],
-                         ["useradd", "--create-home", "--shell", "/bin/sh", self.USER]):
-                result = root.run(step, capture_output=True, text=True, timeout=900)
+                          "/tmp/qoravex-blobs.deb"]):
+                result = root.apt_get(step, capture_output=True, text=True, timeout=900)
                 self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+            result = root.run(["useradd", "--create-home", "--shell", "/bin/sh", self.USER],
+                              capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
             home = "/home/" + self.USER
             uid = root.run(["id", "-u", self.USER], capture_output=True, text=True).stdout.strip()
             os.makedirs(root.path("/tmp/empty"))
