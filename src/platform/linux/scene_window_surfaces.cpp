@@ -108,7 +108,7 @@ bool SceneWindowSurfaces::Present(unsigned frameFramebuffer, const SceneRect& da
         return false;
     }
     frameFramebuffer_ = frameFramebuffer;
-    const bool shown = presenter_->Present(nullptr, nullptr, &damage);
+    const bool shown = presenter_->Present(nullptr, nullptr, &damage, 1);
     // The device goes on drawing off screen; no output's surface needs to stay bound.
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     return shown;

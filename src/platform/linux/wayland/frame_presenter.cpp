@@ -82,11 +82,45 @@ double SceneRefreshRate() {
 
 namespace {
 
-// One buffer of an output: shared memory the compositor reads until it releases it.
+// Rectangles a buffer may hold of an older frame before it is read whole again (the memory is
+// taken once, with the buffer).
+constexpr size_t kMaxStaleRects = 256;
+
+// One buffer of an output: shared memory the compositor reads until it releases it. It keeps
+// the frame last read into it; what changed in the scene since then is listed in `stale`, so
+// that only that is read again (or everything, when `whole`).
 struct Slot {
     wl_buffer* buffer = nullptr;
     unsigned char* pixels = nullptr;
     bool busy = false;
+    bool whole = true;
+    std::vector<SceneRect> stale;
+
+    // The frame's `damage` (null: everything) joins what this buffer lacks.
+    void Age(const SceneRect* damage, size_t count) {
+        if (whole) {
+            return;
+        }
+        if (damage == nullptr || stale.size() + count > kMaxStaleRects) {
+            whole = true;
+            stale.clear();
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const SceneRect& r = damage[i];
+            if (r.right <= r.left || r.bottom <= r.top) {
+                continue;
+            }
+            // A rectangle already listed whole is read once (frames often repeat a part).
+            const bool inside = std::any_of(stale.begin(), stale.end(), [&](const SceneRect& s) {
+                return s.left <= r.left && s.top <= r.top && s.right >= r.right &&
+                       s.bottom >= r.bottom;
+            });
+            if (!inside) {
+                stale.push_back(r);
+            }
+        }
+    }
 };
 
 void OnBufferRelease(void* data, wl_buffer*) {
@@ -170,6 +204,7 @@ bool MakeBuffers(wl_shm* shm, PresentOutput& o) {
         s.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(one * i), o.width, o.height,
                                              o.stride, WL_SHM_FORMAT_XRGB8888);
         wl_buffer_add_listener(s.buffer, &kBufferListener, &s);
+        s.stale.reserve(kMaxStaleRects);
     }
     wl_shm_pool_destroy(pool);  // the buffers keep the memory
     close(fd);
@@ -189,18 +224,79 @@ void Subsample(const unsigned char* from, int fromStride, int width, int height,
     }
 }
 
-// The part of the scene's `damage` (null: everything) on an output, in its buffer's pixels. A
-// one-pixel rectangle when nothing of the output changed: a commit still keeps the pace of
-// the compositor's frame callbacks.
-SceneRect OutputDamage(const SceneRect* damage, const PresentOutput& o) {
+// The buffer pixels of an output that show part of the scene rectangle `r`.
+SceneRect OutputPart(const PresentOutput& o, const SceneRect& r) {
+    return BufferDamage({o.width, o.height, o.step, o.source}, r);
+}
+
+bool Empty(const SceneRect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The bounding box of the output's parts of `damage` (count rectangles; null: everything), in
+// its buffer's pixels. A one-pixel rectangle when nothing of the output changed: a commit
+// still keeps the pace of the compositor's frame callbacks.
+SceneRect OutputDamageBounds(const SceneRect* damage, size_t count, const PresentOutput& o) {
     if (damage == nullptr) {
         return {0, 0, o.width, o.height};
     }
-    const SceneRect part = BufferDamage({o.width, o.height, o.step, o.source}, *damage);
-    if (part.right <= part.left || part.bottom <= part.top) {
-        return {0, 0, 1, 1};
+    SceneRect box{o.width, o.height, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const SceneRect part = OutputPart(o, damage[i]);
+        if (!Empty(part)) {
+            box = {std::min(box.left, part.left), std::min(box.top, part.top),
+                   std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+        }
     }
-    return part;
+    return Empty(box) ? SceneRect{0, 0, 1, 1} : box;
+}
+
+// Reads the output's part of the scene rectangle `r` into `slot`: straight into the buffer,
+// or at full resolution into the output's scratch memory and every step-th pixel from there.
+void ReadPart(FillScenePart fill, void* context, PresentOutput& o, Slot& slot, const SceneRect& r) {
+    const SceneRect b = OutputPart(o, r);
+    if (Empty(b)) {
+        return;
+    }
+    const int step = o.step;
+    // The scene pixels of buffer pixels b.left .. b.right - 1 (and rows likewise).
+    const SceneRect from{o.source.left + b.left * step, o.source.top + b.top * step,
+                         o.source.left + (b.right - 1) * step + 1,
+                         o.source.top + (b.bottom - 1) * step + 1};
+    unsigned char* to = slot.pixels + static_cast<size_t>(b.top) * o.stride + b.left * 4;
+    if (step == 1) {
+        fill(context, {to, o.stride, from});
+        return;
+    }
+    const int width = from.right - from.left;
+    const int height = from.bottom - from.top;
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (o.scratch.size() < bytes) {
+        o.scratch.resize(bytes);  // once per output: the first read is its whole part
+    }
+    fill(context, {o.scratch.data(), width * 4, from});
+    Subsample(o.scratch.data(), width * 4, width, height, step, to, o.stride);
+}
+
+// Tells the compositor which buffer pixels of the output changed with this frame: its parts
+// of `damage` (null: everything). One pixel when none did: the commit still keeps the pace.
+void DamageBuffer(wl_surface* surface, const PresentOutput& o, const SceneRect* damage,
+                  size_t count) {
+    if (damage == nullptr) {
+        wl_surface_damage_buffer(surface, 0, 0, o.width, o.height);
+        return;
+    }
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const SceneRect d = OutputPart(o, damage[i]);
+        if (!Empty(d)) {
+            wl_surface_damage_buffer(surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
+            any = true;
+        }
+    }
+    if (!any) {
+        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
+    }
 }
 
 }  // namespace
@@ -250,6 +346,14 @@ struct FramePresenter::State {
             }
             PresentOutput& o = **found;
             o.seen = true;
+            if (o.step != so->step || o.source.left != so->source.left ||
+                o.source.top != so->source.top || o.source.right != so->source.right ||
+                o.source.bottom != so->source.bottom) {
+                for (Slot& slot : o.slots) {
+                    slot.whole = true;  // another part of the scene: what the buffers hold is void
+                    slot.stale.clear();
+                }
+            }
             o.scale = so->scale;
             o.step = so->step;
             o.source = so->source;
@@ -260,7 +364,7 @@ struct FramePresenter::State {
     // Each ready output's part drawn into its EGL surface (outside the lock: the host goes on
     // handling input) and swapped with a frame callback (with the lock held, as every request
     // on the surface). Outputs gone or resized meanwhile are left for the next Sync.
-    bool PresentWindows(const SceneRect* damage) {
+    bool PresentWindows(const SceneRect* damage, size_t damageCount) {
         for (PresentOutput* o : ready) {
             if (!calls.draw(calls.context, o->eglSurface, o->source, o->width, o->height)) {
                 continue;
@@ -276,7 +380,8 @@ struct FramePresenter::State {
             wl_surface_set_buffer_scale(surface, o->scale);
             o->frame = wl_surface_frame(surface);
             wl_callback_add_listener(o->frame, &kFrameListener, o);
-            if (!calls.show(calls.context, o->eglSurface, OutputDamage(damage, *o))) {
+            if (!calls.show(calls.context, o->eglSurface,
+                            OutputDamageBounds(damage, damageCount, *o))) {
                 return false;
             }
         }
@@ -355,7 +460,8 @@ std::unique_ptr<FramePresenter> FramePresenter::OpenWindows(const SceneWindowCal
     return presenter;
 }
 
-bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect* damage) {
+bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect* damage,
+                             size_t damageCount) {
     State& s = *state_;
     Scene& scene = *s.scene;
     std::lock_guard<std::mutex> presenting(scene.presenterMutex);
@@ -386,31 +492,31 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
     std::vector<PresentOutput*>& readyStore = s.ready;  // keeps its capacity between frames
     readyStore.clear();
     for (auto& o : s.outputs) {
+        if (!s.windows) {
+            // Every buffer, also of an output that skips this frame, now lacks the damage.
+            for (Slot& slot : o->slots) {
+                slot.Age(damage, damageCount);
+            }
+        }
         if (o->Ready()) {
             o->slot = o->slots[0].busy ? 1 : 0;
             readyStore.push_back(o.get());
         }
     }
     if (s.windows) {
-        return s.PresentWindows(damage);
+        return s.PresentWindows(damage, damageCount);
     }
     for (PresentOutput* o : readyStore) {
         Slot& slot = o->slots[o->slot];
-        const int width = o->source.right - o->source.left;
-        const int height = o->source.bottom - o->source.top;
-        if (width <= 0 || height <= 0) {
-            continue;
-        }
-        if (o->step == 1) {
-            fill(context, {slot.pixels, o->stride, o->source});
+        if (slot.whole) {
+            ReadPart(fill, context, *o, slot, o->source);
         } else {
-            const size_t bytes = static_cast<size_t>(width) * height * 4;
-            if (o->scratch.size() < bytes) {
-                o->scratch.resize(bytes);
+            for (const SceneRect& r : slot.stale) {
+                ReadPart(fill, context, *o, slot, r);
             }
-            fill(context, {o->scratch.data(), width * 4, o->source});
-            Subsample(o->scratch.data(), width * 4, width, height, o->step, slot.pixels, o->stride);
         }
+        slot.whole = false;
+        slot.stale.clear();
     }
 
     std::lock_guard<std::mutex> lock(scene.mutex);
@@ -423,10 +529,9 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
         }
         wl_surface* surface = (*found)->presentSurface;
         Slot& slot = o->slots[o->slot];
-        const SceneRect d = OutputDamage(damage, *o);
         wl_surface_set_buffer_scale(surface, o->scale);
         wl_surface_attach(surface, slot.buffer, 0, 0);
-        wl_surface_damage_buffer(surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
+        DamageBuffer(surface, *o, damage, damageCount);
         o->frame = wl_surface_frame(surface);
         wl_callback_add_listener(o->frame, &kFrameListener, o);
         wl_surface_commit(surface);

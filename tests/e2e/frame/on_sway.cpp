@@ -1,0 +1,33 @@
+// Runs the frame GPU tests on the Wayland scene of a private headless sway instead of headless
+// devices: what the compositor shows must be what the frames hold.
+
+#include <gtest/gtest.h>
+
+#include "scene_fixture.h"
+#include "sway_server.h"
+#include "wayland_windows.h"
+
+namespace {
+
+const TestWindows kWindows{gfx_test::MapWaylandTestWindow, gfx_test::DestroyWaylandTestWindow,
+                           gfx_test::WaylandTestWindowImage, gfx_test::ExposeWaylandTestWindow};
+
+class WaylandScenes : public gfx_test::SwayServer {
+  public:
+    // Room for the largest scenes of the tests, 1920 x 1080 and 720 x 1280.
+    WaylandScenes() : SwayServer(1920, 1280) {}
+    void SetUp() override {
+        SwayServer::SetUp();
+        ASSERT_TRUE(gfx_test::OpenWaylandTestDisplay());
+        X11TestWindows() = &kWindows;
+    }
+    void TearDown() override {
+        X11TestWindows() = nullptr;
+        gfx_test::CloseWaylandTestDisplay();
+        SwayServer::TearDown();
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WaylandScenes);
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "sway_server.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace gfx_test {
+namespace {
+
+bool SwayAnswers(const std::string& socket) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("swaymsg", "swaymsg", "-s", socket.c_str(), "-t", "get_version",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+void SwayServer::SetUp() {
+    char folder[] = "/tmp/blobs-sway-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    chmod(folder, 0755);  // traversable by sway's user
+    const std::string runtime = folder_ + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        const passwd* user = getpwnam("nobody");
+        ASSERT_NE(user, nullptr);
+        ASSERT_EQ(chown(runtime.c_str(), user->pw_uid, user->pw_gid), 0);
+    }
+    const std::string config = folder_ + "/config";
+    std::ofstream(config) << "xwayland disable\noutput HEADLESS-1 mode " << width_ << "x" << height_
+                          << "@60Hz position 0 0\n";
+    chmod(config.c_str(), 0644);
+    const std::string swaySocket = runtime + "/sway.sock";
+
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test program, even if it crashes
+        const int log = open((folder_ + "/sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, 1);
+        dup2(log, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("SWAYSOCK", swaySocket.c_str(), 1);
+        setenv("WLR_BACKENDS", "headless", 1);
+        setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+        setenv("WLR_RENDERER", "pixman", 1);
+        if (root) {
+            execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                   "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    // Ready once its Wayland socket and its command socket both answer.
+    const std::string wayland = runtime + "/wayland-1";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+        ready = std::filesystem::exists(wayland) && std::filesystem::exists(swaySocket) &&
+                SwayAnswers(swaySocket);
+        if (!ready) {
+            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "sway ended at its start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(ready) << "sway did not start";
+    unsetenv("DISPLAY");
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "wayland-1", 1);
+    setenv("SWAYSOCK", swaySocket.c_str(), 1);
+}
+
+void SwayServer::TearDown() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    if (!folder_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+}
+
+}  // namespace gfx_test
