@@ -20,6 +20,7 @@
 
 #include "gfx/present_schedule.h"
 #include "gfx/window_surface.h"
+#include "platform/linux/egl_config_choice.h"
 #include "platform/linux/egl_display_users.h"
 #include "platform/linux/refresh_rate.h"
 #include "platform/linux/scene_window_surfaces.h"
@@ -60,22 +61,10 @@ EGLContext CreateCoreContext(EGLDisplay display, EGLConfig config) {
 // An 8-bit colour config with a depth buffer of at least 16 bits whose native visual is the
 // window's own (an X window only takes a surface of its own visual).
 bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) {
-    const EGLint attributes[] = {EGL_SURFACE_TYPE,
-                                 EGL_WINDOW_BIT,
-                                 EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,
-                                 8,
-                                 EGL_GREEN_SIZE,
-                                 8,
-                                 EGL_BLUE_SIZE,
-                                 8,
-                                 EGL_DEPTH_SIZE,
-                                 16,
-                                 EGL_NONE};
+    const auto attributes = WindowConfigAttributes(16);
     EGLConfig configs[64];
     EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count == 0) {
+    if (!eglChooseConfig(display, attributes.data(), configs, 64, &count) || count == 0) {
         return false;
     }
     for (EGLint i = 0; i < count; ++i) {
