@@ -1,7 +1,11 @@
 // Runs the frame GPU tests on the Wayland scene of a private headless sway instead of headless
-// devices: what the compositor shows must be what the frames hold.
+// devices: what the compositor shows must be what the frames hold. Through wl_shm buffers, or
+// with FRAME_TEST_WINDOW_SURFACE through an EGL window surface (the hardware drivers' path,
+// forced here on the software renderer).
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "scene_fixture.h"
 #include "sway_server.h"
@@ -18,6 +22,9 @@ class WaylandScenes : public gfx_test::SwayServer {
     WaylandScenes() : SwayServer(1920, 1280) {}
     void SetUp() override {
         SwayServer::SetUp();
+#ifdef FRAME_TEST_WINDOW_SURFACE
+        setenv("BLOBS_WINDOW_SURFACE", "1", 1);
+#endif
         ASSERT_TRUE(gfx_test::OpenWaylandTestDisplay());
         X11TestWindows() = &kWindows;
     }

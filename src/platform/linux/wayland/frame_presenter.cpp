@@ -259,10 +259,7 @@ void ReadPart(FillScenePart fill, void* context, PresentOutput& o, Slot& slot, c
         return;
     }
     const int step = o.step;
-    // The scene pixels of buffer pixels b.left .. b.right - 1 (and rows likewise).
-    const SceneRect from{o.source.left + b.left * step, o.source.top + b.top * step,
-                         o.source.left + (b.right - 1) * step + 1,
-                         o.source.top + (b.bottom - 1) * step + 1};
+    const SceneRect from = BufferSource({o.width, o.height, step, o.source}, b);
     unsigned char* to = slot.pixels + static_cast<size_t>(b.top) * o.stride + b.left * 4;
     if (step == 1) {
         fill(context, {to, o.stride, from});
