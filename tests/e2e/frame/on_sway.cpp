@@ -18,8 +18,9 @@ const TestWindows kWindows{gfx_test::MapWaylandTestWindow, gfx_test::DestroyWayl
 
 class WaylandScenes : public gfx_test::SwayServer {
   public:
-    // Room for the largest scenes of the tests, 1920 x 1080 and 720 x 1280.
-    WaylandScenes() : SwayServer(1920, 1280) {}
+    // Room for the largest scenes of the tests, 1920 x 1080 and 720 x 1280; beside it a second
+    // output whose clock runs at half the rate, for scenes split over two outputs.
+    WaylandScenes() : SwayServer({{1920, 1280, 60}, {640, 480, 30}}) {}
     void SetUp() override {
         SwayServer::SetUp();
 #ifdef FRAME_TEST_WINDOW_SURFACE

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,19 +18,23 @@
 namespace gfx_test {
 namespace {
 
-bool SwayAnswers(const std::string& socket) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("swaymsg", "swaymsg", "-s", socket.c_str(), "-t", "get_version",
-               static_cast<char*>(nullptr));
-        _exit(127);
+// Runs swaymsg with `arguments` on sway's socket; true when it succeeded. Its output goes to
+// `output` (may be null).
+bool SwayMessage(const std::string& socket, const std::string& arguments,
+                 std::string* output = nullptr) {
+    const std::string command = "swaymsg -s '" + socket + "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return false;
     }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        if (output != nullptr) {
+            output->append(buffer, n);
+        }
+    }
+    return pclose(pipe) == 0;
 }
 
 }  // namespace
@@ -48,8 +53,17 @@ void SwayServer::SetUp() {
         ASSERT_EQ(chown(runtime.c_str(), user->pw_uid, user->pw_gid), 0);
     }
     const std::string config = folder_ + "/config";
-    std::ofstream(config) << "xwayland disable\noutput HEADLESS-1 mode " << width_ << "x" << height_
-                          << "@60Hz position 0 0\n";
+    {
+        std::ofstream file(config);
+        file << "xwayland disable\n";
+        int x = 0;
+        for (size_t i = 0; i < outputs_.size(); ++i) {
+            const Output& o = outputs_[i];
+            file << "output HEADLESS-" << i + 1 << " mode " << o.width << "x" << o.height << "@"
+                 << o.hertz << "Hz position " << x << " 0\n";
+            x += o.width;
+        }
+    }
     chmod(config.c_str(), 0644);
     const std::string swaySocket = runtime + "/sway.sock";
 
@@ -81,13 +95,25 @@ void SwayServer::SetUp() {
     bool ready = false;
     while (!ready && std::chrono::steady_clock::now() < deadline) {
         ready = std::filesystem::exists(wayland) && std::filesystem::exists(swaySocket) &&
-                SwayAnswers(swaySocket);
+                SwayMessage(swaySocket, "-t get_version");
         if (!ready) {
             ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "sway ended at its start";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ASSERT_TRUE(ready) << "sway did not start";
+    // The headless backend starts with one output; the others are added and take their modes
+    // and positions from the configuration.
+    for (size_t i = 1; i < outputs_.size(); ++i) {
+        ASSERT_TRUE(SwayMessage(swaySocket, "create_output"));
+    }
+    const std::string last = '"' + ("HEADLESS-" + std::to_string(outputs_.size())) + '"';
+    std::string listed;
+    while (listed.find(last) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        listed.clear();
+        SwayMessage(swaySocket, "-t get_outputs --raw", &listed);
+    }
+    ASSERT_NE(listed.find(last), std::string::npos) << "sway made no output " << last;
     unsetenv("DISPLAY");
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("WAYLAND_DISPLAY", "wayland-1", 1);

@@ -7,19 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace gfx_test {
 
 class SwayServer : public ::testing::Environment {
   public:
-    // One output of `width` x `height` pixels at scale 1.
-    SwayServer(int width, int height) : width_(width), height_(height) {}
+    // Outputs side by side (HEADLESS-1, HEADLESS-2, ...) at scale 1, from the left.
+    struct Output {
+        int width, height, hertz;
+    };
+    explicit SwayServer(std::vector<Output> outputs) : outputs_(std::move(outputs)) {}
+    // One output of `width` x `height` pixels at 60 Hz.
+    SwayServer(int width, int height) : SwayServer(std::vector<Output>{{width, height, 60}}) {}
 
     void SetUp() override;
     void TearDown() override;
 
   private:
-    int width_, height_;
+    std::vector<Output> outputs_;
     std::string folder_;
     int pid_ = -1;
 };

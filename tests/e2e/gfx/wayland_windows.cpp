@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/linux/wayland/scene_state.h"
 #include "platform/linux/wayland/shm_memory.h"
@@ -25,6 +26,7 @@ struct Connection {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
+    std::vector<wl_output*> outputs;  // in the order the compositor announced them
 };
 Connection c;
 uint64_t nextOutputId = 1;
@@ -35,6 +37,9 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
             wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         c.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        c.outputs.push_back(
+            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1)));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
         c.layerShell = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
@@ -56,16 +61,16 @@ void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
 }
 const wl_callback_listener kFrameListener = {OnFrameDone};
 
-// A surface of width x height at the output's top left corner, over everything, configured.
+// A surface of width x height at an output's top left corner, over everything, configured.
 struct LayerSurface {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    bool configured = false;  // the compositor configures it again later too: kept here
 
-    bool Make(int width, int height) {
+    bool Make(wl_output* output, int width, int height) {
         surface = wl_compositor_create_surface(c.compositor);
         layer = zwlr_layer_shell_v1_get_layer_surface(
-            c.layerShell, surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "blobs-test-window");
-        bool configured = false;
+            c.layerShell, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "blobs-test-window");
         zwlr_layer_surface_v1_add_listener(layer, &kLayerListener, &configured);
         zwlr_layer_surface_v1_set_size(layer, width, height);
         zwlr_layer_surface_v1_set_anchor(
@@ -125,7 +130,96 @@ struct LayerSurface {
     }
 };
 
-LayerSurface window;
+// A window's part on one output (not moved while its surface lives: the listener holds it): the
+// scene's columns [left, right) at the output's corner.
+struct Part {
+    LayerSurface surface;
+    size_t output = 0;
+    int left = 0, right = 0;
+};
+std::vector<Part> window;  // the window's parts while it is mapped
+
+// The scene of width x height as a window whose columns [0, split) lie at the first output's
+// corner and [split, width) at the second's (split == width: all on the first).
+platform::NativeWindow MapParts(int width, int height, int split) {
+    Scene& scene = TheScene();
+    if (platform::wayland::SceneOpen() || !window.empty() ||
+        (split < width && c.outputs.size() < 2)) {
+        return 0;
+    }
+    window.resize(split < width ? 2 : 1);
+    window[0].right = split;
+    if (window.size() == 2) {
+        window[1].output = 1;
+        window[1].left = split;
+        window[1].right = width;
+    }
+    for (Part& part : window) {
+        const int partWidth = part.right - part.left;
+        if (!part.surface.Make(c.outputs[part.output], partWidth, height) ||
+            !part.surface.ShowColour(partWidth, height, 0)) {
+            return 0;
+        }
+    }
+    std::lock_guard<std::mutex> lock(scene.mutex);
+    scene.presentQueue = wl_display_create_queue(c.display);
+    for (const Part& part : window) {
+        auto output = std::make_unique<SceneOutput>();
+        output->id = nextOutputId++;
+        output->surface = part.surface.surface;
+        output->presentSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(output->surface));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(output->presentSurface), scene.presentQueue);
+        const int partWidth = part.right - part.left;
+        output->configuredWidth = output->modeWidth = output->pixelWidth = partWidth;
+        output->configuredHeight = output->modeHeight = output->pixelHeight = height;
+        output->refreshMilliHz = 60000;
+        output->source = {part.left, 0, part.right, height};
+        output->done = output->shown = true;
+        scene.outputs.push_back(std::move(output));
+    }
+    scene.display = c.display;
+    scene.presentShm = static_cast<wl_shm*>(wl_proxy_create_wrapper(c.shm));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(scene.presentShm), scene.presentQueue);
+    scene.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    scene.width = width;
+    scene.height = height;
+    scene.originX = scene.originY = 0;
+    scene.scale = 1;
+    scene.open = scene.surfacesMade = scene.focused = true;
+    scene.closing = false;
+    return platform::wayland::kSceneWindow;
+}
+
+// A screenshot of the width x height pixels at the top left corner of output `index` into
+// `pixels` (0xRRGGBB, `stride` pixels a row). The first output sits at the layout's origin, so
+// only its corner is taken; the others (named in the order the compositor announced them, as
+// sway's headless outputs are) are taken whole and cut.
+bool Screenshot(size_t index, int width, int height, uint32_t* pixels, int stride) {
+    const std::string where =
+        index == 0 ? "-g '0,0 " + std::to_string(width) + "x" + std::to_string(height) + "'"
+                   : "-o HEADLESS-" + std::to_string(index + 1);
+    FILE* pipe = popen(("grim -t ppm " + where + " -").c_str(), "r");
+    if (pipe == nullptr) {
+        return false;
+    }
+    int w = 0, h = 0, max = 0;
+    const bool header = std::fscanf(pipe, "P6 %d %d %d", &w, &h, &max) == 3 && w >= width &&
+                        h >= height && max == 255 && std::fgetc(pipe) != EOF;
+    std::vector<unsigned char> rgb(header ? static_cast<size_t>(w) * h * 3 : 0);
+    const bool read = header && std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size();
+    const bool ended = pclose(pipe) == 0;
+    if (!read || !ended) {
+        return false;
+    }
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned char* p = &rgb[(static_cast<size_t>(row) * w + column) * 3];
+            pixels[static_cast<size_t>(row) * stride + column] =
+                static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -137,10 +231,13 @@ bool OpenWaylandTestDisplay() {
     c.registry = wl_display_get_registry(c.display);
     wl_registry_add_listener(c.registry, &kRegistryListener, nullptr);
     return wl_display_roundtrip(c.display) >= 0 && c.compositor != nullptr && c.shm != nullptr &&
-           c.layerShell != nullptr;
+           c.layerShell != nullptr && !c.outputs.empty();
 }
 
 void CloseWaylandTestDisplay() {
+    for (wl_output* output : c.outputs) {
+        wl_output_destroy(output);
+    }
     if (c.layerShell != nullptr) {
         zwlr_layer_shell_v1_destroy(c.layerShell);
     }
@@ -160,35 +257,11 @@ void CloseWaylandTestDisplay() {
 }
 
 platform::NativeWindow MapWaylandTestWindow(int width, int height) {
-    Scene& scene = TheScene();
-    if (platform::wayland::SceneOpen() || !window.Make(width, height) ||
-        !window.ShowColour(width, height, 0)) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> lock(scene.mutex);
-    auto output = std::make_unique<SceneOutput>();
-    output->id = nextOutputId++;
-    output->surface = window.surface;
-    scene.presentQueue = wl_display_create_queue(c.display);
-    output->presentSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(window.surface));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(output->presentSurface), scene.presentQueue);
-    output->configuredWidth = output->modeWidth = output->pixelWidth = width;
-    output->configuredHeight = output->modeHeight = output->pixelHeight = height;
-    output->refreshMilliHz = 60000;
-    output->source = {0, 0, width, height};
-    output->done = output->shown = true;
-    scene.outputs.push_back(std::move(output));
-    scene.display = c.display;
-    scene.presentShm = static_cast<wl_shm*>(wl_proxy_create_wrapper(c.shm));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(scene.presentShm), scene.presentQueue);
-    scene.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    scene.width = width;
-    scene.height = height;
-    scene.originX = scene.originY = 0;
-    scene.scale = 1;
-    scene.open = scene.surfacesMade = scene.focused = true;
-    scene.closing = false;
-    return platform::wayland::kSceneWindow;
+    return MapParts(width, height, width);
+}
+
+platform::NativeWindow MapWaylandSplitTestWindow(int width, int height) {
+    return MapParts(width, height, width / 2);
 }
 
 void DestroyWaylandTestWindow(platform::NativeWindow) {
@@ -205,7 +278,10 @@ void DestroyWaylandTestWindow(platform::NativeWindow) {
         }
         scene.open = scene.surfacesMade = false;
     }
-    window.Destroy();
+    for (Part& part : window) {
+        part.surface.Destroy();
+    }
+    window.clear();
     wl_display_roundtrip(c.display);
     if (scene.presentQueue != nullptr) {
         wl_event_queue_destroy(scene.presentQueue);
@@ -220,43 +296,33 @@ void DestroyWaylandTestWindow(platform::NativeWindow) {
 
 bool WaylandTestWindowImage(platform::NativeWindow, int width, int height,
                             std::vector<uint32_t>* pixels) {
-    // Every request sent so far (the frame's commit) is handled before the screenshot.
+    // Every request sent so far (the frame's commits) is handled before the screenshots.
     if (wl_display_roundtrip(c.display) < 0) {
         return false;
     }
-    const std::string command =
-        "grim -t ppm -g '0,0 " + std::to_string(width) + "x" + std::to_string(height) + "' -";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return false;
-    }
-    int w = 0, h = 0, max = 0;
-    const bool header = std::fscanf(pipe, "P6 %d %d %d", &w, &h, &max) == 3 && w == width &&
-                        h == height && max == 255 && std::fgetc(pipe) != EOF;
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    const bool read = header && std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size();
-    const bool ended = pclose(pipe) == 0;
-    if (!read || !ended) {
-        return false;
-    }
-    pixels->resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels->size(); ++i) {
-        (*pixels)[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 |
-                       static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    pixels->assign(static_cast<size_t>(width) * height, 0);
+    for (const Part& part : window) {
+        if (!Screenshot(part.output, part.right - part.left, height, pixels->data() + part.left,
+                        width)) {
+            return false;
+        }
     }
     return true;
 }
 
 void ExposeWaylandTestWindow(platform::NativeWindow) {
-    unsigned width = 0, height = 0;
-    if (!platform::wayland::SceneSize(&width, &height)) {
-        return;
+    for (const Part& part : window) {
+        unsigned width = 0, height = 0;
+        if (!platform::wayland::SceneSize(&width, &height)) {
+            return;
+        }
+        LayerSurface cover;
+        const int partWidth = part.right - part.left;
+        if (cover.Make(c.outputs[part.output], partWidth, static_cast<int>(height))) {
+            cover.ShowColour(partWidth, static_cast<int>(height), 0xFF0000);
+        }
+        cover.Destroy();
     }
-    LayerSurface cover;
-    if (cover.Make(static_cast<int>(width), static_cast<int>(height))) {
-        cover.ShowColour(static_cast<int>(width), static_cast<int>(height), 0xFF0000);
-    }
-    cover.Destroy();
     wl_display_roundtrip(c.display);
 }
 

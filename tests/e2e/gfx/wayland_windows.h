@@ -19,6 +19,9 @@ void CloseWaylandTestDisplay();
 
 // The scene's window (the surface shown, black) of the given size; 0 on failure.
 platform::NativeWindow MapWaylandTestWindow(int width, int height);
+// The same scene as two outputs: its left half at the first output's corner, its right half
+// at the second's (0 without a second output).
+platform::NativeWindow MapWaylandSplitTestWindow(int width, int height);
 void DestroyWaylandTestWindow(platform::NativeWindow window);
 
 // What the compositor shows of the window, 0xRRGGBB per pixel, rows from the top (a

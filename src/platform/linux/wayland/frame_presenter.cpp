@@ -82,28 +82,25 @@ double SceneRefreshRate() {
 
 namespace {
 
-// Rectangles a buffer may hold of an older frame before it is read whole again (the memory is
-// taken once, with the buffer).
-constexpr size_t kMaxStaleRects = 256;
+// Rectangles of the scene listed as changed before they count as everything (the memory is
+// taken once).
+constexpr size_t kMaxChangedRects = 256;
 
-// One buffer of an output: shared memory the compositor reads until it releases it. It keeps
-// the frame last read into it; what changed in the scene since then is listed in `stale`, so
-// that only that is read again (or everything, when `whole`).
-struct Slot {
-    wl_buffer* buffer = nullptr;
-    unsigned char* pixels = nullptr;
-    bool busy = false;
+// What changed in the scene since a given frame (the frame a buffer holds, or the last frame
+// an output committed): a list of rectangles, or everything.
+struct SceneChanges {
     bool whole = true;
-    std::vector<SceneRect> stale;
+    std::vector<SceneRect> rects;
 
-    // The frame's `damage` (null: everything) joins what this buffer lacks.
-    void Age(const SceneRect* damage, size_t count) {
+    SceneChanges() { rects.reserve(kMaxChangedRects); }
+
+    // A frame changed `damage` (count rectangles; null: everything).
+    void Add(const SceneRect* damage, size_t count) {
         if (whole) {
             return;
         }
-        if (damage == nullptr || stale.size() + count > kMaxStaleRects) {
-            whole = true;
-            stale.clear();
+        if (damage == nullptr || rects.size() + count > kMaxChangedRects) {
+            Everything();
             return;
         }
         for (size_t i = 0; i < count; ++i) {
@@ -111,16 +108,36 @@ struct Slot {
             if (r.right <= r.left || r.bottom <= r.top) {
                 continue;
             }
-            // A rectangle already listed whole is read once (frames often repeat a part).
-            const bool inside = std::any_of(stale.begin(), stale.end(), [&](const SceneRect& s) {
+            // A rectangle inside one listed already is left out (frames often repeat a part).
+            const bool inside = std::any_of(rects.begin(), rects.end(), [&](const SceneRect& s) {
                 return s.left <= r.left && s.top <= r.top && s.right >= r.right &&
                        s.bottom >= r.bottom;
             });
             if (!inside) {
-                stale.push_back(r);
+                rects.push_back(r);
             }
         }
     }
+    void Everything() {
+        whole = true;
+        rects.clear();
+    }
+    // Caught up: nothing changed since the frame now held or shown.
+    void None() {
+        whole = false;
+        rects.clear();
+    }
+    // The rectangles (null: everything); not null when none (the memory is reserved).
+    const SceneRect* List() const { return whole ? nullptr : rects.data(); }
+};
+
+// One buffer of an output: shared memory the compositor reads until it releases it. It keeps
+// the frame last read into it; only what changed since (`behind`) is read into it again.
+struct Slot {
+    wl_buffer* buffer = nullptr;
+    unsigned char* pixels = nullptr;
+    bool busy = false;
+    SceneChanges behind;
 };
 
 void OnBufferRelease(void* data, wl_buffer*) {
@@ -142,7 +159,10 @@ struct PresentOutput {
     Slot slots[2];
     wl_callback* frame = nullptr;        // the last frame's callback, until the compositor shows it
     std::vector<unsigned char> scratch;  // full-resolution source where step > 1
-    bool seen = false;                   // still in the scene at the last look
+    // What changed since the frame last committed to the surface: the damage of the next
+    // commit (an output that skipped frames lacks their changes too).
+    SceneChanges unshown;
+    bool seen = false;  // still in the scene at the last look
 
     // Filled during a frame.
     int slot = -1;
@@ -204,7 +224,6 @@ bool MakeBuffers(wl_shm* shm, PresentOutput& o) {
         s.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(one * i), o.width, o.height,
                                              o.stride, WL_SHM_FORMAT_XRGB8888);
         wl_buffer_add_listener(s.buffer, &kBufferListener, &s);
-        s.stale.reserve(kMaxStaleRects);
     }
     wl_shm_pool_destroy(pool);  // the buffers keep the memory
     close(fd);
@@ -346,10 +365,11 @@ struct FramePresenter::State {
             if (o.step != so->step || o.source.left != so->source.left ||
                 o.source.top != so->source.top || o.source.right != so->source.right ||
                 o.source.bottom != so->source.bottom) {
+                // Another part of the scene: what the buffers and the surface hold is void.
                 for (Slot& slot : o.slots) {
-                    slot.whole = true;  // another part of the scene: what the buffers hold is void
-                    slot.stale.clear();
+                    slot.behind.Everything();
                 }
+                o.unshown.Everything();
             }
             o.scale = so->scale;
             o.step = so->step;
@@ -361,7 +381,7 @@ struct FramePresenter::State {
     // Each ready output's part drawn into its EGL surface (outside the lock: the host goes on
     // handling input) and swapped with a frame callback (with the lock held, as every request
     // on the surface). Outputs gone or resized meanwhile are left for the next Sync.
-    bool PresentWindows(const SceneRect* damage, size_t damageCount) {
+    bool PresentWindows() {
         for (PresentOutput* o : ready) {
             if (!calls.draw(calls.context, o->eglSurface, o->source, o->width, o->height)) {
                 continue;
@@ -377,10 +397,12 @@ struct FramePresenter::State {
             wl_surface_set_buffer_scale(surface, o->scale);
             o->frame = wl_surface_frame(surface);
             wl_callback_add_listener(o->frame, &kFrameListener, o);
+            const SceneChanges& changes = o->unshown;
             if (!calls.show(calls.context, o->eglSurface,
-                            OutputDamageBounds(damage, damageCount, *o))) {
+                            OutputDamageBounds(changes.List(), changes.rects.size(), *o))) {
                 return false;
             }
+            o->unshown.None();
         }
         std::lock_guard<std::mutex> lock(scene->mutex);
         wl_display_flush(scene->display);
@@ -489,10 +511,11 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
     std::vector<PresentOutput*>& readyStore = s.ready;  // keeps its capacity between frames
     readyStore.clear();
     for (auto& o : s.outputs) {
+        // Every buffer and surface, also of an output that skips this frame, now lacks it.
+        o->unshown.Add(damage, damageCount);
         if (!s.windows) {
-            // Every buffer, also of an output that skips this frame, now lacks the damage.
             for (Slot& slot : o->slots) {
-                slot.Age(damage, damageCount);
+                slot.behind.Add(damage, damageCount);
             }
         }
         if (o->Ready()) {
@@ -501,19 +524,18 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
         }
     }
     if (s.windows) {
-        return s.PresentWindows(damage, damageCount);
+        return s.PresentWindows();
     }
     for (PresentOutput* o : readyStore) {
         Slot& slot = o->slots[o->slot];
-        if (slot.whole) {
+        if (slot.behind.whole) {
             ReadPart(fill, context, *o, slot, o->source);
         } else {
-            for (const SceneRect& r : slot.stale) {
+            for (const SceneRect& r : slot.behind.rects) {
                 ReadPart(fill, context, *o, slot, r);
             }
         }
-        slot.whole = false;
-        slot.stale.clear();
+        slot.behind.None();
     }
 
     std::lock_guard<std::mutex> lock(scene.mutex);
@@ -528,7 +550,8 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
         Slot& slot = o->slots[o->slot];
         wl_surface_set_buffer_scale(surface, o->scale);
         wl_surface_attach(surface, slot.buffer, 0, 0);
-        DamageBuffer(surface, *o, damage, damageCount);
+        DamageBuffer(surface, *o, o->unshown.List(), o->unshown.rects.size());
+        o->unshown.None();
         o->frame = wl_surface_frame(surface);
         wl_callback_add_listener(o->frame, &kFrameListener, o);
         wl_surface_commit(surface);
