@@ -82,8 +82,10 @@ void SwayServer::SetUp() {
         setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
         setenv("WLR_RENDERER", "pixman", 1);
         if (root) {
+            // A change of user clears the parent-death signal: setpriv sets it again after it.
             execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                   "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
+                   "--pdeathsig", "TERM", "sway", "-c", config.c_str(),
+                   static_cast<char*>(nullptr));
         } else {
             execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
         }
