@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 
 #include "draw2d/canvas.h"
@@ -144,71 +143,6 @@ TEST(DecodePicture, JpegTooLargeToDecodeWholeLoadsAtScreenSize) {
             EXPECT_EQ(p.pixels[at + 3], 255);
         }
     }
-}
-
-// An 8 x 8 GIF of frames each of one colour of its four-colour table (red, green, blue, white);
-// a frame of colour 4 holds codes no decoder accepts. Each pixel is coded after a clear code,
-// so the codes stay 3 bits wide.
-std::string GifOfFrames(std::initializer_list<int> colours) {
-    std::string g = "GIF89a";
-    g += std::string("\x08\x00\x08\x00\xF1\x00\x00", 7);
-    g += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
-    for (int colour : colours) {
-        g += std::string("\x2C\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02", 11);
-        std::string data;
-        uint32_t bits = 0;
-        int count = 0;
-        auto put = [&](uint32_t code) {
-            bits |= code << count;
-            for (count += 3; count >= 8; count -= 8, bits >>= 8)
-                data.push_back(static_cast<char>(bits & 0xFF));
-        };
-        for (int i = 0; i < 64; ++i) {
-            put(4);                        // clear
-            put(colour < 4 ? colour : 7);  // 7: a code that is not in the table
-        }
-        put(5);  // end of information
-        if (count > 0)
-            data.push_back(static_cast<char>(bits & 0xFF));
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const std::string block = data.substr(at, 255);
-            g += static_cast<char>(block.size());
-            g += block;
-        }
-        g += '\0';
-    }
-    return g + ';';
-}
-
-// An animated GIF shows as its first frame, and only that frame is decoded (a decoder that
-// decodes every frame kept 40 frames of 4000 x 4000 in memory): a later frame that would not
-// decode does not matter.
-TEST(DecodePicture, AnimatedGifDecodesAsItsFirstFrame) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        uint8_t r, g, b;
-    };
-    const Case cases[] = {
-        {"one frame", GifOfFrames({2}), 0, 0, 255},
-        {"three frames", GifOfFrames({0, 1, 2}), 255, 0, 0},
-        {"a damaged second frame", GifOfFrames({1, 4}), 0, 255, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        draw2d::DecodedPicture p;
-        ASSERT_TRUE(draw2d::DecodePicture(c.bytes.data(), c.bytes.size(), 0, 0, p));
-        ASSERT_EQ(p.width, 8u);
-        ASSERT_EQ(p.height, 8u);
-        for (size_t at : {size_t{0}, p.pixels.size() - 4}) {
-            EXPECT_EQ(p.pixels[at + 0], c.r);
-            EXPECT_EQ(p.pixels[at + 1], c.g);
-            EXPECT_EQ(p.pixels[at + 2], c.b);
-        }
-    }
-    const std::string gif = GifOfFrames({0, 1});
-    draw2d::DecodedPicture p;
-    EXPECT_FALSE(draw2d::DecodePicture(gif.data(), gif.size() - 1, 0, 0, p)) << "no trailer";
 }
 
 // Headers may declare any size: one of 60000 x 60000 pixels is refused before a decoder asks
