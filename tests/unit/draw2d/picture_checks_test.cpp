@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,7 +109,7 @@ TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
     const std::vector<uint8_t> jpeg = test_support::EncodeJpeg(picture, 95);
     unsigned width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    ASSERT_TRUE(draw2d::DecodeJpegAtEighth(jpeg.data(), jpeg.size(), width, height, rgba));
+    ASSERT_TRUE(draw2d::DecodeJpegReduced(jpeg.data(), jpeg.size(), 8, width, height, rgba));
     ASSERT_EQ(width, 6u);
     ASSERT_EQ(height, 5u);
     ASSERT_EQ(rgba.size(), size_t{6} * 5 * 4);
@@ -124,17 +126,64 @@ TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
     }
     // What is not a whole sequential JPEG gives nothing.
     const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() - 40);
-    EXPECT_FALSE(draw2d::DecodeJpegAtEighth(cut.data(), cut.size(), width, height, rgba));
+    EXPECT_FALSE(draw2d::DecodeJpegReduced(cut.data(), cut.size(), 8, width, height, rgba));
     EXPECT_TRUE(rgba.empty());
     // Nor do bytes shorter than a start marker, or without one (read only within the bytes).
     for (const size_t length : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
         const std::vector<uint8_t> start(jpeg.begin(), jpeg.begin() + length);
-        EXPECT_FALSE(draw2d::DecodeJpegAtEighth(start.data(), start.size(), width, height, rgba));
+        EXPECT_FALSE(draw2d::DecodeJpegReduced(start.data(), start.size(), 8, width, height, rgba));
         EXPECT_TRUE(rgba.empty());
     }
     const std::vector<uint8_t> noStart(jpeg.begin() + 2, jpeg.end());
-    EXPECT_FALSE(draw2d::DecodeJpegAtEighth(noStart.data(), noStart.size(), width, height, rgba));
+    EXPECT_FALSE(draw2d::DecodeJpegReduced(noStart.data(), noStart.size(), 8, width, height, rgba));
+}
+
+// At 1/2 and 1/4 each pixel is the mean of the 2 x 2 or 4 x 4 pixels it stands for: a picture
+// of smooth ramps comes back as those ramps sampled at the centres of the pixels taken
+// together, across every block and the partial ones at the edges.
+TEST(DecodeJpegReduced, HalfAndQuarterScalesShowThePixelsTheyStandFor) {
+    auto colour = [](double x, double y) {
+        return std::array<double, 3>{20 + x * 3, 230 - y * 4, 128 + x - y};
+    };
+    const test_support::Picture picture =
+        test_support::MakePicture(61, 45, [&](unsigned x, unsigned y) {
+            const auto c = colour(x, y);
+            return test_support::Rgba8{uint8_t(c[0] + 0.5), uint8_t(c[1] + 0.5),
+                                       uint8_t(c[2] + 0.5), 255};
+        });
+    const std::vector<uint8_t> jpeg = test_support::EncodeJpeg(picture, 95);
+    for (const unsigned denominator : {2u, 4u}) {
+        SCOPED_TRACE("1/" + std::to_string(denominator));
+        unsigned width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(
+            draw2d::DecodeJpegReduced(jpeg.data(), jpeg.size(), denominator, width, height, rgba));
+        ASSERT_EQ(width, (61 + denominator - 1) / denominator);
+        ASSERT_EQ(height, (45 + denominator - 1) / denominator);
+        ASSERT_EQ(rgba.size(), size_t{width} * height * 4);
+        int worst = 0;
+        // The last row and column stand for fewer pixels than the others where they are partial.
+        for (unsigned y = 0; y + 1 < height; ++y) {
+            for (unsigned x = 0; x + 1 < width; ++x) {
+                const double centre = (denominator - 1) / 2.0;
+                const auto want = colour(x * denominator + centre, y * denominator + centre);
+                const uint8_t* p = &rgba[(size_t{y} * width + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, int(std::abs(p[c] - want[c]) + 0.5));
+                EXPECT_EQ(p[3], 255);
+            }
+        }
+        EXPECT_LE(worst, 4);
+    }
+    // Only 1/2, 1/4 and 1/8 are scales a JPEG decoder has.
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    for (const unsigned denominator : {0u, 1u, 3u, 16u}) {
+        EXPECT_FALSE(
+            draw2d::DecodeJpegReduced(jpeg.data(), jpeg.size(), denominator, width, height, rgba));
+        EXPECT_TRUE(rgba.empty());
+    }
 }
 
 }  // namespace
