@@ -40,19 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(draw2d::GifFirstImageEnd(data, size) <= size);
 
     // The reduced-scale JPEG decoder at 1/2, 1/4 and 1/8: rows of the picture at that scale,
-    // or nothing. Its memory follows the declared blocks, so only pictures of at most a
-    // million blocks are decoded here.
-    if (uint64_t{width / 8 + 1} * (height / 8 + 1) <= (1u << 20)) {
-        for (const unsigned denominator : {2u, 4u, 8u}) {
-            unsigned reducedWidth = 0, reducedHeight = 0;
-            std::vector<uint8_t> rgba;
-            if (draw2d::DecodeJpegReduced(data, size, denominator, reducedWidth, reducedHeight,
-                                          rgba)) {
-                Check(rgba.size() == size_t{reducedWidth} * reducedHeight * 4);
-            } else {
-                Check(rgba.empty());
-            }
-        }
+    // or nothing. Its memory follows the declared blocks and the pixels at that scale, so only
+    // pictures of at most a million blocks are decoded here at 1/8, and of 64 Ki at 1/2 and 1/4
+    // (a run's memory stays far below the fuzzer's limit).
+    const uint64_t blocks = uint64_t{width / 8 + 1} * (height / 8 + 1);
+    for (const unsigned denominator : {2u, 4u, 8u}) {
+        if (blocks > (denominator == 8 ? (1u << 20) : (1u << 16)))
+            continue;
+        unsigned reducedWidth = 0, reducedHeight = 0;
+        std::vector<uint8_t> rgba;
+        if (draw2d::DecodeJpegReduced(data, size, denominator, reducedWidth, reducedHeight, rgba))
+            Check(rgba.size() == size_t{reducedWidth} * reducedHeight * 4);
+        else
+            Check(rgba.empty());
     }
 
     // A GIF walked in two pieces, as a file is read, comes to what it does whole.

@@ -395,6 +395,7 @@ bool WalkScans(const uint8_t* p, size_t n, unsigned scale, Frame& frame) {
     unsigned &width = frame.width, &height = frame.height, &hMax = frame.hMax, &vMax = frame.vMax;
     unsigned restartInterval = 0;
     bool walked = false;  // a frame whose scans are walked has been read
+    unsigned frames = 0;  // frame headers read
     unsigned scans = 0;   // scans walked
     frame.scale = scale;
     // Anything shorter than its start marker is no JPEG (and `n - at` below must not wrap).
@@ -421,7 +422,9 @@ bool WalkScans(const uint8_t* p, size_t n, unsigned scale, Frame& frame) {
         const uint8_t* segment = p + at + 4;
         const size_t segmentLength = length - 2;
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            if (segmentLength < 6)
+            // One frame per picture: a second one is a damaged file to every decoder (and its
+            // size would be another than the header's that the caller judged).
+            if (segmentLength < 6 || frames++ != 0)
                 return false;
             frame.progressive = marker == 0xC2;
             height = (unsigned{segment[1]} << 8) | segment[2];

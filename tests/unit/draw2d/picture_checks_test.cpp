@@ -97,6 +97,42 @@ TEST(PictureLooksComplete, JpegCutInItsCodedDataIsRefusedWhereverTheCutIs) {
     }
 }
 
+// What no decoder makes a picture of is refused before any of them runs: an end marker before
+// any scan (a JPEG of tables alone), and a second frame header, whose size would be another than
+// the one the header's check judged.
+TEST(PictureLooksComplete, JpegWithoutAScanOrWithTwoFramesIsRefused) {
+    const std::vector<uint8_t> jpeg = test_support::SolidJpeg(64, 48, {20, 200, 90, 255});
+    size_t frame = 2, scan = 2;
+    while (!(jpeg[frame] == 0xFF && jpeg[frame + 1] == 0xC0))
+        ++frame;
+    while (!(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+        ++scan;
+    const size_t frameLength = 2 + ((size_t{jpeg[frame + 2]} << 8) | jpeg[frame + 3]);
+    std::vector<uint8_t> tablesOnly(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(scan));
+    tablesOnly.insert(tablesOnly.end(), {0xFF, 0xD9});
+    std::vector<uint8_t> twoFrames = jpeg;
+    twoFrames.insert(twoFrames.begin() + static_cast<ptrdiff_t>(scan),
+                     jpeg.begin() + static_cast<ptrdiff_t>(frame),
+                     jpeg.begin() + static_cast<ptrdiff_t>(frame + frameLength));
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool complete;
+    } cases[] = {
+        {"whole", jpeg, true},
+        {"tables and an end marker", tablesOnly, false},
+        {"a second frame header", twoFrames, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(draw2d::PictureLooksComplete(c.bytes.data(), c.bytes.size()), c.complete);
+        unsigned width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        EXPECT_EQ(draw2d::DecodeJpegReduced(c.bytes.data(), c.bytes.size(), 8, width, height, rgba),
+                  c.complete);
+    }
+}
+
 // At 1/8 scale every pixel is its 8 x 8 block's mean: a picture of solid blocks of different
 // colours comes back as those colours, the partial blocks at the right and bottom edges too.
 TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
