@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/gif_block_walk.h"
 #include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "support/test_pictures.h"
@@ -131,6 +132,48 @@ TEST(PictureLooksComplete, JpegWithoutAScanOrWithTwoFramesIsRefused) {
         EXPECT_EQ(draw2d::DecodeJpegReduced(c.bytes.data(), c.bytes.size(), 8, width, height, rgba),
                   c.complete);
     }
+}
+
+// A GIF's blocks walked as a file is read, in chunks of any size, come to what the whole bytes
+// do: where the first image ends, whether the trailer is reached, and the first byte that is
+// no block.
+TEST(GifBlockWalk, ChunksOfAnySizeComeToWhatTheWholeBytesDo) {
+    const std::vector<uint8_t> gif =
+        test_support::EncodeGif(20, 10,
+                                {[](unsigned x, unsigned) { return uint8_t(x % 4); },
+                                 [](unsigned, unsigned y) { return uint8_t(y % 4); }});
+    std::vector<uint8_t> unknownBlock = gif;
+    unknownBlock.insert(unknownBlock.end() - 1, 0x55);  // neither image, extension nor trailer
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ended, failed;
+    };
+    const Case cases[] = {
+        {"whole", gif, true, false},
+        {"without its trailer", {gif.begin(), gif.end() - 1}, false, false},
+        {"an unknown block", unknownBlock, false, true},
+        {"no signature", {gif.begin() + 1, gif.end()}, false, true},
+    };
+    draw2d::GifBlockWalk reference;
+    reference.Feed(gif.data(), gif.size());
+    ASSERT_GT(reference.FirstImageEnd(), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t chunk : {size_t{1}, size_t{7}, size_t{255}, c.bytes.size()}) {
+            SCOPED_TRACE(chunk);
+            draw2d::GifBlockWalk walk;
+            for (size_t at = 0; at < c.bytes.size(); at += chunk)
+                walk.Feed(c.bytes.data() + at, std::min(chunk, c.bytes.size() - at));
+            EXPECT_EQ(walk.Ended(), c.ended);
+            EXPECT_EQ(walk.Failed(), c.failed);
+            EXPECT_EQ(walk.FirstImageEnd(),
+                      c.failed && c.bytes[0] != 'G' ? 0u : reference.FirstImageEnd());
+        }
+    }
+    EXPECT_EQ(draw2d::GifFirstImageEnd(gif.data(), gif.size()), reference.FirstImageEnd());
+    EXPECT_TRUE(draw2d::PictureLooksComplete(gif.data(), gif.size()));
+    EXPECT_FALSE(draw2d::PictureLooksComplete(unknownBlock.data(), unknownBlock.size()));
 }
 
 // At 1/8 scale every pixel is its 8 x 8 block's mean: a picture of solid blocks of different
