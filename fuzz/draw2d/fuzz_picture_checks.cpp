@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The size is what the header says (a header may say 0); the decoder judges it.
     unsigned width = 0, height = 0;
-    draw2d::PictureDeclaredSize(data, size, width, height);
+    const bool declared = draw2d::PictureDeclaredSize(data, size, width, height);
 
     // A GIF's first image ends inside the bytes, behind its header.
     Check(draw2d::GifFirstImageEnd(data, size) <= size);
@@ -42,10 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reduced-scale JPEG decoder at 1/2, 1/4 and 1/8: rows of the picture at that scale,
     // or nothing. Its memory follows the declared blocks and the pixels at that scale, so only
     // pictures of at most a million blocks are decoded here at 1/8, and of 64 Ki at 1/2 and 1/4
-    // (a run's memory stays far below the fuzzer's limit).
+    // (a run's memory stays far below the fuzzer's limit); bytes whose header gives no size
+    // are not decoded (the walk bounds what it decodes only by the pixels any picture may take).
     const uint64_t blocks = uint64_t{width / 8 + 1} * (height / 8 + 1);
     for (const unsigned denominator : {2u, 4u, 8u}) {
-        if (blocks > (denominator == 8 ? (1u << 20) : (1u << 16)))
+        if (!declared || blocks > (denominator == 8 ? (1u << 20) : (1u << 16)))
             continue;
         unsigned reducedWidth = 0, reducedHeight = 0;
         std::vector<uint8_t> rgba;

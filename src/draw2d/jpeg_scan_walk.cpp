@@ -1,5 +1,7 @@
 #include "draw2d/jpeg_scan_walk.h"
 
+#include "draw2d/picture_decoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -451,6 +453,11 @@ bool WalkScans(const uint8_t* p, size_t n, unsigned scale, Frame& frame) {
                 blocks += uint64_t{frame.mcusX} * components[i].h * frame.mcusY * components[i].v;
             if (walked && frame.progressive && blocks > kMaxProgressiveBlocks)
                 return false;  // more than a decoder may keep
+            const uint64_t reducedPixels = scale == 0 ? 0
+                                                      : ((uint64_t{width} * scale + 7) / 8) *
+                                                            ((uint64_t{height} * scale + 7) / 8);
+            if (reducedPixels > kMaxDecodedPixels)
+                return false;  // more pixels at that scale than any picture may decode into
             if (walked && (scale != 0 || frame.progressive)) {
                 try {
                     for (unsigned i = 0; i < componentCount; ++i) {

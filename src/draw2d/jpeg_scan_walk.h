@@ -25,7 +25,7 @@ bool JpegScansComplete(const uint8_t* p, size_t n);
 // DCT of that size (at 1/8 each pixel is its block's mean, its DC value). Memory and work follow
 // the blocks and the pixels at that scale, not the picture's own: for a picture too large to
 // decode whole where the platform's decoder has no reduced scale. False for anything else
-// (`rgba` empty).
+// (`rgba` empty), and for more than kMaxDecodedPixels at that scale (picture_decoder.h).
 bool DecodeJpegReduced(const uint8_t* p, size_t n, unsigned denominator, unsigned& width,
                        unsigned& height, std::vector<uint8_t>& rgba);
 
