@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw2d/area_scale.h"
 #include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
@@ -100,21 +101,14 @@ bool FromReduced(std::vector<uint8_t>& pixels, unsigned width, unsigned height,
     fitWidth = std::min(fitWidth, width);
     fitHeight = std::min(fitHeight, height);
     if (fitWidth != width || fitHeight != height) {
-        // 32-bit GDI+ rows: blue, green, red, alpha in memory.
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-            std::swap(pixels[i], pixels[i + 2]);
-        // Opaque, so premultiplied is the same: GDI+ draws from premultiplied pixels without a
-        // converted copy of the whole picture.
-        BitmapOwner reduced;
-        if (gp::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height),
-                                          static_cast<INT>(width * 4), PixelFormat32bppPARGB,
-                                          pixels.data(), &reduced.bitmap) != Gdiplus::Ok)
+        // Scaled by area, as gdk-pixbuf reduces on Linux, a row at a time: GDI+ (Wine's at
+        // least) would copy the whole reduced picture and the result once more while it scales.
+        std::vector<uint8_t> scaled;
+        const bool ok = ScaleDownByArea(pixels, width, height, fitWidth, fitHeight, scaled);
+        pixels = std::vector<uint8_t>();
+        if (!ok)
             return false;
-        BitmapOwner scaled;
-        scaled.bitmap = Scaled(reduced.bitmap, width, height, fitWidth, fitHeight);
-        if (scaled.bitmap == nullptr ||
-            !platform::win32::ReadRgbaPixels(scaled.bitmap, fitWidth, fitHeight, out.pixels))
-            return false;
+        out.pixels = std::move(scaled);
     } else {
         out.pixels = std::move(pixels);
     }
