@@ -196,12 +196,14 @@ TEST_F(ConfigCommandsTest, XScreenSaverFileNotReadWholeIsToldAndLeftAsItIs) {
     commands.UseXScreenSaverFile(xscreensaver);
     std::string large = "programs: qoravex-blobs --root \\n\n";
     large.resize(kMaxSettingsFileBytes + 1, '!');
+    // The reason as the platform gives it; for a folder it differs by platform (its open
+    // fails on Windows), so only that there is one is checked.
     const struct {
         const char* what;
         bool folder;
         std::string reason;
     } cases[] = {
-        {"a folder", true, "Not a regular file"},
+        {"a folder", true, ""},
         {"too large", false, std::make_error_code(std::errc::file_too_large).message()},
     };
     for (const auto& c : cases) {
@@ -218,7 +220,10 @@ TEST_F(ConfigCommandsTest, XScreenSaverFileNotReadWholeIsToldAndLeftAsItIs) {
         controls.speed = 44;
         commands.SpeedChanged();
         EXPECT_FALSE(commands.OkCommand(path));
-        EXPECT_EQ(controls.errors, Paths{xscreensaver + ": " + c.reason});
+        ASSERT_EQ(controls.errors.size(), 1u);
+        EXPECT_EQ(controls.errors[0].rfind(xscreensaver + ": " + c.reason, 0), 0u)
+            << controls.errors[0];
+        EXPECT_GT(controls.errors[0].size(), xscreensaver.size() + 2);
         EXPECT_TRUE(controls.addedTo.empty());
         EXPECT_NE(ReadBytes(path).find("BlobsSpeed 44\r\n"), std::string::npos);
         if (c.folder) {
