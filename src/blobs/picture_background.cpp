@@ -52,13 +52,15 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
-                          const UserTextures& pictures, const BackgroundKey& key, bool* changed) {
-    return Draw(device, clientRect, pictures, key, key, 0, changed);
+                          const UserTextures& pictures, const BackgroundKey& key, bool* changed,
+                          const gfx::DirtyRegion* kept) {
+    return Draw(device, clientRect, pictures, key, key, 0, changed, kept);
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
                           const UserTextures& pictures, const BackgroundKey& key,
-                          const BackgroundKey& upcoming, unsigned framesUntil, bool* changed) {
+                          const BackgroundKey& upcoming, unsigned framesUntil, bool* changed,
+                          const gfx::DirtyRegion* kept) {
     if (changed != nullptr) {
         *changed = true;
     }
@@ -70,10 +72,11 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         gfx::SafeRelease(target);
         return false;
     }
+    const bool stays = valid_ && key_ == key;
     if (changed != nullptr) {
-        *changed = !valid_ || !(key_ == key);
+        *changed = !stays;
     }
-    if (!valid_ || !(key_ == key)) {
+    if (!stays) {
         if (valid_ && aheadValid_ && aheadKey_ == key && aheadRows_ >= height_) {
             // Worked out ahead: shown by swapping the targets.
             std::swap(texture_, aheadTexture_);
@@ -88,7 +91,19 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         key_ = key;
         valid_ = true;
     }
-    device->StretchRect(surface_, nullptr, target, nullptr, gfx::TEXF_NONE);
+    if (stays && kept != nullptr) {
+        // Outside `kept` the target shows this background already: a 4K frame copies its
+        // light cover instead of 33 MB.
+        for (uint32_t i = 0; i < kept->count; ++i) {
+            const gfx::Rect r = gfx::ClipRect(kept->rects[i], static_cast<int32_t>(width_),
+                                              static_cast<int32_t>(height_));
+            if (r.right > r.left && r.bottom > r.top) {
+                device->StretchRect(surface_, &r, target, &r, gfx::TEXF_NONE);
+            }
+        }
+    } else {
+        device->StretchRect(surface_, nullptr, target, nullptr, gfx::TEXF_NONE);
+    }
     gfx::SafeRelease(target);
     if (onProcessor_ && framesUntil > 0 && key.count >= 2 && upcoming.count == key.count &&
         upcoming.current == key.current && upcoming.next == key.next && !(upcoming == key)) {

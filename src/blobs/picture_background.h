@@ -46,9 +46,12 @@ class KeptBackground {
     // kept copy first when that shows something else. False, with nothing drawn, when no copy
     // can be kept (the caller then draws the pictures directly). `changed` (may be null): set
     // to whether the background differs from the one the last call put (frames that keep it
-    // need to show only what was drawn over it).
+    // need to show only what was drawn over it). `kept` (may be null): the render target
+    // still shows what the last call put everywhere outside these rectangles; a background
+    // that stayed is then copied into them alone.
     bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
-              const BackgroundKey& key, bool* changed = nullptr);
+              const BackgroundKey& key, bool* changed = nullptr,
+              const gfx::DirtyRegion* kept = nullptr);
     // The same, told that `upcoming` (the same pictures at other levels) is due `framesUntil`
     // frames from now. Blended on the processor, it is then worked out ahead into a second
     // kept target, a share of its rows each frame, and shown by swapping the two when it is
@@ -56,7 +59,7 @@ class KeptBackground {
     // paying for a whole blend.
     bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
               const BackgroundKey& key, const BackgroundKey& upcoming, unsigned framesUntil,
-              bool* changed = nullptr);
+              bool* changed = nullptr, const gfx::DirtyRegion* kept = nullptr);
 
     // Releases the kept target and the picture copies (before their device goes).
     void Release();

@@ -130,7 +130,8 @@ gfx::Texture* UserTextures::GetTexture(int32_t index) const {
     return textures_[static_cast<size_t>(index)];
 }
 
-bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect,
+                           const gfx::DirtyRegion* kept) {
     UserTextures& pictures = UserTextures::Instance();
     BackgroundKey key;
     if (pictures.GetStream().Active()) {
@@ -158,7 +159,7 @@ bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     }
     bool changed = true;
     if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil,
-                                       &changed)) {
+                                       &changed, kept)) {
         // No room for a copy: drawn directly, over black as the fade's blend needs.
         device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
         DrawPictures(device, clientRect, pictures, key);
