@@ -150,12 +150,25 @@ bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect,
     if (key.count == 0) {
         return true;
     }
-    // The levels due next, while both pictures of the pair are shown (the fade runs).
+    // The levels due next, while both pictures of the pair are shown (the fade runs); near its
+    // end, the next pair's first levels.
     BackgroundKey upcoming = key;
     unsigned framesUntil = 0;
     if (key.count >= 2 && key.next != key.current) {
-        framesUntil =
-            FramesUntilNewLevels(PictureFade().fade, &upcoming.outLevel, &upcoming.inLevel);
+        const float fade = PictureFade().fade;
+        framesUntil = FramesUntilNewLevels(fade, &upcoming.outLevel, &upcoming.inLevel);
+        if (framesUntil == 0 && (framesUntil = FramesUntilTurn(fade)) > 0) {
+            upcoming.outLevel = FadeOutLevel(0.0f);
+            upcoming.inLevel = FadeInLevel(0.0f);
+            if (pictures.GetStream().Active()) {
+                if (!pictures.GetStream().PairAfter(key.next, &upcoming.current, &upcoming.next)) {
+                    framesUntil = 0;
+                }
+            } else {
+                upcoming.current = key.current + 1 >= key.count ? 0 : key.current + 1;
+                upcoming.next = key.next + 1 >= key.count ? 0 : key.next + 1;
+            }
+        }
     }
     bool changed = true;
     if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -141,7 +142,8 @@ TEST_F(DeviceTest, StretchRectCopiesBetweenSurfaces) {
 }
 
 // Rows written from memory land in a render target the right way up, where drawing and copies
-// see them; reading gives the bytes back in the same order. Bad calls are refused.
+// see them; reading, whole or a band of rows, gives the bytes back in the same order. Bad calls
+// are refused.
 TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
     Texture* target = nullptr;
     Texture* floats = nullptr;
@@ -187,6 +189,13 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
         }
         EXPECT_EQ(read[y * kPitch + kW * 4], 0xEE) << "the padding is left alone";
     }
+    // Read back as a band: rows 3..5 land at the start of the buffer, the padding left alone.
+    std::vector<uint8_t> band(kPitch * 3, 0xEE);
+    ASSERT_TRUE(device_->ReadSurfaceRows(surface, 3, 3, band.data(), kPitch));
+    for (unsigned y = 0; y < 3; ++y) {
+        EXPECT_EQ(0, std::memcmp(&band[y * kPitch], &read[(y + 3) * kPitch], kW * 4)) << y;
+        EXPECT_EQ(band[y * kPitch + kW * 4], 0xEE);
+    }
     // Copied onto the back buffer, row 2 is where it was written.
     ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
     ASSERT_TRUE(device_->StretchRect(surface, nullptr, backBuffer, nullptr, TEXF_NONE));
@@ -200,6 +209,12 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
     EXPECT_FALSE(device_->WriteSurfaceRows(backBuffer, 0, 1, rows.data(), kPitch));
     EXPECT_FALSE(device_->WriteSurfaceRows(floatSurface, 0, 1, rows.data(), kPitch));
     EXPECT_FALSE(device_->WriteSurfaceRows(depth, 0, 1, rows.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(surface, kH - 1, 2, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(surface, 0, 0, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(surface, 0, 1, band.data(), kW * 4 - 4));
+    EXPECT_FALSE(device_->ReadSurfaceRows(backBuffer, 0, 1, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(floatSurface, 0, 1, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(depth, 0, 1, band.data(), kPitch));
     EXPECT_FALSE(device_->ReadSurfaceBytes(surface, read.data(), kW * 4 - 4));
     EXPECT_FALSE(device_->ReadSurfaceBytes(floatSurface, read.data(), kPitch));
     EXPECT_FALSE(device_->ReadSurfaceBytes(depth, read.data(), kPitch));

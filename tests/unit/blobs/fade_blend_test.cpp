@@ -64,3 +64,35 @@ TEST(BlendFadeBytes, LevelsAtTheEndsOfTheFade) {
     EXPECT_EQ(result[0], 0);
     EXPECT_EQ(result[255 * 256], 255);
 }
+
+// Up to the unseen level a picture adds nothing, whatever its bytes and whatever the other
+// picture's level: near the ends of a fade one copy is enough. One level more and it shows
+// beside a picture at level 0.
+TEST(BlendFadeBytes, APictureAtAnUnseenLevelAddsNothing) {
+    const AllPairs pairs;
+    const size_t count = pairs.out.size();
+    std::vector<uint8_t> result(count);
+    for (uint32_t unseen = 0; unseen <= kUnseenFadeLevel + 1; ++unseen) {
+        for (uint32_t other : {0u, 128u, 255u - unseen, 255u}) {
+            SCOPED_TRACE(::testing::Message() << unseen << " beside " << other);
+            if (unseen > kUnseenFadeLevel && other != 0) {
+                continue;
+            }
+            const bool shows = unseen > kUnseenFadeLevel;
+            // Fading out at `unseen`: every byte is what the picture fading in alone gives.
+            BlendFadeBytes(pairs.out.data(), pairs.in.data(), result.data(), count, unseen, other);
+            bool same = true;
+            for (size_t i = 0; i < count; ++i) {
+                same = same && result[i] == result[pairs.in[i]];
+            }
+            EXPECT_EQ(same, !shows) << "fading out";
+            // Fading in at `unseen`.
+            BlendFadeBytes(pairs.out.data(), pairs.in.data(), result.data(), count, other, unseen);
+            same = true;
+            for (size_t i = 0; i < count; ++i) {
+                same = same && result[i] == result[static_cast<size_t>(pairs.out[i]) * 256];
+            }
+            EXPECT_EQ(same, !shows) << "fading in";
+        }
+    }
+}
