@@ -72,16 +72,18 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         gfx::SafeRelease(target);
         return false;
     }
-    const bool stays = valid_ && key_ == key;
+    const bool stays = valid_ && SameBackground(key_, key);
     if (changed != nullptr) {
         *changed = !stays;
     }
     if (!stays) {
-        if (valid_ && aheadValid_ && aheadKey_ == key && aheadRows_ >= height_) {
-            // Worked out ahead: shown by swapping the targets.
+        if (valid_ && aheadValid_ && SameBackground(aheadKey_, key) && aheadRows_ >= height_) {
+            // Worked out ahead: shown by swapping the targets. The other one keeps the
+            // background shown until now, which may be the look due next (a pair's last level
+            // and the next pair's second).
             std::swap(texture_, aheadTexture_);
             std::swap(surface_, aheadSurface_);
-            aheadValid_ = false;
+            aheadKey_ = key_;
         } else {
             device->SetRenderTarget(0, surface_);
             Redraw(device, clientRect, pictures, key);
@@ -112,6 +114,19 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
     return true;
 }
 
+bool KeptBackground::SameBackground(const BackgroundKey& a, const BackgroundKey& b) const {
+    if (a == b) {
+        return true;
+    }
+    // Only our own arithmetic is known to give the same bytes for the same look; a renderer
+    // may blend in other steps.
+    if (!onProcessor_ || a.count < 2 || b.count < 2) {
+        return false;
+    }
+    return LookOfFade(a.current, a.outLevel, a.next, a.inLevel) ==
+           LookOfFade(b.current, b.outLevel, b.next, b.inLevel);
+}
+
 int KeptBackground::CopyForBlend(uint32_t picture, uint32_t level, int other) const {
     const int held = HeldCopy(picture);
     if (held >= 0 || (filling_ >= 0 && fillingPicture_ == static_cast<int64_t>(picture))) {
@@ -132,11 +147,15 @@ void KeptBackground::PrepareAhead(gfx::Device* device, gfx::Surface* target,
             return;  // no room: each new level is blended when it is due
         }
     }
+    if (aheadValid_ && aheadRows_ >= height_ && SameBackground(aheadKey_, upcoming)) {
+        aheadKey_ = upcoming;  // the ahead target shows it already
+        return;
+    }
     if (!aheadValid_ || !(aheadKey_ == upcoming)) {
         aheadKey_ = upcoming;
         aheadRows_ = 0;
         aheadValid_ = true;
-        StartCopy(device, target, clientRect, pictures, upcoming);
+        StartCopy(pictures, upcoming);
     }
     // The copies this level is blended from; a picture still being copied comes in with the
     // rows, each band read before it is blended over.
@@ -157,7 +176,8 @@ void KeptBackground::PrepareAhead(gfx::Device* device, gfx::Surface* target,
     }
     if (filling_ >= 0) {
         const size_t pitch = static_cast<size_t>(width_) * 4;
-        if (!device->ReadSurfaceRows(aheadSurface_, aheadRows_, rows,
+        if (!DrawCopyRows(device, target, clientRect, pictures, aheadRows_, rows) ||
+            !device->ReadSurfaceRows(aheadSurface_, aheadRows_, rows,
                                      copies_[filling_].pixels.data() + aheadRows_ * pitch,
                                      static_cast<unsigned>(pitch))) {
             filling_ = -1;
@@ -177,9 +197,7 @@ void KeptBackground::PrepareAhead(gfx::Device* device, gfx::Surface* target,
     }
 }
 
-void KeptBackground::StartCopy(gfx::Device* device, gfx::Surface* target,
-                               const gfx::Rect& clientRect, const UserTextures& pictures,
-                               const BackgroundKey& upcoming) {
+void KeptBackground::StartCopy(const UserTextures& pictures, const BackgroundKey& upcoming) {
     filling_ = -1;  // a copy begun for other levels is left unfinished
     const uint32_t pair[2] = {upcoming.current, upcoming.next};
     for (int i = 0; i < 2; ++i) {
@@ -196,11 +214,8 @@ void KeptBackground::StartCopy(gfx::Device* device, gfx::Surface* target,
         } catch (const std::bad_alloc&) {
             return;
         }
-        // Drawn whole into the target the level is worked out on, and read back a band at a
-        // time just ahead of the rows that overwrite it: no frame reads the whole copy.
-        device->SetRenderTarget(0, aheadSurface_);
-        DrawOpaque(device, clientRect, pictures, pair[i]);
-        device->SetRenderTarget(0, target);
+        // Drawn into the target the level is worked out on and read back a band at a time,
+        // just ahead of the rows that overwrite it: no frame draws or reads the whole copy.
         filling_ = slot;
         fillingPicture_ = pair[i];
         return;
@@ -343,11 +358,31 @@ int KeptBackground::CopyOf(gfx::Device* device, const gfx::Rect& clientRect,
     return slot;
 }
 
+bool KeptBackground::DrawCopyRows(gfx::Device* device, gfx::Surface* target,
+                                  const gfx::Rect& clientRect, const UserTextures& pictures,
+                                  unsigned top, unsigned rows) {
+    if (pictures.GetTexture(static_cast<int32_t>(fillingPicture_)) == nullptr) {
+        return false;  // gone from the set meanwhile
+    }
+    const gfx::Rect band{0, static_cast<int32_t>(top), static_cast<int32_t>(width_),
+                         static_cast<int32_t>(top + rows)};
+    device->SetRenderTarget(0, aheadSurface_);
+    device->SetScissorRect(&band);
+    device->SetRenderState(gfx::RS_SCISSORTESTENABLE, 1);
+    DrawOpaque(device, clientRect, pictures, static_cast<uint32_t>(fillingPicture_));
+    device->SetRenderState(gfx::RS_SCISSORTESTENABLE, 0);
+    device->SetRenderTarget(0, target);
+    return true;
+}
+
 void KeptBackground::DrawOpaque(gfx::Device* device, const gfx::Rect& clientRect,
                                 const UserTextures& pictures, uint32_t picture) {
     // The picture opaque over black, alpha 255 where it lies: each byte is then what the
-    // tinted quads scale, alpha included.
-    device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+    // tinted quads scale, alpha included. Where it covers the whole target, nothing is black.
+    if (clientRect.right < static_cast<int32_t>(width_) ||
+        clientRect.bottom < static_cast<int32_t>(height_)) {
+        device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+    }
     device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_DIFFUSE);
     device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(picture)));
     DrawTintedQuad(device, QuadRect{0.0f, 0.0f, 1.0f, 1.0f}, ClientQuad(clientRect), 0xFFFFFFFFu);

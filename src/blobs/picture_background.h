@@ -86,9 +86,15 @@ class KeptBackground {
     void PrepareAhead(gfx::Device* device, gfx::Surface* target, const gfx::Rect& clientRect,
                       const UserTextures& pictures, const BackgroundKey& upcoming,
                       unsigned framesUntil);
-    // Begins the copy of a picture of `upcoming` that has none, drawn into the ahead target.
-    void StartCopy(gfx::Device* device, gfx::Surface* target, const gfx::Rect& clientRect,
-                   const UserTextures& pictures, const BackgroundKey& upcoming);
+    // Picks a picture of `upcoming` that has no copy to be copied with the rows of the level
+    // worked out ahead, and the slot it goes to.
+    void StartCopy(const UserTextures& pictures, const BackgroundKey& upcoming);
+    // Draws rows `top` to `top + rows - 1` of the picture being copied into the ahead target.
+    bool DrawCopyRows(gfx::Device* device, gfx::Surface* target, const gfx::Rect& clientRect,
+                      const UserTextures& pictures, unsigned top, unsigned rows);
+    // Whether `a` and `b` show the same bytes: the same key, or blended on the processor with
+    // the same look (fade_blend.h).
+    bool SameBackground(const BackgroundKey& a, const BackgroundKey& b) const;
     // The copy to blend `picture` at `level` from: its own (held or being read back), or
     // `other` when it is unseen at that level; -1 when there is none.
     int CopyForBlend(uint32_t picture, uint32_t level, int other) const;

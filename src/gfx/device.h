@@ -113,6 +113,9 @@ class Device : public Unknown {
     PresentationInfo GetPresentationInfo() const;
 
     bool SetRenderState(RenderState state, Dword value);
+    // The rectangle (pixels of the current render target, row 0 at the top) that draws and
+    // whole clears are cut to while RS_SCISSORTESTENABLE is on.
+    bool SetScissorRect(const Rect* rect);
     bool GetRenderState(RenderState state, Dword* value);
     bool SetSamplerState(unsigned sampler, SamplerState type, Dword value);
     bool GetSamplerState(unsigned sampler, SamplerState type, Dword* value);
