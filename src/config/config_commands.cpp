@@ -117,6 +117,11 @@ void ConfigCommands::DropFiles(const std::vector<std::string>& paths) {
 void ConfigCommands::AppendAll(const std::vector<std::string>& paths) {
     int notAdded = 0;
     for (const std::string& path : paths) {
+        // The settings file holds one picture a line: a name with a line feed would come back
+        // as other names or as value lines, so it is no picture the list can keep.
+        if (path.find('\n') != std::string::npos) {
+            continue;
+        }
         if (!AppendToPictureList(path)) {
             ++notAdded;
         }
@@ -169,6 +174,7 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         text.emplace();
     }
     const auto arguments = FindSaverEntryArguments(*text, kXScreenSaverProgram);
+    const bool adding = !arguments;
     std::string updated;
     if (arguments) {
         updated = *ReplaceSaverEntryArguments(*text, kXScreenSaverProgram,
@@ -181,7 +187,14 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         updated = AddSaverEntry(*text, defaults, kXScreenSaverProgram,
                                 SaverEntryArgumentsFor({"--root"}, store_));
     }
-    if (updated == *text || ReplaceFileContent(xscreensaverPath_, updated, error)) {
+    if (updated == *text) {
+        return true;
+    }
+    if (ReplaceFileContent(xscreensaverPath_, updated, error)) {
+        if (adding) {
+            // The list changed under the user's hands: say so, and where to find the saver.
+            controls_.ShowAddedToXScreenSaver(xscreensaverPath_);
+        }
         return true;
     }
     controls_.ShowSaveError(xscreensaverPath_, error.message());

@@ -82,7 +82,8 @@ class ConfigCommands {
 
   private:
     void SetShowImages(bool checked);
-    // Lists `paths` in order as far as the list takes them; tells the user of the rest.
+    // Lists `paths` in order as far as the list takes them; tells the user of the rest. A name
+    // holding a line feed is left out: the settings file could not hold it.
     void AppendAll(const std::vector<std::string>& paths);
     // XScreenSaver's file, when used and no larger than a settings file may be.
     std::optional<std::string> ReadXScreenSaverFile() const;

@@ -173,6 +173,7 @@ class GtkConfigDialog final : public ConfigControls {
     void ShowSaveError(const std::string& path, const std::string& reason) override;
     void ShowFileNotWhole(const std::string& path, const std::string& reason) override;
     void ShowNotAdded(int count) override;
+    void ShowAddedToXScreenSaver(const std::string& path) override;
 
   private:
     struct Message {
@@ -748,6 +749,13 @@ void GtkConfigDialog::ShowFileNotWhole(const std::string& path, const std::strin
 
 void GtkConfigDialog::ShowNotAdded(int count) {
     ShowMessageLater({GTK_MESSAGE_INFO, texts::WithCount(Text(texts::kNotAdded), count), ""});
+}
+
+void GtkConfigDialog::ShowAddedToXScreenSaver(const std::string& path) {
+    // Shown at once: OK closes the dialog right after.
+    gchar* display = g_filename_display_name(path.c_str());
+    ShowMessageNow({GTK_MESSAGE_INFO, Text(texts::kAddedToXScreenSaver), display});
+    g_free(display);
 }
 
 void GtkConfigDialog::ShowMessageLater(Message message) {
