@@ -64,6 +64,18 @@ class DialogTest(DialogTestCase):
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), original)
 
+    def test_dialog_window_destroyed_from_outside_ends_without_saving(self):
+        # A tool or a crashed window manager may destroy the window itself (XDestroyWindow,
+        # not a close request): the dialog ends as Cancel would, never as a process without a
+        # window that lives on.
+        original = settings_text(["/p/a.png"], b"BlobsSpeed 7\r\n")
+        self.write_settings(original)
+        dialog = self.open_dialog()
+        self.keys("Tab", "space")  # Show images checked, then lost with the window
+        self.xd.xdotool("windowclose", dialog)
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
+
     def drop(self, paths):
         uris = "".join("file://%s\r\n" % path.replace("%", "%25").replace(" ", "%20")
                        for path in paths)

@@ -1,10 +1,12 @@
-// A scene over two Wayland outputs whose compositor clocks differ: the slower output skips
-// frames, and whatever it skipped must still reach it. Each commit's damage and each buffer's
-// read-back hold every change since that output's last frame, not only the newest frame's.
+// A scene over two Wayland outputs whose compositor clocks differ: outputs skip frames, and
+// whatever one skipped must still reach it. Each commit's damage and each buffer's read-back
+// hold every change since that output's last frame, not only the newest frame's; at a lower
+// resolution too.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "blobs/frame_damage.h"
@@ -23,24 +25,38 @@ std::vector<std::pair<float, float>> Gliding(int frame) {
     return places;
 }
 
-// The frame the device holds, 0xRRGGBB per pixel.
-std::vector<uint32_t> Frame(HeadlessScene& scene) {
+// What the window should show of the frame the device holds, 0xRRGGBB per pixel: the frame,
+// where the right half is at 1/step of the resolution that half's buffer pixels at the start of
+// its rows (the window images lay them out so), black beyond.
+std::vector<uint32_t> Expected(HeadlessScene& scene, int step) {
     std::vector<uint32_t> out;
     if (!scene.ReadBack()) {
         return out;
     }
-    out.resize(static_cast<size_t>(scene.width) * scene.height);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const uint8_t* p = &scene.pixels[4 * i];
-        out[i] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    const int w = scene.width, split = w / 2;
+    out.assign(static_cast<size_t>(w) * scene.height, 0);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &scene.pixels[(static_cast<size_t>(y) * w + x) * 4];
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    };
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < split; ++x) {
+            out[static_cast<size_t>(y) * w + x] = at(x, y);
+        }
+        for (int x = 0; y * step < scene.height && split + x * step < w; ++x) {
+            out[static_cast<size_t>(y) * w + split + x] = at(split + x * step, y * step);
+        }
     }
     return out;
 }
 
-TEST(SceneOutputs, AnOutputThatSkipsFramesCatchesUpWithEverythingItSkipped) {
-    // The scene's right half on the second output, whose clock runs at half the rate.
+// A moving scene of 640 x 360 whose right half `map` puts on the second output, whose clock
+// runs at half the rate, every step-th pixel; then the blobs stop. Once both outputs have shown
+// the last frame they show all of it: a change an output skipped and never got damaged or read
+// would stay on it for good.
+void CatchesUpWithEverythingSkipped(platform::NativeWindow (*map)(int, int), int step) {
     TestWindows split = *X11TestWindows();
-    split.map = gfx_test::MapWaylandSplitTestWindow;
+    split.map = map;
     const TestWindows* whole = X11TestWindows();
     X11TestWindows() = &split;
     HeadlessScene scene;
@@ -59,14 +75,12 @@ TEST(SceneOutputs, AnOutputThatSkipsFramesCatchesUpWithEverythingItSkipped) {
     }
     EXPECT_GE(partialFrames, kFrames - 2);
 
-    // The blobs stop: once both outputs have shown the last frame, they show all of it. A
-    // change the slow output skipped and never got damaged would stay on it for good.
     std::vector<uint32_t> expected, shown;
     bool same = false;
     for (int extra = 0; extra < 60 && !same; ++extra) {
         scene.PlaceBlobs(Gliding(kFrames - 1));
         scene.Render(false, 2.0f * static_cast<float>(kFrames - 1));
-        expected = Frame(scene);
+        expected = Expected(scene, step);
         ASSERT_FALSE(expected.empty());
         ASSERT_TRUE(split.image(scene.window, scene.width, scene.height, &shown));
         same = shown == expected;
@@ -82,6 +96,20 @@ TEST(SceneOutputs, AnOutputThatSkipsFramesCatchesUpWithEverythingItSkipped) {
                 << "pixel " << i % scene.width << "," << i / scene.width;
         }
     }
+}
+
+TEST(SceneOutputs, AnOutputThatSkipsFramesCatchesUpWithEverythingItSkipped) {
+    CatchesUpWithEverythingSkipped(gfx_test::MapWaylandSplitTestWindow, 1);
+}
+
+// The slow output at half the resolution reads what changed at full resolution and keeps every
+// second pixel of it, in place (the wl_shm path; EGL window surfaces filter the part down on
+// the GPU instead, which an exact comparison cannot follow).
+TEST(SceneOutputs, AnOutputAtHalfTheResolutionCatchesUpWithEverythingItSkipped) {
+    if (const char* forced = std::getenv("BLOBS_WINDOW_SURFACE"); forced && *forced == '1') {
+        GTEST_SKIP() << "EGL window surfaces filter a part shown at a lower resolution";
+    }
+    CatchesUpWithEverythingSkipped(gfx_test::MapWaylandSplitHalfTestWindow, 2);
 }
 
 }  // namespace

@@ -131,17 +131,21 @@ struct LayerSurface {
 };
 
 // A window's part on one output (not moved while its surface lives: the listener holds it): the
-// scene's columns [left, right) at the output's corner.
+// scene's columns [left, right) at the output's corner, every step-th scene pixel of them.
 struct Part {
     LayerSurface surface;
     size_t output = 0;
     int left = 0, right = 0;
+    int step = 1;
+    int PixelWidth() const { return (right - left + step - 1) / step; }
+    int PixelHeight(int height) const { return (height + step - 1) / step; }
 };
 std::vector<Part> window;  // the window's parts while it is mapped
 
 // The scene of width x height as a window whose columns [0, split) lie at the first output's
-// corner and [split, width) at the second's (split == width: all on the first).
-platform::NativeWindow MapParts(int width, int height, int split) {
+// corner and [split, width) at the second's, every step-th pixel (split == width: all on the
+// first).
+platform::NativeWindow MapParts(int width, int height, int split, int step) {
     Scene& scene = TheScene();
     if (platform::wayland::SceneOpen() || !window.empty() ||
         (split < width && c.outputs.size() < 2)) {
@@ -153,11 +157,12 @@ platform::NativeWindow MapParts(int width, int height, int split) {
         window[1].output = 1;
         window[1].left = split;
         window[1].right = width;
+        window[1].step = step;
     }
     for (Part& part : window) {
-        const int partWidth = part.right - part.left;
-        if (!part.surface.Make(c.outputs[part.output], partWidth, height) ||
-            !part.surface.ShowColour(partWidth, height, 0)) {
+        if (!part.surface.Make(c.outputs[part.output], part.PixelWidth(),
+                               part.PixelHeight(height)) ||
+            !part.surface.ShowColour(part.PixelWidth(), part.PixelHeight(height), 0)) {
             return 0;
         }
     }
@@ -169,9 +174,10 @@ platform::NativeWindow MapParts(int width, int height, int split) {
         output->surface = part.surface.surface;
         output->presentSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(output->surface));
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(output->presentSurface), scene.presentQueue);
-        const int partWidth = part.right - part.left;
-        output->configuredWidth = output->modeWidth = output->pixelWidth = partWidth;
-        output->configuredHeight = output->modeHeight = output->pixelHeight = height;
+        output->configuredWidth = output->modeWidth = output->pixelWidth = part.PixelWidth();
+        output->configuredHeight = output->modeHeight = output->pixelHeight =
+            part.PixelHeight(height);
+        output->step = part.step;
         output->refreshMilliHz = 60000;
         output->source = {part.left, 0, part.right, height};
         output->done = output->shown = true;
@@ -257,11 +263,15 @@ void CloseWaylandTestDisplay() {
 }
 
 platform::NativeWindow MapWaylandTestWindow(int width, int height) {
-    return MapParts(width, height, width);
+    return MapParts(width, height, width, 1);
 }
 
 platform::NativeWindow MapWaylandSplitTestWindow(int width, int height) {
-    return MapParts(width, height, width / 2);
+    return MapParts(width, height, width / 2, 1);
+}
+
+platform::NativeWindow MapWaylandSplitHalfTestWindow(int width, int height) {
+    return MapParts(width, height, width / 2, 2);
 }
 
 void DestroyWaylandTestWindow(platform::NativeWindow) {
@@ -302,8 +312,8 @@ bool WaylandTestWindowImage(platform::NativeWindow, int width, int height,
     }
     pixels->assign(static_cast<size_t>(width) * height, 0);
     for (const Part& part : window) {
-        if (!Screenshot(part.output, part.right - part.left, height, pixels->data() + part.left,
-                        width)) {
+        if (!Screenshot(part.output, part.PixelWidth(), part.PixelHeight(height),
+                        pixels->data() + part.left, width)) {
             return false;
         }
     }
@@ -317,9 +327,9 @@ void ExposeWaylandTestWindow(platform::NativeWindow) {
             return;
         }
         LayerSurface cover;
-        const int partWidth = part.right - part.left;
-        if (cover.Make(c.outputs[part.output], partWidth, static_cast<int>(height))) {
-            cover.ShowColour(partWidth, static_cast<int>(height), 0xFF0000);
+        const int w = part.PixelWidth(), h = part.PixelHeight(static_cast<int>(height));
+        if (cover.Make(c.outputs[part.output], w, h)) {
+            cover.ShowColour(w, h, 0xFF0000);
         }
         cover.Destroy();
     }

@@ -22,6 +22,10 @@ platform::NativeWindow MapWaylandTestWindow(int width, int height);
 // The same scene as two outputs: its left half at the first output's corner, its right half
 // at the second's (0 without a second output).
 platform::NativeWindow MapWaylandSplitTestWindow(int width, int height);
+// The same with the right half at half the resolution (every second scene pixel), as an output
+// of scale 1 beside one of scale 2 shows the scene. Its image holds buffer pixel (x, y) of that
+// half at (width / 2 + x, y).
+platform::NativeWindow MapWaylandSplitHalfTestWindow(int width, int height);
 void DestroyWaylandTestWindow(platform::NativeWindow window);
 
 // What the compositor shows of the window, 0xRRGGBB per pixel, rows from the top (a

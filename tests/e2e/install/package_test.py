@@ -149,6 +149,8 @@ class PackageFilesTest(unittest.TestCase):
 
     def test_one_version_in_the_package_and_the_program(self):
         # 1.0.<commits of the source's history>: every change a user can install is newer.
+        # Checked against the commit this build counted (<build>/version.txt), not the
+        # source's HEAD now: a commit made after the build is the next build's version.
         version = subprocess.run(["dpkg-deb", "-f", self.deb, "Version"], check=True,
                                  capture_output=True, text=True).stdout.strip()
         root = os.path.join(self.tmp.name, "root")
@@ -157,11 +159,16 @@ class PackageFilesTest(unittest.TestCase):
         printed = subprocess.run([program, "--version"], check=True, capture_output=True,
                                  text=True, timeout=30).stdout
         self.assertEqual(printed, "Blobs.scr %s\n" % version)
-        commits = subprocess.run(["git", "-C", SOURCE_DIR, "rev-list", "--count", "HEAD"],
-                                 capture_output=True, text=True) if shutil.which("git") else None
+        with open(os.path.join(BINARY_DIR, "version.txt")) as f:
+            built, commit = (f.read().split("\n") + [""])[:2]
+        self.assertEqual(version, built)
+        commits = subprocess.run(["git", "-C", SOURCE_DIR, "rev-list", "--count", commit],
+                                 capture_output=True, text=True) \
+            if commit and shutil.which("git") else None
         if commits is not None and commits.returncode == 0:
             self.assertEqual(version, "1.0.%d" % int(commits.stdout))
         else:
+            # No whole history counted (a tarball or a shallow clone): VERSION or 1.0.0.
             self.assertRegex(version, r"^1\.0\.\d+$")
 
 

@@ -188,6 +188,52 @@ TEST_F(ConfigCommandsTest, OkAddsTheSaverToXScreenSaversListWhenItIsMissing) {
     EXPECT_TRUE(controls.addedTo.empty());
 }
 
+// XScreenSaver's file is there but cannot be read whole (a folder under its name, a file
+// larger than any it writes): OK leaves it as it is and says so, where it used to report
+// success while XScreenSaver went on with other values; the settings file is saved.
+TEST_F(ConfigCommandsTest, XScreenSaverFileNotReadWholeIsToldAndLeftAsItIs) {
+    const std::string xscreensaver = dir.File(".xscreensaver");
+    commands.UseXScreenSaverFile(xscreensaver);
+    std::string large = "programs: qoravex-blobs --root \\n\n";
+    large.resize(kMaxSettingsFileBytes + 1, '!');
+    // The reason as the platform gives it; for a folder it differs by platform (its open
+    // fails on Windows), so only that there is one is checked.
+    const struct {
+        const char* what;
+        bool folder;
+        std::string reason;
+    } cases[] = {
+        {"a folder", true, ""},
+        {"too large", false, std::make_error_code(std::errc::file_too_large).message()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(xscreensaver);
+        if (c.folder) {
+            std::filesystem::create_directory(xscreensaver);
+        } else {
+            WriteBytes(xscreensaver, large);
+        }
+        controls.errors.clear();
+        store = SettingsStore();
+        Open(SettingsText({}, "BlobsSpeed 30\r\n"));
+        controls.speed = 44;
+        commands.SpeedChanged();
+        EXPECT_FALSE(commands.OkCommand(path));
+        ASSERT_EQ(controls.errors.size(), 1u);
+        EXPECT_EQ(controls.errors[0].rfind(xscreensaver + ": " + c.reason, 0), 0u)
+            << controls.errors[0];
+        EXPECT_GT(controls.errors[0].size(), xscreensaver.size() + 2);
+        EXPECT_TRUE(controls.addedTo.empty());
+        EXPECT_NE(ReadBytes(path).find("BlobsSpeed 44\r\n"), std::string::npos);
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(xscreensaver));
+        } else {
+            EXPECT_TRUE(ReadBytes(xscreensaver) == large);
+        }
+    }
+}
+
 // Files that XScreenSaver 6.06's settings tool wrote itself (Debian 12): the saver's page
 // saved with speed 20 and Earth colours, which wraps the entry over two lines, then "Blank
 // After" changed, which writes the file again. The dialog shows what the saver runs, and OK
