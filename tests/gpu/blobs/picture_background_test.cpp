@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "blobs/fade_blend.h"
 #include "blobs/frame.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
@@ -265,7 +266,8 @@ TEST_F(PictureBackground, ProcessorBlendGivesTheBytesOfTheDrawnQuads) {
         PictureFadeState start;
         int frames;
     } cases[] = {
-        {"a whole fade, then the pair turns to a new picture", 3, {0, 1, 0.0f}, 1010},
+        // On past the turn until the new picture shows: its copy is made ahead of the turn.
+        {"a whole fade, then the pair turns to a new picture", 3, {0, 1, 0.0f}, 1070},
         {"the pair wraps round to the first picture", 3, {2, 0, 0.995f}, 10},
         {"indices outside a set that has shrunk", 2, {2, 0, 0.5f}, 3},
     };
@@ -314,11 +316,27 @@ TEST_F(PictureBackground, NewLevelsOfAFadeAreWorkedOutAheadOverTheFramesBefore) 
         ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
     }
     EXPECT_EQ(set.GetBackground().WholeRedraws(), first) << "a level blended whole on its frame";
-    // The turn to the next pair draws the new picture's copy and blends once.
+    // A jump to the turn draws the new picture's copy and blends once.
     PictureFade().fade = 0.9995f;
     DrawFrame();
     EXPECT_EQ(PictureFade().currentPicture, 1u);
     EXPECT_EQ(set.GetBackground().WholeRedraws(), first + 1);
+    // Reached frame by frame, the turn is worked out ahead too, and so is the copy of the
+    // picture that comes in: no whole blend until it shows.
+    PictureFade().fade = 0.95f;
+    DrawFrame();
+    const int64_t beforeTurn = set.GetBackground().WholeRedraws();
+    for (int frame = 0; frame < 110; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto pixels = DrawFrame();
+        const PictureFadeState& now = PictureFade();
+        const std::array<double, 3> e =
+            now.currentPicture == 1 ? FadeColour(b, c, now.fade) : FadeColour(c, a, now.fade);
+        ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
+    }
+    EXPECT_EQ(PictureFade().currentPicture, 2u);
+    EXPECT_GT(FadeInLevel(PictureFade().fade), kUnseenFadeLevel) << "the new picture shows";
+    EXPECT_EQ(set.GetBackground().WholeRedraws(), beforeTurn);
 }
 
 // A new device (the preview opened again, at another size) starts from nothing: what was kept
