@@ -348,8 +348,8 @@ class DebianPackageTest(unittest.TestCase):
         deb, packed = build_package(self.tmp.name)
         started = time.monotonic()
         # --reinstall: a package of the same version left by an earlier run is replaced by the
-        # one just built, not kept; --allow-downgrades: so is one of a higher version (the
-        # version counts commits, so a build of another branch or an older checkout left it).
+        # one just built, not kept; --allow-downgrades: so is a newer one (a build of a later
+        # commit on the same machine).
         subprocess.run(["apt-get", "install", "--reinstall", "--allow-downgrades", "-y", "-q",
                         "-o", "DPkg::Lock::Timeout=300", deb],
                        check=True, capture_output=True, timeout=600,
