@@ -29,8 +29,26 @@ int OpenOwnFolder(const char* path) {
     return fd;
 }
 
-std::string LockName(const char* display) {
+// The display's socket name: WAYLAND_DISPLAY may name the socket in the runtime folder by
+// name or by its full path, and both must lead to one lock.
+std::string SocketName(const char* runtimeFolder, const char* display) {
     std::string name = display != nullptr && display[0] != '\0' ? display : "wayland-0";
+    std::string folder = runtimeFolder;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    folder += '/';
+    if (name.compare(0, folder.size(), folder) == 0) {
+        const size_t start = name.find_first_not_of('/', folder.size());
+        if (start != std::string::npos && name.find('/', start) == std::string::npos) {
+            name.erase(0, start);
+        }
+    }
+    return name;
+}
+
+std::string LockName(const char* runtimeFolder, const char* display) {
+    std::string name = SocketName(runtimeFolder, display);
     for (char& c : name) {
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) {
             c = '_';
@@ -50,7 +68,7 @@ SessionLock::SessionLock(const char* runtimeFolder, const char* display) {
         return;
     }
     // No link followed; a FIFO or a device under the name neither blocks nor gets used.
-    const int fd = openat(folder, LockName(display).c_str(),
+    const int fd = openat(folder, LockName(runtimeFolder, display).c_str(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     close(folder);
     if (fd < 0) {

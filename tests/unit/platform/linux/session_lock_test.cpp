@@ -42,6 +42,15 @@ TEST_F(SessionLockTest, OneSaverPerDisplayAndAFileLeftBehindStopsNobody) {
         const SessionLock first(Runtime().c_str(), kDisplay);
         ASSERT_EQ(first.outcome(), Outcome::Taken);
         EXPECT_EQ(SessionLock(Runtime().c_str(), kDisplay).outcome(), Outcome::HeldByAnother);
+        // The same socket named by its full path is the same display.
+        for (const std::string& path : {Runtime() + "/" + kDisplay, Runtime() + "//" + kDisplay}) {
+            EXPECT_EQ(SessionLock(Runtime().c_str(), path.c_str()).outcome(),
+                      Outcome::HeldByAnother)
+                << path;
+            EXPECT_EQ(SessionLock((Runtime() + "/").c_str(), path.c_str()).outcome(),
+                      Outcome::HeldByAnother)
+                << path;
+        }
         // Another display of the same user has its own lock.
         EXPECT_EQ(SessionLock(Runtime().c_str(), "wayland-2").outcome(), Outcome::Taken);
         struct stat info {};
