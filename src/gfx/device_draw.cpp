@@ -10,6 +10,8 @@ namespace gfx {
 
 namespace {
 
+// The GL mode of `type` and the vertices of `count` primitives; no vertices for an unknown type
+// (GL_POINTS is 0, as GL_NONE is).
 GLenum GlPrimitive(PrimitiveType type, unsigned count, GLsizei* vertices) {
     switch (type) {
         case PT_POINTLIST:
@@ -401,7 +403,7 @@ bool Device::DrawPrimitive(PrimitiveType type, unsigned startVertex, unsigned pr
     VertexLayout layout;
     GLsizei vertices = 0;
     const GLenum mode = GlPrimitive(type, primitiveCount, &vertices);
-    if (s->stream == nullptr || s->stream->locked_ || mode == GL_NONE || primitiveCount == 0 ||
+    if (s->stream == nullptr || s->stream->locked_ || vertices == 0 || primitiveCount == 0 ||
         !DescribeFvf(s->fvf, &layout) || s->streamStride < layout.size) {
         return false;
     }
@@ -424,7 +426,7 @@ bool Device::DrawPrimitiveUP(PrimitiveType type, unsigned primitiveCount, const 
     VertexLayout layout;
     GLsizei vertices = 0;
     const GLenum mode = GlPrimitive(type, primitiveCount, &vertices);
-    if (vertexData == nullptr || mode == GL_NONE || primitiveCount == 0 ||
+    if (vertexData == nullptr || vertices == 0 || primitiveCount == 0 ||
         !DescribeFvf(s->fvf, &layout) || stride < layout.size) {
         return false;
     }

@@ -78,6 +78,7 @@ struct Device::State {
     platform::NativeWindow window = 0;
     unsigned width = 0, height = 0;  // back buffer
     GLint maxTextureSize = 0;
+    GLfloat maxPointSize = 1.0f;
 
     // Back buffer. In a window it is the window's own framebuffer (and its depth buffer), which
     // GL keeps bottom row first, so drawing there is flipped; off screen it is a colour and a
