@@ -142,8 +142,8 @@ bool Device::ReadSurfaceRows(Surface* surface, unsigned top, unsigned rows, void
     if (!TextureRowsMovable(this, surface, top, rows, rgba, pitch)) {
         return false;
     }
-    return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface), rows, GL_RGBA,
-                          GL_UNSIGNED_BYTE, 4, rgba, pitch, top);
+    return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface), rows,
+                          ColourOrder(state_, surface), GL_UNSIGNED_BYTE, 4, rgba, pitch, top);
 }
 
 bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
