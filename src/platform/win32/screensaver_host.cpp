@@ -34,10 +34,11 @@ struct Host {
     HWND parent = nullptr;   // preview: the window given on the command line
     bool activated = false;  // the full-screen window has been active once
     bool closing = false;
-    bool created = false;    // the procedure has had Create
-    bool destroyed = false;  // the procedure has had Destroy
-    HANDLE claim = nullptr;  // full screen: the named mutex that says a saver runs
-    POINT start{};           // pointer position when the full-screen window was made
+    bool screenGiven = false;  // the full-screen window shows nothing and the claim is gone
+    bool created = false;      // the procedure has had Create
+    bool destroyed = false;    // the procedure has had Destroy
+    HANDLE claim = nullptr;    // full screen: the named mutex that says a saver runs
+    POINT start{};             // pointer position when the full-screen window was made
     NativeWindow configurationOwner = 0;
     SaverOverrides overrides;  // none on Windows: the command line has no options
 };
@@ -60,25 +61,31 @@ void DeliverDestroy(HWND window) {
 }
 
 // The user's screen comes back the moment the full-screen saver is told to end, as on
-// Windows, where destroying the window hides it at once: the window is first given an empty
+// Windows, where destroying the window hides it at once: the window is given an empty
 // region, which shows nothing of it, and the claim on the screen is given up, so that a saver
 // started now runs.
+void GiveScreenBack(HWND window) {
+    if (!g_host.fullScreen || g_host.screenGiven) {
+        return;
+    }
+    g_host.screenGiven = true;
+    if (HRGN nothing = CreateRectRgn(0, 0, 0, 0)) {
+        if (!SetWindowRgn(window, nothing, TRUE)) {
+            DeleteObject(nothing);  // the window owns the region only when it took it
+        }
+    }
+    if (g_host.claim != nullptr) {
+        CloseHandle(g_host.claim);
+        g_host.claim = nullptr;
+    }
+}
+
 void Close(HWND window) {
     if (g_host.closing) {
         return;
     }
     g_host.closing = true;
-    if (g_host.fullScreen) {
-        if (HRGN nothing = CreateRectRgn(0, 0, 0, 0)) {
-            if (!SetWindowRgn(window, nothing, TRUE)) {
-                DeleteObject(nothing);  // the window owns the region only when it took it
-            }
-        }
-        if (g_host.claim != nullptr) {
-            CloseHandle(g_host.claim);
-            g_host.claim = nullptr;
-        }
-    }
+    GiveScreenBack(window);
     PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
@@ -120,6 +127,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                 // with no window manager to answer it, takes 2 s to hide a destroyed
                 // full-screen window; Windows hides it at once, and the empty region has
                 // already given the screen back.)
+                GiveScreenBack(window);  // a close from elsewhere (Alt+F4, another program)
                 DeliverDestroy(window);
                 return 0;
             }
