@@ -269,7 +269,9 @@ int RunFullScreen(HINSTANCE instance) {
     // The screen goes black and the window takes the keyboard before the set-up, which takes
     // a noticeable time on a busy machine: a key, button or move during it reaches the window
     // and ends the saver as soon as the loop runs (a window shown only after the set-up missed
-    // it). Nothing of the set-up shows: the first frames are blanked in any case.
+    // it). Nothing of the set-up shows: the first frames are blanked in any case. Windows
+    // does not put a "not responding" ghost over the window while the set-up runs.
+    DisableProcessWindowsGhosting();
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     if (HDC dc = GetDC(window)) {
