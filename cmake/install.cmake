@@ -101,6 +101,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 lit through shaders with one of four colour schemes; pictures of your own
 can cross-fade behind them. Runs under XScreenSaver (qoravex-blobs) or
 MATE's screen saver; its settings dialog is in the desktop's settings menu.
+XScreenSaver lists it once that dialog's OK has been pressed: the dialog adds
+it to the user's list of display modes and says so.
 Draws with OpenGL 3.3 through EGL.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

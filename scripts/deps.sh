@@ -12,6 +12,9 @@ packages=(
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
+  # A small window manager: the dialog tests with one, and XScreenSaver's settings tool, which
+  # saves only once a manager has shown its window.
+  openbox
   fonts-ipafont-gothic
   file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap
   appstream librsvg2-bin

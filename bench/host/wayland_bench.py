@@ -2,7 +2,7 @@
 """The Wayland host beside the X11 host, in one run: frames per second, CPU per frame of the
 saver and of the display server, and the time from start to the first frame shown.
 
-    wayland_bench.py COUNTER_LIB PRODUCT_DIR [seconds] [runs]
+    wayland_bench.py COUNTER_LIB PRODUCT_DIR [seconds] [runs] [hosts]
 
 COUNTER_LIB is the frame-counter preload library (bench/host/frame_counter.cpp), which counts
 MIT-SHM puts (X11 host) and buffers attached to Wayland surfaces (Wayland host). For each size
@@ -10,7 +10,8 @@ MIT-SHM puts (X11 host) and buffers attached to Wayland surfaces (Wayland host).
 renderer, once through wl_shm buffers and once through an EGL window surface per output, the
 hardware drivers' path, forced with BLOBS_WINDOW_SURFACE=1), it starts the saver `runs` times (default 3): start to first frame is the time from
 the start to the first counted frame after the start-up frames; then, past the start-up test
-(5 s), `seconds` (default 10) are measured. Prints medians. The machine's load is printed too:
+(5 s), `seconds` (default 10) are measured. `hosts` (default all: x11,wayland,wayland-egl)
+picks some of them, comma-separated. Prints medians. The machine's load is printed too:
 run it on a quiet machine. Not a test: it asserts nothing.
 """
 
@@ -76,12 +77,13 @@ def main():
     counter_lib, product_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+    hosts = sys.argv[5].split(",") if len(sys.argv) > 5 else ["x11", "wayland", "wayland-egl"]
     with open("/proc/loadavg") as f:
         print("load before: %s" % f.read().split()[0])
     print("%-10s %-12s %7s %16s %17s %14s" % ("size", "host", "fps", "saver ms/frame",
                                               "server ms/frame", "first frame s"))
     for size in SIZES:
-        for host in ("x11", "wayland", "wayland-egl"):
+        for host in hosts:
             results = []
             for _ in range(runs):
                 with tempfile.TemporaryDirectory() as tmp:

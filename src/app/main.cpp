@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_mode.h"
+#include "platform/linux/standard_streams.h"
 #include "platform/logger.h"
 #include "platform/saver_command_line.h"
 #include "platform/screensaver_host.h"
@@ -16,6 +17,8 @@
 #include "shell/shell_state.h"
 
 int main(int argc, char** argv) {
+    // Before any file or connection is opened, so none takes a standard stream's number.
+    platform::OpenMissingStandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     // The log comes first: it drops the previous run's file before anything else runs. --help
     // and --version only print, so they leave the previous run's log as it is.

@@ -1,7 +1,6 @@
 #include "config/config_commands.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "config/picture_drops.h"
 #include "config/picture_files.h"
@@ -117,6 +116,11 @@ void ConfigCommands::DropFiles(const std::vector<std::string>& paths) {
 void ConfigCommands::AppendAll(const std::vector<std::string>& paths) {
     int notAdded = 0;
     for (const std::string& path : paths) {
+        // The settings file holds one picture a line: a name with a line feed would come back
+        // as other names or as value lines, so it is no picture the list can keep.
+        if (path.find('\n') != std::string::npos) {
+            continue;
+        }
         if (!AppendToPictureList(path)) {
             ++notAdded;
         }
@@ -157,18 +161,19 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         return true;  // not the installed saver: XScreenSaver does not run this copy
     }
     // Read afresh: XScreenSaver's settings tool may have saved its file meanwhile. A user
-    // without a file of their own has XScreenSaver's defaults.
-    std::optional<std::string> text = ReadXScreenSaverFile();
+    // without a file of their own has XScreenSaver's defaults. A file that is there but cannot
+    // be read whole is never replaced, and the user hears that XScreenSaver keeps its values.
+    std::error_code unread;
+    std::optional<std::string> text = ReadXScreenSaverFile(&unread);
     if (!text) {
-        std::error_code missing;
-        const std::filesystem::file_status status =
-            std::filesystem::symlink_status(xscreensaverPath_, missing);
-        if (status.type() != std::filesystem::file_type::not_found) {
-            return true;  // there but not readable here: left as it is
+        if (unread != std::errc::no_such_file_or_directory) {
+            controls_.ShowSaveError(xscreensaverPath_, unread.message());
+            return false;
         }
         text.emplace();
     }
     const auto arguments = FindSaverEntryArguments(*text, kXScreenSaverProgram);
+    const bool adding = !arguments;
     std::string updated;
     if (arguments) {
         updated = *ReplaceSaverEntryArguments(*text, kXScreenSaverProgram,
@@ -181,20 +186,30 @@ bool ConfigCommands::OkCommand(const std::string& settingsPath) {
         updated = AddSaverEntry(*text, defaults, kXScreenSaverProgram,
                                 SaverEntryArgumentsFor({"--root"}, store_));
     }
-    if (updated == *text || ReplaceFileContent(xscreensaverPath_, updated, error)) {
+    if (updated == *text) {
+        return true;
+    }
+    if (ReplaceFileContent(xscreensaverPath_, updated, error)) {
+        if (adding) {
+            // The list changed under the user's hands: say so, and where to find the saver.
+            controls_.ShowAddedToXScreenSaver(xscreensaverPath_);
+        }
         return true;
     }
     controls_.ShowSaveError(xscreensaverPath_, error.message());
     return false;
 }
 
-std::optional<std::string> ConfigCommands::ReadXScreenSaverFile() const {
+std::optional<std::string> ConfigCommands::ReadXScreenSaverFile(std::error_code* error) const {
     if (xscreensaverPath_.empty()) {
-        return std::nullopt;
+        return std::nullopt;  // not used (OK never asks then)
     }
     std::string bytes;
-    if (platform::ReadRegularFile(xscreensaverPath_, kMaxSettingsFileBytes, &bytes) !=
-        platform::FileReadResult::Ok) {
+    const std::error_code failed = ReadWholeUserFile(xscreensaverPath_, bytes);
+    if (error != nullptr) {
+        *error = failed;
+    }
+    if (failed) {
         return std::nullopt;
     }
     return bytes;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -82,10 +83,12 @@ class ConfigCommands {
 
   private:
     void SetShowImages(bool checked);
-    // Lists `paths` in order as far as the list takes them; tells the user of the rest.
+    // Lists `paths` in order as far as the list takes them; tells the user of the rest. A name
+    // holding a line feed is left out: the settings file could not hold it.
     void AppendAll(const std::vector<std::string>& paths);
-    // XScreenSaver's file, when used and no larger than a settings file may be.
-    std::optional<std::string> ReadXScreenSaverFile() const;
+    // XScreenSaver's file, when used and read whole (as a settings file is); none otherwise,
+    // with the reason in `error` when given.
+    std::optional<std::string> ReadXScreenSaverFile(std::error_code* error = nullptr) const;
 
     ConfigControls& controls_;
     SettingsStore& store_;

@@ -58,6 +58,11 @@ class ConfigControls {
 
     // Tells the user that `count` pictures were not added because the list was full.
     virtual void ShowNotAdded(int count) = 0;
+
+    // Tells the user that OK added the saver to XScreenSaver's list of screen savers in the
+    // file at `path`. Only a dialog that keeps XScreenSaver's file in step is ever asked (the
+    // installed Linux saver); a platform without XScreenSaver has nothing to say.
+    virtual void ShowAddedToXScreenSaver(const std::string& path) { (void)path; }
 };
 
 }  // namespace config

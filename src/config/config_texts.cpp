@@ -13,6 +13,8 @@ constexpr const char* kLaterEnglish[] = {
     "Image Files",
     "The list holds at most 21 pictures. Not added: %1.",
     "The settings file could not be read completely, so it will not be overwritten.",
+    "Qoravex Blobs has been added to XScreenSaver's list of screen savers. You can now choose "
+    "it in XScreenSaver's settings.",
 };
 
 }  // namespace

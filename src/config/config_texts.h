@@ -30,6 +30,7 @@ inline constexpr uint32_t kSaveFailed = 54;    // "The settings could not be sav
 inline constexpr uint32_t kImageFiles = 55;    // the file chooser's filter name
 inline constexpr uint32_t kNotAdded = 56;      // the list's limit; "%1" is the count left out
 inline constexpr uint32_t kFileNotWhole = 57;  // a settings file that was not read whole
+inline constexpr uint32_t kAddedToXScreenSaver = 58;  // OK put the saver in XScreenSaver's list
 
 // Text `number` of the text storage; for the texts after the built-in table, the English form
 // when the table has none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace WorkSpace {
@@ -11,7 +12,8 @@ namespace WorkSpace {
 // only to the file. The file is opened and closed around every entry, so it is complete on
 // disk after each one even though the process ends without running destructors. When the file
 // cannot be opened, that is said once on standard error and no later entry tries again.
-// Not safe for simultaneous writers: every entry is written on the window thread.
+// Safe from any thread: an entry is formatted first, then written whole under a lock held only
+// for the file and the debugger output, so entries never interleave.
 class Logger {
   public:
     // Deletes the file at `path` (a missing file is no error) and opens it anew for appending.
@@ -47,9 +49,11 @@ class Logger {
     static constexpr size_t kMaxLine = 2047;    // characters of a whole entry line
 
   private:
+    // The caller holds mutex_.
     bool OpenFile();
     void CloseFile();
 
+    std::mutex mutex_;  // guards every member below and the entry writes
     std::FILE* file_ = nullptr;
     std::string path_;
     bool unwritable_ = false;  // an open failed: reported, not tried again

@@ -16,6 +16,12 @@ std::unique_ptr<Logger>& InstanceSlot() {
     return instance;
 }
 
+// Guards the process-wide slot, so a first entry from two threads at once makes one log.
+std::mutex& InstanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 Logger::Logger(std::string path) : path_(std::move(path)) {
@@ -25,6 +31,7 @@ Logger::Logger(std::string path) : path_(std::move(path)) {
 }
 
 Logger::~Logger() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     CloseFile();
 }
 
@@ -63,6 +70,7 @@ void Logger::Write(const char* format, ...) {
     // The file takes CR LF line ends; the debugger output takes the plain line.
     char line[kMaxLine + 1];
     std::snprintf(line, sizeof line, "[%s] %s", time, message);
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (OpenFile())
         std::fprintf(file_, "%s\r\n", line);
     platform::SendToDebugOutput(line);
@@ -75,6 +83,7 @@ void Logger::WriteError(const char* message) {
 
     char line[kMaxLine + 1];
     std::snprintf(line, sizeof line, "[ ERROR ] - [%s] %s", time, message ? message : "");
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (!OpenFile())
         return;
     std::fprintf(file_, "%s\r\n", line);
@@ -82,6 +91,7 @@ void Logger::WriteError(const char* message) {
 }
 
 Logger& Logger::Instance() {
+    const std::lock_guard<std::mutex> lock(InstanceMutex());
     std::unique_ptr<Logger>& slot = InstanceSlot();
     if (!slot) {
         // Where platform/user_files.h puts the files the program writes.
@@ -93,7 +103,9 @@ Logger& Logger::Instance() {
 }
 
 void Logger::RedirectInstance(const std::string& path) {
-    InstanceSlot() = std::make_unique<Logger>(path);
+    std::unique_ptr<Logger> next = std::make_unique<Logger>(path);
+    const std::lock_guard<std::mutex> lock(InstanceMutex());
+    InstanceSlot() = std::move(next);
 }
 
 }  // namespace WorkSpace

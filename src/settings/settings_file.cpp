@@ -190,33 +190,44 @@ std::error_code NotARegularFile() {
     return std::error_code(1, category);
 }
 
+}  // namespace
+
+std::error_code ReadWholeUserFile(const std::string& path, std::string& bytes) {
+    errno = 0;
+    switch (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &bytes)) {
+        case platform::FileReadResult::Ok:
+            return {};
+        case platform::FileReadResult::NotRegular:
+            return NotARegularFile();
+        case platform::FileReadResult::TooLarge:
+            return std::make_error_code(std::errc::file_too_large);
+        case platform::FileReadResult::Unreadable:
+            break;
+    }
+    const int reason = errno != 0 ? errno : EIO;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    return std::error_code(reason, std::generic_category());
+}
+
+namespace {
+
 SettingsFileRead ReadWholeSettingsFile(SettingsStore& store, const std::string& path,
                                        std::error_code& error) {
-    SettingsTextReader reader(store);
+    SettingsTextReader reset(store);  // whatever happens, the store starts from the defaults
     // The whole file is read first, through a non-blocking open: a FIFO, device or folder
     // under the settings file's name is never read, and never replaced either (OK would write
     // into the device the name leads to).
     std::string text;
-    errno = 0;
-    switch (platform::ReadRegularFile(path, kMaxSettingsFileBytes, &text)) {
-        case platform::FileReadResult::Ok:
-            break;
-        case platform::FileReadResult::NotRegular:
-            error = NotARegularFile();
-            return SettingsFileRead::NotRead;
-        case platform::FileReadResult::TooLarge:
-            error = std::make_error_code(std::errc::file_too_large);
-            return SettingsFileRead::NotRead;
-        case platform::FileReadResult::Unreadable: {
-            const int reason = errno != 0 ? errno : EIO;
-            struct stat info {};
-            if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-                return ReadInterruptedSave(store, path) ? SettingsFileRead::Read
-                                                        : SettingsFileRead::Missing;
-            }
-            error = std::error_code(reason, std::generic_category());
-            return SettingsFileRead::NotRead;
+    if (const std::error_code failed = ReadWholeUserFile(path, text)) {
+        if (failed == std::errc::no_such_file_or_directory) {
+            return ReadInterruptedSave(store, path) ? SettingsFileRead::Read
+                                                    : SettingsFileRead::Missing;
         }
+        error = failed;
+        return SettingsFileRead::NotRead;
     }
     try {
         ReadSettingsText(store, SettingsTextAsUtf8(text));

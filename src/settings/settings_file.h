@@ -35,6 +35,13 @@ enum class SettingsFileRead {
               // through a link): replacing it would lose what it holds or write into a device
 };
 
+// Reads the whole regular file at `path` of at most kMaxSettingsFileBytes into `bytes`, as
+// the settings file is read (a FIFO or device never blocks it). An empty code when read;
+// else the reason: no_such_file_or_directory when nothing is there (or a dangling link),
+// "Not a regular file" for a device, FIFO, socket or folder, file_too_large, or the error of
+// the open or read. Also for the other user files the dialog replaces (XScreenSaver's).
+std::error_code ReadWholeUserFile(const std::string& path, std::string& bytes);
+
 // ReadSettingsFile, telling the three outcomes apart; `error` says why for NotRead.
 SettingsFileRead ReadSettingsFile(SettingsStore& store, const std::string& path,
                                   std::error_code& error);

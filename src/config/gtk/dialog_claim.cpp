@@ -40,22 +40,111 @@ std::string DialogClaimName(const std::string& settingsPath) {
 
 namespace {
 
+// True when a window manager that activates windows on request runs on the display: the
+// root names a check window that names itself (so the manager is alive), and the manager
+// lists _NET_ACTIVE_WINDOW among what it supports.
+bool ManagerActivatesWindows(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const auto windowProperty = [display](Window window, Atom name) -> Window {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window value = None;
+        if (XGetWindowProperty(display, window, name, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) == Success &&
+            type == XA_WINDOW && format == 32 && count == 1) {
+            value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return value;
+    };
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window manager = windowProperty(root, check);
+    if (manager == None || windowProperty(manager, check) != manager) {
+        return false;  // none, or one that ended and left its root property behind
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool activates = false;
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096,
+                           False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        type == XA_ATOM && format == 32) {
+        const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        const auto* atoms = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !activates; ++i) {
+            activates = atoms[i] == active;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return activates;
+}
+
+// The window that should get the keys when `dialog` comes back without a window manager: its
+// topmost shown transient (a message or the file chooser it waits on), else the dialog. Those
+// are raised above the dialog in their stacking order, as a manager would keep them.
+Window RaiseTransientsOf(Display* display, Window dialog) {
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window top = dialog;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return top;
+    }
+    for (unsigned int i = 0; i < count; ++i) {  // bottom to top
+        Window owner = None;
+        XWindowAttributes attributes;
+        if (XGetTransientForHint(display, children[i], &owner) != 0 && owner == dialog &&
+            XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            XRaiseWindow(display, children[i]);
+            top = children[i];
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return top;
+}
+
+// The window may go at any moment (its dialog closing): a request on it then fails, which
+// must not end this process the way Xlib's (or GDK's) own handler would.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 void Raise(Display* display, Window window) {
-    // A window manager activates (and restores) a window it is asked to by this message;
-    // without one, the raise alone brings it up.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // from a pager: the user's own wish
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XMapRaised(display, window);
+    XSync(display, False);  // earlier errors still go to the program's own handler
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreError);
+    if (ManagerActivatesWindows(display)) {
+        // The manager activates (restores, raises and focuses) a window it is asked to by this
+        // message; from a pager: the user's own wish, which focus-stealing guards let through.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XMapRaised(display, window);
+    } else {
+        // Nobody else gives the raised dialog the keys: it takes them itself, or the window it
+        // waits on does.
+        XMapRaised(display, window);
+        XSetInputFocus(display, RaiseTransientsOf(display, window), RevertToParent, CurrentTime);
+    }
     // A round trip, not a flush: this process ends right after, and a busy server that finds
     // the connection closed may drop requests it has not read yet (the raise was lost so).
     XSync(display, False);
+    XSetErrorHandler(previous);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace config {
 std::string DialogClaimName(const std::string& settingsPath);
 
 // Takes the claim for `dialog` and returns true, or, when another window holds it, brings
-// that window to the front (restored if minimised) and returns false.
+// that window to the front (restored if minimised) with the keyboard focus, through the
+// window manager when one runs, and returns false.
 bool ClaimOrRaise(Display* display, Window dialog, const std::string& settingsPath);
 
 }  // namespace config

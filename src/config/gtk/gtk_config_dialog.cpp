@@ -173,6 +173,7 @@ class GtkConfigDialog final : public ConfigControls {
     void ShowSaveError(const std::string& path, const std::string& reason) override;
     void ShowFileNotWhole(const std::string& path, const std::string& reason) override;
     void ShowNotAdded(int count) override;
+    void ShowAddedToXScreenSaver(const std::string& path) override;
 
   private:
     struct Message {
@@ -198,6 +199,7 @@ class GtkConfigDialog final : public ConfigControls {
 
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static void OnDestroyed(GtkWidget*, gpointer self);
     static gboolean OnListButton(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnListPopupKey(GtkWidget*, gpointer self);
     static gboolean OnListDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -234,6 +236,7 @@ GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_container_set_border_width(GTK_CONTAINER(window_), 10);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
@@ -243,6 +246,9 @@ GtkConfigDialog::GtkConfigDialog(platform::NativeWindow ownerWindow)
     gtk_box_pack_start(GTK_BOX(column), BuildOptionsFrame(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), BuildDialogButtons(), FALSE, FALSE, 0);
     listMenu_ = BuildListMenu();
+    // The menu goes with the list it is attached to, also when the window is destroyed from
+    // outside; the pointer then turns null instead of naming a freed menu.
+    g_object_add_weak_pointer(G_OBJECT(listMenu_), reinterpret_cast<gpointer*>(&listMenu_));
 
     // Files dragged from a file manager onto the dialog or the list.
     static const GtkTargetEntry kUriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
@@ -264,6 +270,7 @@ GtkConfigDialog::~GtkConfigDialog() {
     }
     preview_.reset();
     if (listMenu_ != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(listMenu_), reinterpret_cast<gpointer*>(&listMenu_));
         gtk_widget_destroy(listMenu_);
     }
     if (window_ != nullptr) {
@@ -287,7 +294,9 @@ void GtkConfigDialog::Run() {
 }
 
 void GtkConfigDialog::Close() {
-    gtk_widget_hide(window_);
+    if (window_ != nullptr) {
+        gtk_widget_hide(window_);
+    }
     gtk_main_quit();
 }
 
@@ -750,6 +759,13 @@ void GtkConfigDialog::ShowNotAdded(int count) {
     ShowMessageLater({GTK_MESSAGE_INFO, texts::WithCount(Text(texts::kNotAdded), count), ""});
 }
 
+void GtkConfigDialog::ShowAddedToXScreenSaver(const std::string& path) {
+    // Shown at once: OK closes the dialog right after.
+    gchar* display = g_filename_display_name(path.c_str());
+    ShowMessageNow({GTK_MESSAGE_INFO, Text(texts::kAddedToXScreenSaver), display});
+    g_free(display);
+}
+
 void GtkConfigDialog::ShowMessageLater(Message message) {
     messages_.push_back(std::move(message));
     if (messageSource_ != 0) {
@@ -809,6 +825,17 @@ gboolean GtkConfigDialog::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer se
 gboolean GtkConfigDialog::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     static_cast<GtkConfigDialog*>(self)->Close();
     return TRUE;
+}
+
+// Also reached when another client destroys the window itself (XDestroyWindow, no close
+// request first): GTK then destroys the widget, and the dialog ends as Cancel would instead of
+// living on without a window.
+void GtkConfigDialog::OnDestroyed(GtkWidget*, gpointer self) {
+    auto* dialog = static_cast<GtkConfigDialog*>(self);
+    dialog->window_ = nullptr;
+    if (gtk_main_level() > 0) {
+        gtk_main_quit();
+    }
 }
 
 gboolean GtkConfigDialog::OnListButton(GtkWidget* widget, GdkEventButton* event, gpointer self) {

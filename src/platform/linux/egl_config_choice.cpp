@@ -1,5 +1,7 @@
 #include "platform/linux/egl_config_choice.h"
 
+#include <epoxy/egl.h>
+
 namespace gfx {
 
 int ChooseExactEightBitConfig(std::span<const EglConfigSizes> configs) {
@@ -18,6 +20,22 @@ int ChooseExactEightBitConfig(std::span<const EglConfigSizes> configs) {
         }
     }
     return best;
+}
+
+std::array<int32_t, 13> WindowConfigAttributes(int depthBits) {
+    return {EGL_SURFACE_TYPE,
+            EGL_WINDOW_BIT,
+            EGL_RENDERABLE_TYPE,
+            EGL_OPENGL_BIT,
+            EGL_RED_SIZE,
+            8,
+            EGL_GREEN_SIZE,
+            8,
+            EGL_BLUE_SIZE,
+            8,
+            EGL_DEPTH_SIZE,
+            depthBits,
+            EGL_NONE};
 }
 
 }  // namespace gfx

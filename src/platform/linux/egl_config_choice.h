@@ -5,6 +5,8 @@
 // every frame, which costs a third of its frame rate. So only configs with exactly 8 bits of
 // red, green and blue are taken.
 
+#include <array>
+#include <cstdint>
 #include <span>
 
 namespace gfx {
@@ -19,5 +21,9 @@ struct EglConfigSizes {
 // among equals the fewest depth and stencil bits (the frame is drawn off screen and copied
 // in), then the first. -1 when no config has exactly 8-bit colour.
 int ChooseExactEightBitConfig(std::span<const EglConfigSizes> configs);
+
+// The eglChooseConfig attributes (ending with EGL_NONE) of a window config for OpenGL with at
+// least 8 bits of red, green and blue and at least `depthBits` of depth.
+std::array<int32_t, 13> WindowConfigAttributes(int depthBits);
 
 }  // namespace gfx

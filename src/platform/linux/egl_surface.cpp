@@ -16,9 +16,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/present_schedule.h"
 #include "gfx/window_surface.h"
+#include "platform/linux/egl_config_choice.h"
 #include "platform/linux/egl_display_users.h"
 #include "platform/linux/refresh_rate.h"
 #include "platform/linux/scene_window_surfaces.h"
@@ -59,22 +61,10 @@ EGLContext CreateCoreContext(EGLDisplay display, EGLConfig config) {
 // An 8-bit colour config with a depth buffer of at least 16 bits whose native visual is the
 // window's own (an X window only takes a surface of its own visual).
 bool ChooseWindowConfig(EGLDisplay display, VisualID visual, EGLConfig* chosen) {
-    const EGLint attributes[] = {EGL_SURFACE_TYPE,
-                                 EGL_WINDOW_BIT,
-                                 EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,
-                                 8,
-                                 EGL_GREEN_SIZE,
-                                 8,
-                                 EGL_BLUE_SIZE,
-                                 8,
-                                 EGL_DEPTH_SIZE,
-                                 16,
-                                 EGL_NONE};
+    const auto attributes = WindowConfigAttributes(16);
     EGLConfig configs[64];
     EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count == 0) {
+    if (!eglChooseConfig(display, attributes.data(), configs, 64, &count) || count == 0) {
         return false;
     }
     for (EGLint i = 0; i < count; ++i) {
@@ -248,12 +238,25 @@ class EglSurface final : public WindowSurface {
     }
 
   private:
-    // Each output reads its whole part of the frame straight into a buffer of its own (its
-    // buffers alternate, so a part of the frame that did not change is read again); the
-    // compositor repaints only the bounding box of what changed.
+    // Each output reads what its buffer lacks of the frame straight into it (its buffers
+    // alternate, so a buffer is behind by this frame's and the last frame's changes); the
+    // compositor repaints only what changed.
     bool PresentOnScene(unsigned frameFramebuffer, unsigned width, unsigned height,
                         const DirtyRegion* dirty) {
-        const platform::wayland::SceneRect damage = SceneDamage(width, height, dirty);
+        const platform::wayland::SceneRect* damage = nullptr;
+        if (dirty != nullptr) {
+            sceneDirty_.clear();  // keeps its memory: after the first frames nothing is taken
+            for (uint32_t i = 0; i < dirty->count; ++i) {
+                const Rect r = ClipRect(dirty->rects[i], static_cast<int32_t>(width),
+                                        static_cast<int32_t>(height));
+                if (r.right > r.left && r.bottom > r.top) {
+                    sceneDirty_.push_back({r.left, r.top, r.right, r.bottom});
+                }
+            }
+            // Nothing changed is not "everything": a pointer to no rectangles.
+            static const platform::wayland::SceneRect kNothing{};
+            damage = sceneDirty_.empty() ? &kNothing : sceneDirty_.data();
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         const bool shown = scene_->Present(
@@ -264,7 +267,7 @@ class EglSurface final : public WindowSurface {
                     part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE, part.pixels);
                 glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             },
-            nullptr, &damage);
+            nullptr, damage, sceneDirty_.size());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return shown;
     }
@@ -304,6 +307,7 @@ class EglSurface final : public WindowSurface {
     double monitorRefreshRate_;  // RandR's rate of the window's monitor; 0: unknown
     std::optional<PresentSchedule> schedule_;
     std::unique_ptr<platform::wayland::FramePresenter> scene_;
+    std::vector<platform::wayland::SceneRect> sceneDirty_;  // the frame's changes, scene pixels
     std::unique_ptr<SceneWindowSurfaces> windows_;  // goes after the context: it ends the display
 };
 

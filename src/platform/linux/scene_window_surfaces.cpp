@@ -16,21 +16,11 @@ using platform::wayland::SceneRect;
 
 // The config with exactly 8-bit colour among the window configs for OpenGL.
 bool ChooseSceneConfig(EGLDisplay display, EGLConfig* chosen) {
-    const EGLint attributes[] = {EGL_SURFACE_TYPE,
-                                 EGL_WINDOW_BIT,
-                                 EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,
-                                 8,
-                                 EGL_GREEN_SIZE,
-                                 8,
-                                 EGL_BLUE_SIZE,
-                                 8,
-                                 EGL_NONE};
+    const auto attributes = WindowConfigAttributes(0);  // drawn off screen: no depth needed
     EGLConfig configs[64];
     EglConfigSizes sizes[64];
     EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count <= 0) {
+    if (!eglChooseConfig(display, attributes.data(), configs, 64, &count) || count <= 0) {
         return false;
     }
     for (EGLint i = 0; i < count; ++i) {
@@ -108,7 +98,7 @@ bool SceneWindowSurfaces::Present(unsigned frameFramebuffer, const SceneRect& da
         return false;
     }
     frameFramebuffer_ = frameFramebuffer;
-    const bool shown = presenter_->Present(nullptr, nullptr, &damage);
+    const bool shown = presenter_->Present(nullptr, nullptr, &damage, 1);
     // The device goes on drawing off screen; no output's surface needs to stay bound.
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     return shown;

@@ -64,6 +64,18 @@ class DialogTest(DialogTestCase):
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), original)
 
+    def test_dialog_window_destroyed_from_outside_ends_without_saving(self):
+        # A tool or a crashed window manager may destroy the window itself (XDestroyWindow,
+        # not a close request): the dialog ends as Cancel would, never as a process without a
+        # window that lives on.
+        original = settings_text(["/p/a.png"], b"BlobsSpeed 7\r\n")
+        self.write_settings(original)
+        dialog = self.open_dialog()
+        self.keys("Tab", "space")  # Show images checked, then lost with the window
+        self.xd.xdotool("windowclose", dialog)
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), original)
+
     def drop(self, paths):
         uris = "".join("file://%s\r\n" % path.replace("%", "%25").replace(" ", "%20")
                        for path in paths)
@@ -346,11 +358,15 @@ class OpeningTest(DialogTestCase):
         os.symlink(self.saver, link)
         for program in (self.saver, link):
             with self.subTest(program=program):
+                # The keys are the other window's, and no window manager moves them back.
+                self.xd.xdotool("windowfocus", other)
+                self.wait_focus(other)
                 second = self.xd.start([program, "/c"], stderr=subprocess.DEVNULL)
                 self.assertEqual(wait_exit(second, ENDS), 0)
                 self.assertEqual(self.find_windows(TITLES[0]), [dialog])
                 self.assertTrue(self.xd.wait_for(lambda: stacked_above(dialog, other),
                                                  timeout=ENDS), "the dialog stayed below")
+                self.wait_focus(dialog)
                 self.xd.xdotool("windowraise", other)
         # Another copy's settings file is another file: its dialog opens beside this one.
         copy = product_copy(os.path.join(self.folder, "copy"))
@@ -364,6 +380,30 @@ class OpeningTest(DialogTestCase):
         self.keys("Escape")
         self.assert_ends_with(0)
 
+    def test_a_second_start_gives_the_keys_to_the_window_the_dialog_waits_on(self):
+        # The file chooser is open over the dialog; the user's next program has the keys.
+        dialog = self.open_dialog()
+        self.focus_control("add")
+        self.keys("Return")
+        chooser = self.wait_other_window("the file chooser")
+        other, owner = self.xd.make_window(*self.SIZE)
+        self.xd.xdotool("windowraise", other)
+        self.xd.xdotool("windowfocus", other)
+        self.wait_focus(other)
+        second = self.xd.start([self.saver, "/c"], stderr=subprocess.DEVNULL)
+        self.assertEqual(wait_exit(second, ENDS), 0)
+        # The chooser, not the dialog it blocks, takes the keys, and stays above the dialog.
+        self.wait_focus(chooser)
+        order = self.xd.children()
+        self.assertLess(order.index(chooser), order.index(dialog))
+        self.assertLess(order.index(dialog), order.index(other))
+        self.keys("Escape")  # closes the chooser: the keys reached it
+        owner.kill()
+        self.wait_only_dialog("the file chooser")
+        self.assertEqual(self.find_windows(TITLES[0]), [dialog])
+        self.keys("Escape")
+        self.assert_ends_with(0)
+
     def open_dialog_without_args(self):
         self.proc = self.xd.start([self.saver], stderr=subprocess.DEVNULL)
         windows = self.xd.wait_for(lambda: self.find_windows(TITLES[0]), timeout=ENDS)
@@ -371,6 +411,55 @@ class OpeningTest(DialogTestCase):
         self.dialog = windows[0]
         self.wait_focus(self.dialog)
         return self.dialog
+
+
+class WindowManagerTest(DialogTestCase):
+    """The dialog on a desktop with a window manager (openbox), which decides who has the keys
+    and shows minimised windows again only when asked."""
+
+    def setUp(self):
+        super().setUp()
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home)
+        self.xd.start(["openbox", "--sm-disable"], env={"HOME": home},
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        running = lambda: "window id" in self.xd.run_tool(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        self.assertTrue(self.xd.wait_for(running, timeout=ENDS), "openbox did not start")
+
+    def focused_window(self):
+        # The toplevel that holds the focus: with a manager GTK keeps it on a child window.
+        out = self.xd.run_tool(["xdotool", "getwindowfocus"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def other_program(self):
+        """Another program's window, which the manager gives the keys to."""
+        self.xd.start(["xlogo", "-geometry", "300x200+0+0"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL)
+        found = self.xd.wait_for(lambda: self.find_windows("xlogo"), timeout=ENDS)
+        self.assertTrue(found, "xlogo did not show")
+        self.wait_focus(found[0])
+        return found[0]
+
+    def test_a_second_start_brings_the_dialog_back_with_the_keys(self):
+        dialog = self.open_dialog()
+        other = self.other_program()
+        cases = [
+            ("behind another window", lambda: None),
+            ("minimised", lambda: self.xd.xdotool("windowminimize", dialog)),
+        ]
+        for case, put_away in cases:
+            with self.subTest(case):
+                put_away()
+                self.xd.xdotool("windowactivate", other)
+                self.wait_focus(other)
+                self.assertNotEqual(self.focused_window(), dialog)
+                second = self.xd.start([self.saver, "/c"], stderr=subprocess.DEVNULL)
+                self.assertEqual(wait_exit(second, ENDS), 0)
+                self.assertEqual(self.find_windows(TITLES[0]), [dialog])
+                self.wait_focus(dialog)
+        self.keys("Escape")  # the keys reached the dialog
+        self.assert_ends_with(0)
 
 
 class LinkTest(DialogTestCase):

@@ -82,6 +82,17 @@ class HostTest(SaverCase):
         self.xd.xdotool("windowkill", window)  # the server closes the saver's connection
         self.assertEqual(wait_exit(proc, ENDS), 1)
 
+    def test_full_screen_started_with_standard_output_and_error_closed(self):
+        # As a launcher that closes them starts it: the X connection must not take their
+        # numbers, or the entries written to standard error would go into it (the screen
+        # stayed black and keys were dead).
+        proc = self.xd.start(["sh", "-c", 'exec "$0" /s >&- 2>&-', self.saver])
+        self.assertIsNotNone(self.xd.wait_for(self.xd.window_covering_root, timeout=ENDS))
+        self.wait_running()
+        self.xd.xdotool("key", "a")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assert_started_graphics(*SIZE)
+
     def test_second_full_screen_start_leaves_the_first(self):
         first, window = self.start_full_screen()
         second = self.start("/s")

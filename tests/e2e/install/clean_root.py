@@ -2,7 +2,8 @@
 as a new user's lean machine has it: only what the package itself depends on gets added.
 
     with CleanRoot(folder) as root:          # unpacked from the cache, mounts made
-        root.run(["apt-get", "install", ...])  # a command inside the root (chroot)
+        root.run(["useradd", ...])            # a command inside the root (chroot)
+        root.apt_get(["install", ...])        # apt-get inside, one root at a time (below)
         root.path("/usr/lib")                # a path inside, seen from outside
         root.bind("/tmp/.X11-unix")          # a host folder shown at the same place inside
 
@@ -11,6 +12,7 @@ default /var/cache/qoravex-blobs/e2e); downloaded packages are kept in the cache
 folder, so a second run neither bootstraps nor downloads again. Needs root, debootstrap and
 Debian's package registry (the host's first apt source)."""
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -110,6 +112,14 @@ class CleanRoot:
                     "DEBIAN_FRONTEND": "noninteractive", "HOME": "/root"}
         full_env.update(env or {})
         return subprocess.run(["chroot", self.root] + args, env=full_env, **kwargs)
+
+    def apt_get(self, args, **kwargs):
+        """apt-get `args` inside the root. Every root shares the cache's package folder, and
+        apt takes its lock without waiting: roots of tests running side by side (or of two
+        test runs on one machine) take turns here instead of failing."""
+        with open(os.path.join(CACHE, "apt-archives.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            return self.run(["apt-get"] + args, **kwargs)
 
     def popen(self, args, env=None, **kwargs):
         full_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": "/root"}

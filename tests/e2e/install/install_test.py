@@ -309,11 +309,12 @@ def forget_install_manifest():
         pass
 
 
-def build_package(folder):
-    """cpack -G DEB into `folder`; returns the package's path and the seconds cpack took."""
+def build_package(folder, env=None):
+    """cpack -G DEB into `folder` (with `env` added to the environment); returns the package's
+    path and the seconds cpack took."""
     started = time.monotonic()
     subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=BINARY_DIR, check=True,
-                   capture_output=True, timeout=300)
+                   capture_output=True, timeout=300, env=dict(os.environ, **(env or {})))
     forget_install_manifest()
     debs = [n for n in os.listdir(folder) if n.endswith(".deb")]
     if len(debs) != 1 or not re.match(r"^qoravex-blobs_\d+\.\d+\.\d+_amd64\.deb$", debs[0]):

@@ -7,13 +7,18 @@ import shutil
 import signal
 import struct
 import subprocess
+import tarfile
 import tempfile
 import time
 import unittest
 
 from clean_root import CleanRoot
-from install_test import ENDS, build_package, coloured_pixels
+from install_test import BINARY_DIR, ENDS, build_package, coloured_pixels
 from xvfb_run import XvfbDisplay, wait_exit
+
+# The source tree, three folders above this file.
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
 
 
 class PackageFilesTest(unittest.TestCase):
@@ -87,8 +92,65 @@ class PackageFilesTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(root, "usr", "share", "applications",
                                                     launchable)), launchable)
 
+    def test_same_source_date_gives_the_same_package_byte_for_byte(self):
+        # As Debian's tools build it: SOURCE_DATE_EPOCH set. Packaging twice, a while apart,
+        # gives one package; every date in it is that epoch, not the clock's nor a file's.
+        epoch = 1700000000
+        env = {"SOURCE_DATE_EPOCH": str(epoch)}
+        first, _ = build_package(os.path.join(self.tmp.name, "first"), env)
+        second, _ = build_package(os.path.join(self.tmp.name, "second"), env)
+        with open(first, "rb") as a, open(second, "rb") as b:
+            self.assertTrue(a.read() == b.read(), "two packages of one build differ")
+        with open(first, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:8], b"!<arch>\n")
+        at = 8
+        while at < len(data):  # ar members: a 60-byte header (date at 16, size at 48), data
+            header = data[at:at + 60]
+            self.assertEqual(int(header[16:28]), epoch, header[:16])
+            at += 60 + int(header[48:58]) + int(header[48:58]) % 2
+        for part in ("control.tar", "data.tar"):
+            with subprocess.Popen(["dpkg-deb", "--ctrl-tarfile" if part == "control.tar" else
+                                   "--fsys-tarfile", first], stdout=subprocess.PIPE) as tar:
+                with tarfile.open(fileobj=tar.stdout, mode="r|") as entries:
+                    for entry in entries:
+                        self.assertEqual(entry.mtime, epoch, "%s: %s" % (part, entry.name))
+        # The resource archive the build packs: its cipher's random header is drawn from the
+        # epoch too, so packing it again gives the same bytes.
+        resources = os.path.join(SOURCE_DIR, "archive", "Resource")
+        files = sorted(os.path.join(resources, n) for n in os.listdir(resources)
+                       if not n.startswith("."))
+        packed = []
+        for name in ("a.dat", "b.dat"):
+            output = os.path.join(self.tmp.name, name)
+            subprocess.run([os.path.join(BINARY_DIR, "tools", "packer", "packer"),
+                            "--password-file", os.path.join(BINARY_DIR, "generated",
+                                                            "archive_password"),
+                            "--output", output, "--prefix", "Resource/"] + files,
+                           check=True, capture_output=True, timeout=120,
+                           env=dict(os.environ, **env))
+            with open(output, "rb") as f:
+                packed.append(f.read())
+        self.assertTrue(packed[0] == packed[1], "two archives of one source differ")
+        # Nothing in the package names the folders it was built in, so a build in other
+        # folders gives the same files.
+        root = os.path.join(self.tmp.name, "root")
+        subprocess.run(["dpkg-deb", "-x", first, root], check=True)
+        folders = [os.path.realpath(f).encode() for f in (SOURCE_DIR, BINARY_DIR)]
+        for folder, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(folder, name)
+                if os.path.islink(path):
+                    continue
+                with open(path, "rb") as f:
+                    data = f.read()
+                for built_in in folders:
+                    self.assertNotIn(built_in, data, path)
+
     def test_one_version_in_the_package_and_the_program(self):
         # 1.0.<commits of the source's history>: every change a user can install is newer.
+        # Checked against the commit this build counted (<build>/version.txt), not the
+        # source's HEAD now: a commit made after the build is the next build's version.
         version = subprocess.run(["dpkg-deb", "-f", self.deb, "Version"], check=True,
                                  capture_output=True, text=True).stdout.strip()
         root = os.path.join(self.tmp.name, "root")
@@ -97,13 +159,16 @@ class PackageFilesTest(unittest.TestCase):
         printed = subprocess.run([program, "--version"], check=True, capture_output=True,
                                  text=True, timeout=30).stdout
         self.assertEqual(printed, "Blobs.scr %s\n" % version)
-        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
-            os.path.abspath(__file__)))))
-        commits = subprocess.run(["git", "-C", source, "rev-list", "--count", "HEAD"],
-                                 capture_output=True, text=True) if shutil.which("git") else None
+        with open(os.path.join(BINARY_DIR, "version.txt")) as f:
+            built, commit = (f.read().split("\n") + [""])[:2]
+        self.assertEqual(version, built)
+        commits = subprocess.run(["git", "-C", SOURCE_DIR, "rev-list", "--count", commit],
+                                 capture_output=True, text=True) \
+            if commit and shutil.which("git") else None
         if commits is not None and commits.returncode == 0:
             self.assertEqual(version, "1.0.%d" % int(commits.stdout))
         else:
+            # No whole history counted (a tarball or a shallow clone): VERSION or 1.0.0.
             self.assertRegex(version, r"^1\.0\.\d+$")
 
 
@@ -132,11 +197,11 @@ class CleanSystemTest(unittest.TestCase):
         with CleanRoot(self.root_folder) as root:
             prepared = time.monotonic()
             shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
-            for step in (["apt-get", "-q", "update"],
+            for step in (["-q", "update"],
                          # A throw-away root: no fsync after every file.
-                         ["apt-get", "install", "-y", "-q", "--no-install-recommends",
+                         ["install", "-y", "-q", "--no-install-recommends",
                           "-o", "DPkg::Options::=--force-unsafe-io", "/tmp/qoravex-blobs.deb"]):
-                result = root.run(step, capture_output=True, text=True, timeout=900)
+                result = root.apt_get(step, capture_output=True, text=True, timeout=900)
                 self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
             installed = time.monotonic()
             os.makedirs(root.path("/tmp/empty"))
@@ -172,6 +237,99 @@ class CleanSystemTest(unittest.TestCase):
                     saver.stdout.close()
         print("\nclean root: unpacked %.1f s, package installed %.1f s, whole test %.1f s" %
               (prepared - started, installed - prepared, time.monotonic() - started))
+
+    USER = "blobs-user"
+    # The dialog's title (and its message's) as the Russian-speaking user sees it.
+    TITLE = "Заставка Vuvuvoz"
+
+    def test_a_new_xscreensaver_user_gets_the_saver_listed_by_the_dialogs_ok(self):
+        # A user of XScreenSaver who has never saved its settings installs the package, opens
+        # "Qoravex Blobs Settings" from the menu and presses OK: the dialog says that the saver
+        # is now in XScreenSaver's list, and XScreenSaver runs it from there.
+        with CleanRoot(self.root_folder) as root:
+            shutil.copy(self.deb, root.path("/tmp/qoravex-blobs.deb"))
+            for step in (["-q", "update"],
+                         ["install", "-y", "-q", "--no-install-recommends",
+                          "-o", "DPkg::Options::=--force-unsafe-io", "xscreensaver",
+                          "/tmp/qoravex-blobs.deb"]):
+                result = root.apt_get(step, capture_output=True, text=True, timeout=900)
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+            result = root.run(["useradd", "--create-home", "--shell", "/bin/sh", self.USER],
+                              capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            home = "/home/" + self.USER
+            uid = root.run(["id", "-u", self.USER], capture_output=True, text=True).stdout.strip()
+            os.makedirs(root.path("/tmp/empty"))
+            with open(root.path("/tmp/registry"), "w") as f:
+                f.write('[SOFTWARE\\Qoravex\\ScreenSaver\\Vuvuvoz]\n"CurLang"=dword:00000001\n')
+            with open(root.path("/usr/share/applications/qoravex-blobs-settings.desktop")) as f:
+                menu_command = re.search(r"^Exec=(.*)$", f.read(), re.M).group(1).split()
+            with XvfbDisplay(size=(800, 600)) as xd:
+                root.bind("/tmp/.X11-unix")
+                env = {"DISPLAY": xd.display, "HOME": home, "BLOBS_SYSFS_ROOT": "/tmp/empty",
+                       "BLOBS_REGISTRY_FILE": "/tmp/registry", "NO_AT_BRIDGE": "1",
+                       "GSETTINGS_BACKEND": "memory"}
+                as_user = ["setpriv", "--reuid", self.USER, "--regid", self.USER,
+                           "--init-groups", "--"]
+                windows = lambda: xd.run_tool(["xdotool", "search", "--onlyvisible", "--name",
+                                               "^%s$" % self.TITLE], check=False).split()
+                focused = lambda: xd.run_tool(["xdotool", "getwindowfocus", "-f"],
+                                              check=False).strip()
+                dialog = root.popen(as_user + menu_command, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+                try:
+                    shown = xd.wait_for(windows, timeout=ENDS)
+                    self.assertTrue(shown, "the dialog did not show")
+                    self.assertTrue(xd.wait_for(lambda: focused() == shown[0], timeout=ENDS))
+                    time.sleep(0.3)  # the first focus-in settles the widget focus
+                    xd.xdotool("key", "Return")  # OK
+                    message = xd.wait_for(lambda: [w for w in windows() if w != shown[0]],
+                                          timeout=ENDS)
+                    self.assertTrue(message, "OK said nothing")
+                    self.assertTrue(xd.wait_for(lambda: focused() == message[0], timeout=ENDS))
+                    if os.environ.get("BLOBS_SCREENSHOT_DIR"):
+                        xd.screenshot(os.path.join(os.environ["BLOBS_SCREENSHOT_DIR"],
+                                                   "xscreensaver_entry_added.png"))
+                    self.assertIsNone(dialog.poll(), "the dialog closed before the user read it")
+                    time.sleep(0.3)
+                    xd.xdotool("key", "Return")  # the message's only button
+                    self.assertEqual(wait_exit(dialog, ENDS), 0)
+                finally:
+                    if dialog.poll() is None:
+                        dialog.kill()
+                    dialog.wait()
+                    dialog.stderr.close()
+                with open(root.path(home + "/.xscreensaver")) as f:
+                    written = f.read()
+                # The saver first, then every display mode of XScreenSaver's own list.
+                programs = written[written.index("programs:"):]
+                self.assertRegex(programs, r'^programs:\s*\\\n\s*GL:\s*"Qoravex Blobs"\s+'
+                                           r'qoravex-blobs --root --page-defaults ')
+                self.assertIn("maze", programs)
+                self.assertIn("superquadrics", programs)
+
+                # XScreenSaver runs it as the first of its list.
+                daemon = root.popen(as_user + ["xscreensaver", "-no-splash", "-verbose"],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                command = lambda *what: root.run(as_user + ["xscreensaver-command"] + list(what),
+                                                 env=env, capture_output=True,
+                                                 timeout=30).returncode
+                try:
+                    self.assertTrue(xd.wait_for(lambda: command("-time") == 0, timeout=ENDS),
+                                    "the daemon did not start")
+                    self.assertEqual(command("-select", "1"), 0)
+                    running = lambda: subprocess.run(
+                        ["pgrep", "-U", uid, "-f", "^qoravex-blobs --root --page-defaults"],
+                        capture_output=True).returncode == 0
+                    self.assertTrue(xd.wait_for(running, timeout=ENDS),
+                                    "XScreenSaver did not run the saver")
+                    command("-exit")
+                    self.assertIsNotNone(wait_exit(daemon, ENDS))
+                finally:
+                    if daemon.poll() is None:
+                        daemon.kill()
+                    log = daemon.communicate()[0].decode(errors="replace")
+                self.assertIn('forked "qoravex-blobs --root --page-defaults', log)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,8 @@ from error_screen_test import FIXTURES, RESOURCES, read_png, region  # noqa: E40
 # Waits that a loaded machine needs; the saver itself is far quicker.
 APPEARS = 20
 SOURCE_DIR = os.environ.get("BLOBS_SOURCE_DIR", "")
+CORE_COMPOSITOR = os.path.join(os.environ.get("BLOBS_BINARY_DIR", ""), "tests", "e2e", "wayland",
+                               "core_compositor")
 
 
 LOGO = (160, 40)  # the logo picture's size in the archive
@@ -323,6 +325,34 @@ class NoLayerShellTest(WaylandCase):
         forced = self.sd.start(command + ["--wayland"], env=env)
         self.assertEqual(wait_exit(forced, APPEARS), 1)
         self.assertIn("layer-shell", self.stderr_of(forced))
+
+    def test_a_compositor_without_layer_shell_gets_the_x11_host(self):
+        # A compositor that answers but offers only the core globals, as GNOME's offers no
+        # layer-shell (sway cannot hide its own): the saver asks it, then runs on X11 (here
+        # the sway's XWayland). Our compositor runs as the saver's user, who must reach its
+        # socket.
+        compositor = self.sd.start(
+            self.sd.as_server_user([CORE_COMPOSITOR, "core-0"], self.folder),
+            stdout=subprocess.PIPE)
+        self.assertEqual(compositor.stdout.readline().strip(), b"ready")
+        env = dict(self.sd.env, WAYLAND_DISPLAY="core-0", DISPLAY=self.sd.xwayland_display())
+        command = self.sd.as_server_user([self.saver, "/s"], self.folder)
+        proc = self.sd.start(command, env=env)
+        picture = self.wait_for_animation(proc)
+        self.keep("core_compositor_xwayland", picture)
+        self.assertIn("Window rect: [0,0-1280,720]", self.log_of_saver())
+        proc.terminate()
+        self.assertEqual(wait_exit(proc, APPEARS), -15)
+        # Asked for Wayland on it: exit code 1 and a line saying why.
+        forced = self.sd.start(command + ["--wayland"], env=env)
+        self.assertEqual(wait_exit(forced, APPEARS), 1)
+        self.assertIn("layer-shell", self.stderr_of(forced))
+        # Both starts connected to this compositor (its socket was reached).
+        compositor.terminate()
+        self.assertEqual(wait_exit(compositor, APPEARS), 0)
+        lines = compositor.stdout.read().decode().split()
+        compositor.stdout.close()
+        self.assertEqual(lines.count("client"), 2, lines)
 
 
 class WindowSurfaceTest(WaylandCase):

@@ -161,6 +161,11 @@ TEST_F(ConfigCommandsTest, OkAddsTheSaverToXScreenSaversListWhenItIsMissing) {
         if (!before.empty()) {
             EXPECT_NE(after.find("  maze -root \\n\n"), std::string::npos) << after;
         }
+        // The user is told, once per OK that added it; a second OK finds it listed.
+        EXPECT_EQ(controls.addedTo, Paths{xscreensaver});
+        ASSERT_TRUE(commands.OkCommand(path));
+        EXPECT_EQ(controls.addedTo, Paths{xscreensaver});
+        controls.addedTo.clear();
     }
     const std::string disabled = "programs: \\\n- GL: qoravex-blobs --root \\n\n";
     WriteBytes(xscreensaver, disabled);
@@ -170,6 +175,104 @@ TEST_F(ConfigCommandsTest, OkAddsTheSaverToXScreenSaversListWhenItIsMissing) {
     EXPECT_EQ(ReadBytes(xscreensaver),
               "programs: \\\n- GL: qoravex-blobs --root --page-defaults --speed 30 --size 40 "
               "--scheme earth --no-images \\n\n");
+    EXPECT_TRUE(controls.addedTo.empty()) << "a disabled entry was the user's own choice";
+
+    // An addition that cannot be written (its folder is gone) is an error, not news.
+    const std::string unwritable = dir.File("gone") + "/.xscreensaver";
+    commands.UseXScreenSaverFile(unwritable);
+    store = SettingsStore();
+    Open(SettingsText({}, values));
+    EXPECT_FALSE(commands.OkCommand(path));
+    ASSERT_EQ(controls.errors.size(), 1u);
+    EXPECT_EQ(controls.errors[0].rfind(unwritable + ": ", 0), 0u) << controls.errors[0];
+    EXPECT_TRUE(controls.addedTo.empty());
+}
+
+// XScreenSaver's file is there but cannot be read whole (a folder under its name, a file
+// larger than any it writes): OK leaves it as it is and says so, where it used to report
+// success while XScreenSaver went on with other values; the settings file is saved.
+TEST_F(ConfigCommandsTest, XScreenSaverFileNotReadWholeIsToldAndLeftAsItIs) {
+    const std::string xscreensaver = dir.File(".xscreensaver");
+    commands.UseXScreenSaverFile(xscreensaver);
+    std::string large = "programs: qoravex-blobs --root \\n\n";
+    large.resize(kMaxSettingsFileBytes + 1, '!');
+    // The reason as the platform gives it; for a folder it differs by platform (its open
+    // fails on Windows), so only that there is one is checked.
+    const struct {
+        const char* what;
+        bool folder;
+        std::string reason;
+    } cases[] = {
+        {"a folder", true, ""},
+        {"too large", false, std::make_error_code(std::errc::file_too_large).message()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(xscreensaver);
+        if (c.folder) {
+            std::filesystem::create_directory(xscreensaver);
+        } else {
+            WriteBytes(xscreensaver, large);
+        }
+        controls.errors.clear();
+        store = SettingsStore();
+        Open(SettingsText({}, "BlobsSpeed 30\r\n"));
+        controls.speed = 44;
+        commands.SpeedChanged();
+        EXPECT_FALSE(commands.OkCommand(path));
+        ASSERT_EQ(controls.errors.size(), 1u);
+        EXPECT_EQ(controls.errors[0].rfind(xscreensaver + ": " + c.reason, 0), 0u)
+            << controls.errors[0];
+        EXPECT_GT(controls.errors[0].size(), xscreensaver.size() + 2);
+        EXPECT_TRUE(controls.addedTo.empty());
+        EXPECT_NE(ReadBytes(path).find("BlobsSpeed 44\r\n"), std::string::npos);
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(xscreensaver));
+        } else {
+            EXPECT_TRUE(ReadBytes(xscreensaver) == large);
+        }
+    }
+}
+
+// Files that XScreenSaver 6.06's settings tool wrote itself (Debian 12): the saver's page
+// saved with speed 20 and Earth colours, which wraps the entry over two lines, then "Blank
+// After" changed, which writes the file again. The dialog shows what the saver runs, and OK
+// replaces the entry's options, the rest of the file byte for byte.
+TEST_F(ConfigCommandsTest, FilesWrittenBySettingsToolShowWhatTheSaverRunsAndOkReplacesIt) {
+    const std::string fixtures = BLOBS_SOURCE_DIR "/tests/unit/config/fixtures/";
+    const std::string wrapped =
+        "  GL: \t       \"Qoravex Blobs\" \tqoravex-blobs --root "
+        "--page-defaults\t      \\\n\t\t\t\t  --speed 20 --scheme "
+        "earth\t\t    \\n\\\n";
+    const std::string xscreensaver = dir.File(".xscreensaver");
+    commands.UseXScreenSaverFile(xscreensaver);
+    for (const char* name :
+         {"xscreensaver_after_page_save.txt", "xscreensaver_after_blank_after_save.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string written = ReadBytes(fixtures + name);
+        const size_t at = written.find(wrapped);
+        ASSERT_NE(at, std::string::npos) << "the tool's wrapped entry";
+        WriteBytes(xscreensaver, written);
+        store = SettingsStore();
+        // The dialog's own file says otherwise: what XScreenSaver runs wins.
+        Open(SettingsText({},
+                          "BlobsSpeed 60\r\nBlobsSize 30\r\nShowImages 1\r\nSelectCubeMap 0\r\n"));
+        EXPECT_EQ(controls.speed, 20);
+        EXPECT_EQ(controls.size, 90);  // left out by the page: its default
+        EXPECT_EQ(controls.scheme, 1);
+        EXPECT_TRUE(controls.showImages);  // "as configured": the dialog's own value
+
+        controls.speed = 33;
+        commands.SpeedChanged();
+        ASSERT_TRUE(commands.OkCommand(path));
+        const std::string after = ReadBytes(xscreensaver);
+        EXPECT_EQ(after, written.substr(0, at) +
+                             "  GL: \t       \"Qoravex Blobs\" \tqoravex-blobs --root "
+                             "--page-defaults --speed 33 --scheme earth --images\t\t    \\n\\\n" +
+                             written.substr(at + wrapped.size()));
+        EXPECT_TRUE(controls.addedTo.empty());
+        EXPECT_TRUE(controls.errors.empty());
+    }
 }
 
 TEST_F(ConfigCommandsTest, AddStartsInTheFolderOfTheLastMultipleSelection) {

@@ -54,6 +54,7 @@ class FakeControls : public config::ConfigControls {
         notWhole.push_back(path + ": " + reason);
     }
     void ShowNotAdded(int count) override { notAdded.push_back(count); }
+    void ShowAddedToXScreenSaver(const std::string& path) override { addedTo.push_back(path); }
 
     static int Clamp(int v) { return std::clamp(v, 1, 100); }
 
@@ -70,4 +71,5 @@ class FakeControls : public config::ConfigControls {
     std::vector<std::string> errors;
     std::vector<std::string> notWhole;
     std::vector<int> notAdded;
+    std::vector<std::string> addedTo;  // XScreenSaver files that OK added the saver to
 };

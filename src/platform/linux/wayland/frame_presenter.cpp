@@ -82,11 +82,62 @@ double SceneRefreshRate() {
 
 namespace {
 
-// One buffer of an output: shared memory the compositor reads until it releases it.
+// Rectangles of the scene listed as changed before they count as everything (the memory is
+// taken once).
+constexpr size_t kMaxChangedRects = 256;
+
+// What changed in the scene since a given frame (the frame a buffer holds, or the last frame
+// an output committed): a list of rectangles, or everything.
+struct SceneChanges {
+    bool whole = true;
+    std::vector<SceneRect> rects;
+
+    SceneChanges() { rects.reserve(kMaxChangedRects); }
+
+    // A frame changed `damage` (count rectangles; null: everything).
+    void Add(const SceneRect* damage, size_t count) {
+        if (whole) {
+            return;
+        }
+        if (damage == nullptr || rects.size() + count > kMaxChangedRects) {
+            Everything();
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const SceneRect& r = damage[i];
+            if (r.right <= r.left || r.bottom <= r.top) {
+                continue;
+            }
+            // A rectangle inside one listed already is left out (frames often repeat a part).
+            const bool inside = std::any_of(rects.begin(), rects.end(), [&](const SceneRect& s) {
+                return s.left <= r.left && s.top <= r.top && s.right >= r.right &&
+                       s.bottom >= r.bottom;
+            });
+            if (!inside) {
+                rects.push_back(r);
+            }
+        }
+    }
+    void Everything() {
+        whole = true;
+        rects.clear();
+    }
+    // Caught up: nothing changed since the frame now held or shown.
+    void None() {
+        whole = false;
+        rects.clear();
+    }
+    // The rectangles (null: everything); not null when none (the memory is reserved).
+    const SceneRect* List() const { return whole ? nullptr : rects.data(); }
+};
+
+// One buffer of an output: shared memory the compositor reads until it releases it. It keeps
+// the frame last read into it; only what changed since (`behind`) is read into it again.
 struct Slot {
     wl_buffer* buffer = nullptr;
     unsigned char* pixels = nullptr;
     bool busy = false;
+    SceneChanges behind;
 };
 
 void OnBufferRelease(void* data, wl_buffer*) {
@@ -108,7 +159,10 @@ struct PresentOutput {
     Slot slots[2];
     wl_callback* frame = nullptr;        // the last frame's callback, until the compositor shows it
     std::vector<unsigned char> scratch;  // full-resolution source where step > 1
-    bool seen = false;                   // still in the scene at the last look
+    // What changed since the frame last committed to the surface: the damage of the next
+    // commit (an output that skipped frames lacks their changes too).
+    SceneChanges unshown;
+    bool seen = false;  // still in the scene at the last look
 
     // Filled during a frame.
     int slot = -1;
@@ -189,18 +243,76 @@ void Subsample(const unsigned char* from, int fromStride, int width, int height,
     }
 }
 
-// The part of the scene's `damage` (null: everything) on an output, in its buffer's pixels. A
-// one-pixel rectangle when nothing of the output changed: a commit still keeps the pace of
-// the compositor's frame callbacks.
-SceneRect OutputDamage(const SceneRect* damage, const PresentOutput& o) {
+// The buffer pixels of an output that show part of the scene rectangle `r`.
+SceneRect OutputPart(const PresentOutput& o, const SceneRect& r) {
+    return BufferDamage({o.width, o.height, o.step, o.source}, r);
+}
+
+bool Empty(const SceneRect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The bounding box of the output's parts of `damage` (count rectangles; null: everything), in
+// its buffer's pixels. A one-pixel rectangle when nothing of the output changed: a commit
+// still keeps the pace of the compositor's frame callbacks.
+SceneRect OutputDamageBounds(const SceneRect* damage, size_t count, const PresentOutput& o) {
     if (damage == nullptr) {
         return {0, 0, o.width, o.height};
     }
-    const SceneRect part = BufferDamage({o.width, o.height, o.step, o.source}, *damage);
-    if (part.right <= part.left || part.bottom <= part.top) {
-        return {0, 0, 1, 1};
+    SceneRect box{o.width, o.height, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const SceneRect part = OutputPart(o, damage[i]);
+        if (!Empty(part)) {
+            box = {std::min(box.left, part.left), std::min(box.top, part.top),
+                   std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+        }
     }
-    return part;
+    return Empty(box) ? SceneRect{0, 0, 1, 1} : box;
+}
+
+// Reads the output's part of the scene rectangle `r` into `slot`: straight into the buffer,
+// or at full resolution into the output's scratch memory and every step-th pixel from there.
+void ReadPart(FillScenePart fill, void* context, PresentOutput& o, Slot& slot, const SceneRect& r) {
+    const SceneRect b = OutputPart(o, r);
+    if (Empty(b)) {
+        return;
+    }
+    const int step = o.step;
+    const SceneRect from = BufferSource({o.width, o.height, step, o.source}, b);
+    unsigned char* to = slot.pixels + static_cast<size_t>(b.top) * o.stride + b.left * 4;
+    if (step == 1) {
+        fill(context, {to, o.stride, from});
+        return;
+    }
+    const int width = from.right - from.left;
+    const int height = from.bottom - from.top;
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (o.scratch.size() < bytes) {
+        o.scratch.resize(bytes);  // once per output: the first read is its whole part
+    }
+    fill(context, {o.scratch.data(), width * 4, from});
+    Subsample(o.scratch.data(), width * 4, width, height, step, to, o.stride);
+}
+
+// Tells the compositor which buffer pixels of the output changed with this frame: its parts
+// of `damage` (null: everything). One pixel when none did: the commit still keeps the pace.
+void DamageBuffer(wl_surface* surface, const PresentOutput& o, const SceneRect* damage,
+                  size_t count) {
+    if (damage == nullptr) {
+        wl_surface_damage_buffer(surface, 0, 0, o.width, o.height);
+        return;
+    }
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const SceneRect d = OutputPart(o, damage[i]);
+        if (!Empty(d)) {
+            wl_surface_damage_buffer(surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
+            any = true;
+        }
+    }
+    if (!any) {
+        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
+    }
 }
 
 }  // namespace
@@ -250,6 +362,15 @@ struct FramePresenter::State {
             }
             PresentOutput& o = **found;
             o.seen = true;
+            if (o.step != so->step || o.source.left != so->source.left ||
+                o.source.top != so->source.top || o.source.right != so->source.right ||
+                o.source.bottom != so->source.bottom) {
+                // Another part of the scene: what the buffers and the surface hold is void.
+                for (Slot& slot : o.slots) {
+                    slot.behind.Everything();
+                }
+                o.unshown.Everything();
+            }
             o.scale = so->scale;
             o.step = so->step;
             o.source = so->source;
@@ -260,7 +381,7 @@ struct FramePresenter::State {
     // Each ready output's part drawn into its EGL surface (outside the lock: the host goes on
     // handling input) and swapped with a frame callback (with the lock held, as every request
     // on the surface). Outputs gone or resized meanwhile are left for the next Sync.
-    bool PresentWindows(const SceneRect* damage) {
+    bool PresentWindows() {
         for (PresentOutput* o : ready) {
             if (!calls.draw(calls.context, o->eglSurface, o->source, o->width, o->height)) {
                 continue;
@@ -276,9 +397,12 @@ struct FramePresenter::State {
             wl_surface_set_buffer_scale(surface, o->scale);
             o->frame = wl_surface_frame(surface);
             wl_callback_add_listener(o->frame, &kFrameListener, o);
-            if (!calls.show(calls.context, o->eglSurface, OutputDamage(damage, *o))) {
+            const SceneChanges& changes = o->unshown;
+            if (!calls.show(calls.context, o->eglSurface,
+                            OutputDamageBounds(changes.List(), changes.rects.size(), *o))) {
                 return false;
             }
+            o->unshown.None();
         }
         std::lock_guard<std::mutex> lock(scene->mutex);
         wl_display_flush(scene->display);
@@ -355,7 +479,8 @@ std::unique_ptr<FramePresenter> FramePresenter::OpenWindows(const SceneWindowCal
     return presenter;
 }
 
-bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect* damage) {
+bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect* damage,
+                             size_t damageCount) {
     State& s = *state_;
     Scene& scene = *s.scene;
     std::lock_guard<std::mutex> presenting(scene.presenterMutex);
@@ -386,31 +511,31 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
     std::vector<PresentOutput*>& readyStore = s.ready;  // keeps its capacity between frames
     readyStore.clear();
     for (auto& o : s.outputs) {
+        // Every buffer and surface, also of an output that skips this frame, now lacks it.
+        o->unshown.Add(damage, damageCount);
+        if (!s.windows) {
+            for (Slot& slot : o->slots) {
+                slot.behind.Add(damage, damageCount);
+            }
+        }
         if (o->Ready()) {
             o->slot = o->slots[0].busy ? 1 : 0;
             readyStore.push_back(o.get());
         }
     }
     if (s.windows) {
-        return s.PresentWindows(damage);
+        return s.PresentWindows();
     }
     for (PresentOutput* o : readyStore) {
         Slot& slot = o->slots[o->slot];
-        const int width = o->source.right - o->source.left;
-        const int height = o->source.bottom - o->source.top;
-        if (width <= 0 || height <= 0) {
-            continue;
-        }
-        if (o->step == 1) {
-            fill(context, {slot.pixels, o->stride, o->source});
+        if (slot.behind.whole) {
+            ReadPart(fill, context, *o, slot, o->source);
         } else {
-            const size_t bytes = static_cast<size_t>(width) * height * 4;
-            if (o->scratch.size() < bytes) {
-                o->scratch.resize(bytes);
+            for (const SceneRect& r : slot.behind.rects) {
+                ReadPart(fill, context, *o, slot, r);
             }
-            fill(context, {o->scratch.data(), width * 4, o->source});
-            Subsample(o->scratch.data(), width * 4, width, height, o->step, slot.pixels, o->stride);
         }
+        slot.behind.None();
     }
 
     std::lock_guard<std::mutex> lock(scene.mutex);
@@ -423,10 +548,10 @@ bool FramePresenter::Present(FillScenePart fill, void* context, const SceneRect*
         }
         wl_surface* surface = (*found)->presentSurface;
         Slot& slot = o->slots[o->slot];
-        const SceneRect d = OutputDamage(damage, *o);
         wl_surface_set_buffer_scale(surface, o->scale);
         wl_surface_attach(surface, slot.buffer, 0, 0);
-        wl_surface_damage_buffer(surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
+        DamageBuffer(surface, *o, o->unshown.List(), o->unshown.rects.size());
+        o->unshown.None();
         o->frame = wl_surface_frame(surface);
         wl_callback_add_listener(o->frame, &kFrameListener, o);
         wl_surface_commit(surface);

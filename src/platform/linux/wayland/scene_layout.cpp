@@ -80,4 +80,12 @@ SceneRect BufferDamage(const OutputPlacement& placement, const SceneRect& damage
                      std::min(firstAtOrAfter(bottom), placement.pixelHeight)};
 }
 
+SceneRect BufferSource(const OutputPlacement& placement, const SceneRect& buffer) {
+    const SceneRect& source = placement.source;
+    const int step = std::max(1, placement.step);
+    return SceneRect{source.left + buffer.left * step, source.top + buffer.top * step,
+                     source.left + (buffer.right - 1) * step + 1,
+                     source.top + (buffer.bottom - 1) * step + 1};
+}
+
 }  // namespace platform::wayland

@@ -42,4 +42,9 @@ OutputPlacement PlaceOutput(const SceneGeometry& scene, const OutputGeometry& ou
 // when the damage misses the output's source.
 SceneRect BufferDamage(const OutputPlacement& placement, const SceneRect& damage);
 
+// The scene pixels to read for the buffer pixels `buffer` (not empty, inside the buffer) of an
+// output placed as `placement`: from the first one's scene pixel to the last one's, of which
+// every step-th in each direction is shown. Inside the placement's source.
+SceneRect BufferSource(const OutputPlacement& placement, const SceneRect& buffer);
+
 }  // namespace platform::wayland

@@ -195,32 +195,36 @@ void MakeLayerSurface(Scene& scene, SceneOutput& o) {
     wl_surface_commit(o.surface);
 }
 
+// Destroys `proxy` with `destroy` if there is one, and forgets it.
+template <typename T>
+void Drop(T*& proxy, void (*destroy)(T*)) {
+    if (proxy != nullptr) {
+        destroy(proxy);
+        proxy = nullptr;
+    }
+}
+
+// Releases `proxy` where its version knows the release request (`since`), else destroys it;
+// and forgets it.
+template <typename T>
+void Release(T*& proxy, uint32_t (*version)(T*), uint32_t since, void (*release)(T*),
+             void (*destroy)(T*)) {
+    if (proxy != nullptr) {
+        (version(proxy) >= since ? release : destroy)(proxy);
+        proxy = nullptr;
+    }
+}
+
 void DestroyOutputObjects(SceneOutput& o) {
-    if (o.blackFrame != nullptr) {
-        wl_callback_destroy(o.blackFrame);
-    }
-    if (o.layer != nullptr) {
-        zwlr_layer_surface_v1_destroy(o.layer);
-    }
-    if (o.presentSurface != nullptr) {
-        wl_proxy_wrapper_destroy(o.presentSurface);
-    }
-    if (o.surface != nullptr) {
-        wl_surface_destroy(o.surface);
-    }
-    if (o.black != nullptr) {
-        wl_buffer_destroy(o.black);
-    }
-    if (o.xdgOutput != nullptr) {
-        zxdg_output_v1_destroy(o.xdgOutput);
-    }
-    if (o.output != nullptr) {
-        if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-            wl_output_release(o.output);
-        } else {
-            wl_output_destroy(o.output);
-        }
-    }
+    Drop(o.blackFrame, wl_callback_destroy);
+    Drop(o.layer, zwlr_layer_surface_v1_destroy);
+    Drop(
+        o.presentSurface, +[](wl_surface* wrapper) { wl_proxy_wrapper_destroy(wrapper); });
+    Drop(o.surface, wl_surface_destroy);
+    Drop(o.black, wl_buffer_destroy);
+    Drop(o.xdgOutput, zxdg_output_v1_destroy);
+    Release(o.output, wl_output_get_version, WL_OUTPUT_RELEASE_SINCE_VERSION, wl_output_release,
+            wl_output_destroy);
 }
 
 // An output's description is complete: once the scene is made, it gets its surface.
@@ -296,30 +300,9 @@ void WatchXdgOutput(SceneOutput& o) {
 
 // Input: every press, any motion beyond the tolerance, the keyboard taken away.
 
-void OnPointerEnter(void*, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t sx,
-                    wl_fixed_t sy) {
-    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the scene
-    SceneOutput* o = FindOutput(surface);
-    g.pointerOutput = o;
-    if (o == nullptr) {
-        return;
-    }
-    const long x = o->x + std::lround(wl_fixed_to_double(sx));
-    const long y = o->y + std::lround(wl_fixed_to_double(sy));
-    if (!g.pointerKnown) {
-        g.pointerKnown = true;
-        g.startX = x;
-        g.startY = y;
-        return;
-    }
-    Send(SaverMessage::MouseMove, static_cast<unsigned long>(x), y);
-}
-
-void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
-    g.pointerOutput = nullptr;
-}
-
-void OnPointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
+// The pointer is at (sx, sy) of the surface of g.pointerOutput: the first place known is where
+// the tolerance is measured from; every later one is a move.
+void PointerAt(wl_fixed_t sx, wl_fixed_t sy) {
     const SceneOutput* o = g.pointerOutput;
     if (o == nullptr) {
         return;
@@ -333,6 +316,21 @@ void OnPointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy)
         return;
     }
     Send(SaverMessage::MouseMove, static_cast<unsigned long>(x), y);
+}
+
+void OnPointerEnter(void*, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t sx,
+                    wl_fixed_t sy) {
+    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the scene
+    g.pointerOutput = FindOutput(surface);
+    PointerAt(sx, sy);
+}
+
+void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
+    g.pointerOutput = nullptr;
+}
+
+void OnPointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
+    PointerAt(sx, sy);
 }
 
 void OnPointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
@@ -394,27 +392,13 @@ const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKey
 
 // Seats before version 3 know no release request.
 void ReleaseKeyboard() {
-    if (g.keyboard == nullptr) {
-        return;
-    }
-    if (wl_keyboard_get_version(g.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-        wl_keyboard_release(g.keyboard);
-    } else {
-        wl_keyboard_destroy(g.keyboard);
-    }
-    g.keyboard = nullptr;
+    Release(g.keyboard, wl_keyboard_get_version, WL_KEYBOARD_RELEASE_SINCE_VERSION,
+            wl_keyboard_release, wl_keyboard_destroy);
 }
 
 void ReleasePointer() {
-    if (g.pointer == nullptr) {
-        return;
-    }
-    if (wl_pointer_get_version(g.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
-        wl_pointer_release(g.pointer);
-    } else {
-        wl_pointer_destroy(g.pointer);
-    }
-    g.pointer = nullptr;
+    Release(g.pointer, wl_pointer_get_version, WL_POINTER_RELEASE_SINCE_VERSION, wl_pointer_release,
+            wl_pointer_destroy);
     g.pointerOutput = nullptr;
 }
 
@@ -553,35 +537,18 @@ void TearDown() {
         }
         scene.outputs.clear();
         scene.open = false;
-        if (scene.presentShm != nullptr) {
-            wl_proxy_wrapper_destroy(scene.presentShm);
-            scene.presentShm = nullptr;
-        }
+        Drop(
+            scene.presentShm, +[](wl_shm* wrapper) { wl_proxy_wrapper_destroy(wrapper); });
     }
     ReleaseKeyboard();
     ReleasePointer();
-    if (g.seat != nullptr) {
-        if (wl_seat_get_version(g.seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
-            wl_seat_release(g.seat);
-        } else {
-            wl_seat_destroy(g.seat);
-        }
-    }
-    if (g.xdgOutputManager != nullptr) {
-        zxdg_output_manager_v1_destroy(g.xdgOutputManager);
-    }
-    if (g.layerShell != nullptr) {
-        zwlr_layer_shell_v1_destroy(g.layerShell);
-    }
-    if (g.shm != nullptr) {
-        wl_shm_destroy(g.shm);
-    }
-    if (g.compositor != nullptr) {
-        wl_compositor_destroy(g.compositor);
-    }
-    if (g.registry != nullptr) {
-        wl_registry_destroy(g.registry);
-    }
+    Release(g.seat, wl_seat_get_version, WL_SEAT_RELEASE_SINCE_VERSION, wl_seat_release,
+            wl_seat_destroy);
+    Drop(g.xdgOutputManager, zxdg_output_manager_v1_destroy);
+    Drop(g.layerShell, zwlr_layer_shell_v1_destroy);
+    Drop(g.shm, wl_shm_destroy);
+    Drop(g.compositor, wl_compositor_destroy);
+    Drop(g.registry, wl_registry_destroy);
     if (g.display) {
         wl_display_flush(g.display);
         if (scene.presentQueue != nullptr) {

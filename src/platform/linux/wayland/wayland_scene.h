@@ -5,6 +5,7 @@
 // finished frame on every output (each its own part of the scene). No Wayland type appears
 // here; only the host's library speaks the protocol.
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/native_window.h"
@@ -30,8 +31,9 @@ struct SceneRect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// What one output shows: `source` of the scene, to be written to `pixels` (row 0 at the top,
-// `stride` bytes a row, 4 bytes a pixel: blue, green, red, unused).
+// A part of what one output shows (the whole part, or a rectangle of it that changed):
+// `source` of the scene, to be written to `pixels` (row 0 at the top, `stride` bytes a row, 4
+// bytes a pixel: blue, green, red, unused).
 struct ScenePart {
     void* pixels = nullptr;
     int stride = 0;
@@ -77,11 +79,13 @@ class FramePresenter {
 
     // Waits until at least one output is ready for a new frame (its last frame was displayed,
     // a buffer is free, the saver holds the keyboard), has `fill` write each ready output's
-    // part and shows it there. `damage` (null: everything) is the part of the scene that
-    // differs from the previous frame; the compositor repaints only that. An output whose
-    // frame callbacks stop (hidden) is not drawn for. False once the scene closes or the
-    // connection broke.
-    bool Present(FillScenePart fill, void* context, const SceneRect* damage = nullptr);
+    // part and shows it there. `damage` (null: everything) lists `damageCount` rectangles of
+    // the scene that hold everything that differs from the previous frame: a buffer that
+    // holds an older frame gets only what changed since then written again, and the
+    // compositor repaints only what changed. An output whose frame callbacks stop (hidden) is
+    // not drawn for. False once the scene closes or the connection broke.
+    bool Present(FillScenePart fill, void* context, const SceneRect* damage = nullptr,
+                 size_t damageCount = 0);
 
     struct State;
 

@@ -1,5 +1,6 @@
 // Names that only Linux makes here: dropped FIFOs and symbolic links, file:// URIs of absolute
-// POSIX paths, a settings name that links to a device, a FIFO or a folder.
+// POSIX paths, a settings name that links to a device, a FIFO or a folder, file names holding
+// line feeds.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "../config_commands_fixture.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -36,6 +38,31 @@ TEST_F(ConfigCommandsTest, DropAddsRegularPictureFilesOnlyAndLeavesShowImages) {
     EXPECT_EQ(controls.items.size(), 4u);
     EXPECT_TRUE(controls.showImages);
     EXPECT_TRUE(controls.notAdded.empty());
+}
+
+// The settings file holds one picture a line: a name with a line feed in it cannot be stored
+// (it would come back as other names, or as value lines), so neither Add nor a drop takes
+// it; the others are listed and the file reads back as written.
+TEST_F(ConfigCommandsTest, PictureNamesHoldingLineFeedsAreNotTaken) {
+    Open(SettingsText({}, "BlobsSpeed 5\r\n"));
+    const Paths hostile = {dir.File("a.png\nBlobsSpeed 100"),
+                           dir.File("b.png\r\n#Picture Info _ end\r\nShowImages 0")};
+    const Paths plain = {dir.File("c.png"), dir.File("d\rd.png")};
+    for (const std::string& file : {hostile[0], hostile[1], plain[0], plain[1]}) {
+        WriteBytes(file, "picture");
+    }
+    Choose({hostile[0], plain[0], hostile[1]});
+    commands.AddPicturesCommand();
+    commands.DropFiles({hostile[1], plain[1]});
+    commands.DropUriList("file://" + dir.File("a.png%0ABlobsSpeed%20100") + "\r\n");
+    EXPECT_EQ(controls.items, plain);
+    EXPECT_TRUE(controls.notAdded.empty());
+    ASSERT_TRUE(commands.OkCommand(path));
+    SettingsStore back;
+    ASSERT_TRUE(ReadSettingsFile(back, path));
+    EXPECT_EQ(back.Pictures.All(), plain);
+    EXPECT_EQ(back.Values.Get(kBlobsSpeed), 5);
+    EXPECT_EQ(back.Values.Get(kShowImages), 1);
 }
 
 // A settings name that leads to a device, a FIFO or a folder (a link to /dev/zero) cannot be

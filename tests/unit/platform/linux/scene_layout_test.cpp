@@ -7,6 +7,7 @@
 namespace {
 
 using platform::wayland::BufferDamage;
+using platform::wayland::BufferSource;
 using platform::wayland::LayOutScene;
 using platform::wayland::OutputGeometry;
 using platform::wayland::OutputPlacement;
@@ -144,20 +145,21 @@ TEST(SceneLayoutTest, EachOutputShowsItsPartAtItsPixelSize) {
 
 // The damage on an output's buffer is exactly its pixels whose scene pixel changed: none left
 // out (the compositor would keep a stale row or column), none added.
+const OutputPlacement kPlacements[] = {
+    {64, 48, 1, {0, 0, 64, 48}},    // at its own scale
+    {40, 30, 2, {16, 32, 96, 92}},  // scale 1 in a scale-2 scene
+    {30, 20, 3, {0, 0, 90, 60}},    // scale 1 in a scale-3 scene
+    {30, 20, 3, {21, 9, 111, 69}},  // the same, placed off the origin
+    {30, 20, 3, {0, 0, 80, 50}},    // the scene ends before the buffer does
+};
+const SceneRect kDamages[] = {
+    {32, 0, 64, 16},     {16, 16, 48, 48}, {0, 0, 200, 200},     {33, 10, 34, 11},
+    {100, 60, 200, 200}, {-50, -50, 1, 1}, {200, 200, 300, 300},
+};
+
 TEST(SceneLayoutTest, BufferDamageHoldsEveryBufferPixelShowingADamagedScenePixel) {
-    const OutputPlacement placements[] = {
-        {64, 48, 1, {0, 0, 64, 48}},    // at its own scale
-        {40, 30, 2, {16, 32, 96, 92}},  // scale 1 in a scale-2 scene
-        {30, 20, 3, {0, 0, 90, 60}},    // scale 1 in a scale-3 scene
-        {30, 20, 3, {21, 9, 111, 69}},  // the same, placed off the origin
-        {30, 20, 3, {0, 0, 80, 50}},    // the scene ends before the buffer does
-    };
-    const SceneRect damages[] = {
-        {32, 0, 64, 16},     {16, 16, 48, 48}, {0, 0, 200, 200},     {33, 10, 34, 11},
-        {100, 60, 200, 200}, {-50, -50, 1, 1}, {200, 200, 300, 300},
-    };
-    for (const OutputPlacement& p : placements) {
-        for (const SceneRect& d : damages) {
+    for (const OutputPlacement& p : kPlacements) {
+        for (const SceneRect& d : kDamages) {
             const SceneRect got = BufferDamage(p, d);
             const bool empty = got.right <= got.left || got.bottom <= got.top;
             for (int y = 0; y < p.pixelHeight; ++y) {
@@ -172,6 +174,34 @@ TEST(SceneLayoutTest, BufferDamageHoldsEveryBufferPixelShowingADamagedScenePixel
                         << "step " << p.step << ", source left " << p.source.left << ", damage ["
                         << d.left << "," << d.top << "-" << d.right << "," << d.bottom
                         << "], buffer pixel " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// The scene pixels read for a damaged part of a buffer hold the scene pixel of each of its
+// buffer pixels, every step-th one in each direction, and nothing outside the output's source
+// (a read past the frame would fail or show another output's part).
+TEST(SceneLayoutTest, BufferSourceHoldsTheScenePixelOfEveryBufferPixelAndStaysInTheSource) {
+    for (const OutputPlacement& p : kPlacements) {
+        for (const SceneRect& d : kDamages) {
+            const SceneRect b = BufferDamage(p, d);
+            if (b.right <= b.left || b.bottom <= b.top) {
+                continue;
+            }
+            const SceneRect read = BufferSource(p, b);
+            EXPECT_TRUE(read.left >= p.source.left && read.top >= p.source.top &&
+                        read.right <= p.source.right && read.bottom <= p.source.bottom)
+                << "step " << p.step << ", damage [" << d.left << "," << d.top << "]";
+            for (int y = b.top; y < b.bottom; ++y) {
+                for (int x = b.left; x < b.right; ++x) {
+                    // Buffer pixel (x, y) is the read's pixel at its offset times the step.
+                    const int sx = p.source.left + x * p.step, sy = p.source.top + y * p.step;
+                    ASSERT_EQ(sx, read.left + (x - b.left) * p.step);
+                    ASSERT_EQ(sy, read.top + (y - b.top) * p.step);
+                    ASSERT_TRUE(sx < read.right && sy < read.bottom)
+                        << "step " << p.step << ", buffer pixel " << x << "," << y;
                 }
             }
         }

@@ -17,7 +17,7 @@ using WorkSpace::Translate::TextStorage;
 
 const std::string kProductArchive = std::string(BLOBS_PRODUCT_DIR) + "/DRVResource.dat";
 // The language files hold the 54 texts of the built-in table and the dialog's later ones.
-constexpr uint32_t kLanguageFileTexts = 58;
+constexpr uint32_t kLanguageFileTexts = 59;
 const std::string kBuiltInOk =
     "\xD0\x9E"
     "k";
@@ -78,7 +78,7 @@ TEST_F(LanguageTextsTest, SettingSelectsTheLanguageFileOrTheBuiltInTexts) {
 }
 
 // Every language file holds the 54 texts in the built-in order and the dialog's later texts,
-// without line-end or BOM remains; the count text keeps its place mark.
+// without line-end or BOM remains; the count text keeps its place mark, the names stay names.
 TEST_F(LanguageTextsTest, EveryProductLanguageFileHasItsCleanTexts) {
     for (uint32_t language = 0; language < 7; ++language) {
         SCOPED_TRACE(language);
@@ -97,6 +97,9 @@ TEST_F(LanguageTextsTest, EveryProductLanguageFileHasItsCleanTexts) {
         }
         EXPECT_NE(table.GetText(56).find("%1"), std::string::npos);
         EXPECT_NE(table.GetText(56).find("21"), std::string::npos);
+        // The news that XScreenSaver lists the saver names both as the user sees them there.
+        EXPECT_NE(table.GetText(58).find("Qoravex Blobs"), std::string::npos);
+        EXPECT_NE(table.GetText(58).find("XScreenSaver"), std::string::npos);
         EXPECT_EQ(table.GetText(39).substr(0, 2),
                   language == 3 ? "RV" : "RG");  // scheme 3 in place
     }

@@ -329,13 +329,14 @@ TEST(ZipReaderBadInput, DamagedArchivesFailWithoutHoldingABuffer) {
         const auto path = dir.path() / "bad.zip";
         fixture::WriteFile(path, c.archive);
         ZipReader reader;
-        std::filesystem::remove(ScratchLog::Path());
+        // What this case logs: the entries after the ones already there (removing the file
+        // instead would lose the next entry into the log file still open on it).
+        const size_t logged = ScratchLog::Text().size();
         EXPECT_EQ(reader.Open(path.string(), kPassword), c.opens);
-        // A file that is there but does not open as an archive says why.
+        // A file that is there but does not open as an archive, an empty one too, says why.
         const std::string why = "ZipReader::Open() - the archive " + path.string() +
                                 " is not a zip archive, or its directory is cut short or damaged";
-        EXPECT_EQ(ScratchLog::Text().find(why) != std::string::npos,
-                  !c.opens && std::filesystem::file_size(path) > 0);
+        EXPECT_EQ(ScratchLog::Text().find(why, logged) != std::string::npos, !c.opens);
         bool ok = true;
         Read(reader, "Resource/e.fx", &ok);
         EXPECT_FALSE(ok);
