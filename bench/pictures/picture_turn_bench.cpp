@@ -5,9 +5,11 @@
 // them, the next one beside the render thread). For each size, on a headless device: the time
 // from the start of the loading to the first frame that can be drawn, then N frames (default
 // 300) from near the end of a fade, through the turn to the next pair: the median, the 90th
-// percentile and the slowest frame away from the turn, and the slowest of the five frames from
-// the turn on. A frame clears, draws the background and presents; the blobs are left out, so
-// what the pictures cost stands out.
+// percentile and the slowest frame away from the turn, and the slowest of the frames from 10
+// before the turn to 5 after it (the next pair's work is done there). The first 5 frames after
+// the jump to the fade's end are left out: the jump itself redraws the background whole. A
+// frame clears, draws the background and presents; the blobs are left out, so what the
+// pictures cost stands out.
 //
 // --write-photos DIR writes the photos (default 21 of 4000 x 3000) into DIR and ends: the
 // saver's own start is measured with them by picture_start.sh.
@@ -94,8 +96,11 @@ Figures Measure(gfx::Device* device, const gfx::Rect& client, const std::vector<
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    // Some 20 frames before the turn.
+    // Some 20 frames before the turn, less the 5 that settle after the jump.
     PictureFade().fade = 0.98f;
+    for (int i = 0; i < 5; ++i) {
+        Frame(device, client);
+    }
     std::vector<double> times, away;
     int turn = -1;
     for (int i = 0; i < frames; ++i) {
@@ -106,7 +111,7 @@ Figures Measure(gfx::Device* device, const gfx::Rect& client, const std::vector<
         }
     }
     for (int i = 0; i < frames; ++i) {
-        if (turn >= 0 && i >= turn && i < turn + 5) {
+        if (turn >= 0 && i >= turn - 10 && i < turn + 5) {
             f.turnMs = std::max(f.turnMs, times[static_cast<size_t>(i)]);
         } else {
             away.push_back(times[static_cast<size_t>(i)]);
@@ -162,8 +167,8 @@ int main(int argc, char** argv) {
         "%d photos of 4000 x 3000; %d frames from near the end of a fade, through the "
         "turn; ms\n",
         count, frames);
-    std::printf("%-11s %-8s %12s %8s %8s %8s %14s\n", "size", "pictures", "first frame", "median",
-                "p90", "slowest", "turn (5 frames)");
+    std::printf("%-11s %-8s %12s %8s %8s %8s %16s\n", "size", "pictures", "first frame", "median",
+                "p90", "slowest", "turn (-10 to +5)");
     for (const auto& [w, h] : sizes) {
         const platform::NativeWindow window = gfx::CreateHeadlessWindow(w, h);
         gfx::Device* device = direct3d ? MakeDevice(direct3d, window) : nullptr;
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
             const Figures f = Measure(device, client, paths, listed, frames);
             char size[24];
             std::snprintf(size, sizeof size, "%dx%d", w, h);
-            std::printf("%-11s %-8s %12.1f %8.2f %8.2f %8.2f %14.2f\n", size,
+            std::printf("%-11s %-8s %12.1f %8.2f %8.2f %8.2f %16.2f\n", size,
                         listed ? "listed" : "at once", f.firstFrameMs, f.medianMs, f.p90Ms,
                         f.slowestMs, f.turnMs);
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draw2d/gif_block_walk.h"
 #include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
@@ -33,20 +34,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The size is what the header says (a header may say 0); the decoder judges it.
     unsigned width = 0, height = 0;
-    draw2d::PictureDeclaredSize(data, size, width, height);
+    const bool declared = draw2d::PictureDeclaredSize(data, size, width, height);
 
     // A GIF's first image ends inside the bytes, behind its header.
     Check(draw2d::GifFirstImageEnd(data, size) <= size);
 
-    // The 1/8-scale JPEG decoder: rows of a block's pixel each, or nothing. Its memory follows
-    // the declared blocks, so only pictures of at most a million blocks are decoded here.
-    if (uint64_t{width / 8 + 1} * (height / 8 + 1) <= (1u << 20)) {
-        unsigned eighthWidth = 0, eighthHeight = 0;
+    // The reduced-scale JPEG decoder at 1/2, 1/4 and 1/8: rows of the picture at that scale,
+    // or nothing. Its memory follows the declared blocks and the pixels at that scale, so only
+    // pictures of at most a million blocks are decoded here at 1/8, and of 64 Ki at 1/2 and 1/4
+    // (a run's memory stays far below the fuzzer's limit); bytes whose header gives no size
+    // are not decoded (the walk bounds what it decodes only by the pixels any picture may take).
+    const uint64_t blocks = uint64_t{width / 8 + 1} * (height / 8 + 1);
+    for (const unsigned denominator : {2u, 4u, 8u}) {
+        if (!declared || blocks > (denominator == 8 ? (1u << 20) : (1u << 16)))
+            continue;
+        unsigned reducedWidth = 0, reducedHeight = 0;
         std::vector<uint8_t> rgba;
-        if (draw2d::DecodeJpegAtEighth(data, size, eighthWidth, eighthHeight, rgba))
-            Check(rgba.size() == size_t{eighthWidth} * eighthHeight * 4);
+        if (draw2d::DecodeJpegReduced(data, size, denominator, reducedWidth, reducedHeight, rgba))
+            Check(rgba.size() == size_t{reducedWidth} * reducedHeight * 4);
         else
             Check(rgba.empty());
+    }
+
+    // A GIF walked in two pieces, as a file is read, comes to what it does whole.
+    {
+        draw2d::GifBlockWalk whole, pieces;
+        whole.Feed(data, size);
+        pieces.Feed(data, size / 3);
+        pieces.Feed(data + size / 3, size - size / 3);
+        Check(whole.Ended() == pieces.Ended() && whole.Failed() == pieces.Failed() &&
+              whole.FirstImageEnd() == pieces.FirstImageEnd());
     }
 
     // The wanted size: from the last eight bytes when there are enough, else the screen's.

@@ -88,3 +88,17 @@ BLOBS_FADE_CLONES void BlendFadeBytes(const uint8_t* fadingOut, const uint8_t* f
         out[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
     }
 }
+
+FadeLook LookOfFade(int64_t outPicture, uint32_t outLevel, int64_t inPicture, uint32_t inLevel) {
+    const bool outShows = outLevel > kUnseenFadeLevel, inShows = inLevel > kUnseenFadeLevel;
+    if (!outShows) {
+        // Only the quad fading in adds anything.
+        return inShows ? FadeLook{inPicture, -1, inLevel, 0} : FadeLook{};
+    }
+    if (inLevel == 0) {
+        // Kept whole (scaled by 255 / 255) under a quad that adds nothing.
+        return FadeLook{outPicture, -1, outLevel, 0};
+    }
+    // The level fading in scales what fades out even where its picture adds nothing.
+    return FadeLook{outPicture, inShows ? inPicture : -1, outLevel, inLevel};
+}

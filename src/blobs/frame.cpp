@@ -132,7 +132,9 @@ void DrawFrame(const SceneView& view, bool measuring) {
     device->BeginScene();
     bool backgroundChanged = false;
     if (view.showUserPictures != 0) {
-        backgroundChanged = DrawPictureBackground(device, view.clientRect);
+        // Outside the plan's region the kept back buffer shows last frame's background.
+        backgroundChanged =
+            DrawPictureBackground(device, view.clientRect, plan.whole ? nullptr : &plan.dirty);
     }
     view.effect->RenderBlobs();
     DrawLogo(view);

@@ -52,13 +52,15 @@ void DrawPictures(gfx::Device* device, const gfx::Rect& clientRect, const UserTe
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
-                          const UserTextures& pictures, const BackgroundKey& key, bool* changed) {
-    return Draw(device, clientRect, pictures, key, key, 0, changed);
+                          const UserTextures& pictures, const BackgroundKey& key, bool* changed,
+                          const gfx::DirtyRegion* kept) {
+    return Draw(device, clientRect, pictures, key, key, 0, changed, kept);
 }
 
 bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
                           const UserTextures& pictures, const BackgroundKey& key,
-                          const BackgroundKey& upcoming, unsigned framesUntil, bool* changed) {
+                          const BackgroundKey& upcoming, unsigned framesUntil, bool* changed,
+                          const gfx::DirtyRegion* kept) {
     if (changed != nullptr) {
         *changed = true;
     }
@@ -70,15 +72,18 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         gfx::SafeRelease(target);
         return false;
     }
+    const bool stays = valid_ && SameBackground(key_, key);
     if (changed != nullptr) {
-        *changed = !valid_ || !(key_ == key);
+        *changed = !stays;
     }
-    if (!valid_ || !(key_ == key)) {
-        if (valid_ && aheadValid_ && aheadKey_ == key && aheadRows_ >= height_) {
-            // Worked out ahead: shown by swapping the targets.
+    if (!stays) {
+        if (valid_ && aheadValid_ && SameBackground(aheadKey_, key) && aheadRows_ >= height_) {
+            // Worked out ahead: shown by swapping the targets. The other one keeps the
+            // background shown until now, which may be the look due next (a pair's last level
+            // and the next pair's second).
             std::swap(texture_, aheadTexture_);
             std::swap(surface_, aheadSurface_);
-            aheadValid_ = false;
+            aheadKey_ = key_;
         } else {
             device->SetRenderTarget(0, surface_);
             Redraw(device, clientRect, pictures, key);
@@ -88,21 +93,52 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         key_ = key;
         valid_ = true;
     }
-    device->StretchRect(surface_, nullptr, target, nullptr, gfx::TEXF_NONE);
-    gfx::SafeRelease(target);
-    if (onProcessor_ && framesUntil > 0 && key.count >= 2 && upcoming.count == key.count &&
-        upcoming.current == key.current && upcoming.next == key.next && !(upcoming == key)) {
-        PrepareAhead(device, upcoming, framesUntil);
+    if (stays && kept != nullptr) {
+        // Outside `kept` the target shows this background already: a 4K frame copies its
+        // light cover instead of 33 MB.
+        for (uint32_t i = 0; i < kept->count; ++i) {
+            const gfx::Rect r = gfx::ClipRect(kept->rects[i], static_cast<int32_t>(width_),
+                                              static_cast<int32_t>(height_));
+            if (r.right > r.left && r.bottom > r.top) {
+                device->StretchRect(surface_, &r, target, &r, gfx::TEXF_NONE);
+            }
+        }
+    } else {
+        device->StretchRect(surface_, nullptr, target, nullptr, gfx::TEXF_NONE);
     }
+    if (onProcessor_ && framesUntil > 0 && key.count >= 2 && upcoming.count == key.count &&
+        !(upcoming == key)) {
+        PrepareAhead(device, target, clientRect, pictures, upcoming, framesUntil);
+    }
+    gfx::SafeRelease(target);
     return true;
 }
 
-void KeptBackground::PrepareAhead(gfx::Device* device, const BackgroundKey& upcoming,
-                                  unsigned framesUntil) {
-    const int out = HeldCopy(upcoming.current), in = HeldCopy(upcoming.next);
-    if (out < 0 || in < 0) {
-        return;  // the copies are made when the pair is first drawn
+bool KeptBackground::SameBackground(const BackgroundKey& a, const BackgroundKey& b) const {
+    if (a == b) {
+        return true;
     }
+    // Only our own arithmetic is known to give the same bytes for the same look; a renderer
+    // may blend in other steps.
+    if (!onProcessor_ || a.count < 2 || b.count < 2) {
+        return false;
+    }
+    return LookOfFade(a.current, a.outLevel, a.next, a.inLevel) ==
+           LookOfFade(b.current, b.outLevel, b.next, b.inLevel);
+}
+
+int KeptBackground::CopyForBlend(uint32_t picture, uint32_t level, int other) const {
+    const int held = HeldCopy(picture);
+    if (held >= 0 || (filling_ >= 0 && fillingPicture_ == static_cast<int64_t>(picture))) {
+        return held >= 0 ? held : filling_;
+    }
+    // An unseen picture adds nothing: any copy's bytes do.
+    return level <= kUnseenFadeLevel ? other : -1;
+}
+
+void KeptBackground::PrepareAhead(gfx::Device* device, gfx::Surface* target,
+                                  const gfx::Rect& clientRect, const UserTextures& pictures,
+                                  const BackgroundKey& upcoming, unsigned framesUntil) {
     if (aheadSurface_ == nullptr) {
         if (!device->CreateTexture(width_, height_, 1, gfx::USAGE_RENDERTARGET, gfx::FMT_A8R8G8B8,
                                    gfx::POOL_DEFAULT, &aheadTexture_, nullptr) ||
@@ -111,10 +147,26 @@ void KeptBackground::PrepareAhead(gfx::Device* device, const BackgroundKey& upco
             return;  // no room: each new level is blended when it is due
         }
     }
+    if (aheadValid_ && aheadRows_ >= height_ && SameBackground(aheadKey_, upcoming)) {
+        aheadKey_ = upcoming;  // the ahead target shows it already
+        return;
+    }
     if (!aheadValid_ || !(aheadKey_ == upcoming)) {
         aheadKey_ = upcoming;
         aheadRows_ = 0;
         aheadValid_ = true;
+        StartCopy(pictures, upcoming);
+    }
+    // The copies this level is blended from; a picture still being copied comes in with the
+    // rows, each band read before it is blended over.
+    const int first =
+        HeldCopy(upcoming.current) >= 0 ? HeldCopy(upcoming.current) : HeldCopy(upcoming.next);
+    const int anyCopy = first >= 0 ? first : filling_;
+    const int out = CopyForBlend(upcoming.current, upcoming.outLevel, anyCopy);
+    const int in = CopyForBlend(upcoming.next, upcoming.inLevel, anyCopy);
+    if (out < 0 || in < 0) {
+        aheadValid_ = false;  // blended whole when it is due, its copies made then
+        return;
     }
     // An even share of what is left over the frames until it is due.
     const unsigned left = height_ - aheadRows_;
@@ -122,11 +174,52 @@ void KeptBackground::PrepareAhead(gfx::Device* device, const BackgroundKey& upco
     if (rows == 0) {
         return;
     }
+    if (filling_ >= 0) {
+        const size_t pitch = static_cast<size_t>(width_) * 4;
+        if (!DrawCopyRows(device, target, clientRect, pictures, aheadRows_, rows) ||
+            !device->ReadSurfaceRows(aheadSurface_, aheadRows_, rows,
+                                     copies_[filling_].pixels.data() + aheadRows_ * pitch,
+                                     static_cast<unsigned>(pitch))) {
+            filling_ = -1;
+            aheadValid_ = false;
+            return;
+        }
+    }
     if (!BlendRows(device, aheadSurface_, out, in, upcoming, aheadRows_, rows)) {
+        filling_ = -1;
         aheadValid_ = false;
         return;
     }
     aheadRows_ += rows;
+    if (filling_ >= 0 && aheadRows_ >= height_) {
+        copies_[filling_].picture = fillingPicture_;
+        filling_ = -1;
+    }
+}
+
+void KeptBackground::StartCopy(const UserTextures& pictures, const BackgroundKey& upcoming) {
+    filling_ = -1;  // a copy begun for other levels is left unfinished
+    const uint32_t pair[2] = {upcoming.current, upcoming.next};
+    for (int i = 0; i < 2; ++i) {
+        if (HeldCopy(pair[i]) >= 0 ||
+            pictures.GetTexture(static_cast<int32_t>(pair[i])) == nullptr) {
+            continue;
+        }
+        // Into the slot of a picture that has left the pair.
+        const int slot = HeldCopy(pair[1 - i]) == 0 ? 1 : 0;
+        Copy& copy = copies_[slot];
+        copy.picture = -1;
+        try {
+            copy.pixels.resize(static_cast<size_t>(width_) * height_ * 4);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        // Drawn into the target the level is worked out on and read back a band at a time,
+        // just ahead of the rows that overwrite it: no frame draws or reads the whole copy.
+        filling_ = slot;
+        fillingPicture_ = pair[i];
+        return;
+    }
 }
 
 void KeptBackground::Release() {
@@ -143,6 +236,7 @@ void KeptBackground::Release() {
 void KeptBackground::Invalidate() {
     valid_ = false;
     aheadValid_ = false;
+    filling_ = -1;
     for (Copy& copy : copies_) {
         copy.picture = -1;
     }
@@ -181,6 +275,7 @@ bool KeptBackground::MakeTarget(gfx::Device* device, gfx::Surface* target) {
 // Draws `key` into the kept target, which is the current render target 0.
 void KeptBackground::Redraw(gfx::Device* device, const gfx::Rect& clientRect,
                             const UserTextures& pictures, const BackgroundKey& key) {
+    filling_ = -1;  // its slot may be taken for a copy drawn here
     if (key.count >= 2 && onProcessor_) {
         if (BlendOnProcessor(device, clientRect, pictures, key)) {
             return;
@@ -255,13 +350,7 @@ int KeptBackground::CopyOf(gfx::Device* device, const gfx::Rect& clientRect,
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    // The picture opaque over black, alpha 255 where it lies: each byte is then what the
-    // tinted quads scale, alpha included.
-    device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
-    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_DIFFUSE);
-    device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(picture)));
-    DrawTintedQuad(device, QuadRect{0.0f, 0.0f, 1.0f, 1.0f}, ClientQuad(clientRect), 0xFFFFFFFFu);
-    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
+    DrawOpaque(device, clientRect, pictures, picture);
     if (!device->ReadSurfaceBytes(surface_, copy.pixels.data(), width_ * 4)) {
         return -1;
     }
@@ -269,7 +358,39 @@ int KeptBackground::CopyOf(gfx::Device* device, const gfx::Rect& clientRect,
     return slot;
 }
 
+bool KeptBackground::DrawCopyRows(gfx::Device* device, gfx::Surface* target,
+                                  const gfx::Rect& clientRect, const UserTextures& pictures,
+                                  unsigned top, unsigned rows) {
+    if (pictures.GetTexture(static_cast<int32_t>(fillingPicture_)) == nullptr) {
+        return false;  // gone from the set meanwhile
+    }
+    const gfx::Rect band{0, static_cast<int32_t>(top), static_cast<int32_t>(width_),
+                         static_cast<int32_t>(top + rows)};
+    device->SetRenderTarget(0, aheadSurface_);
+    device->SetScissorRect(&band);
+    device->SetRenderState(gfx::RS_SCISSORTESTENABLE, 1);
+    DrawOpaque(device, clientRect, pictures, static_cast<uint32_t>(fillingPicture_));
+    device->SetRenderState(gfx::RS_SCISSORTESTENABLE, 0);
+    device->SetRenderTarget(0, target);
+    return true;
+}
+
+void KeptBackground::DrawOpaque(gfx::Device* device, const gfx::Rect& clientRect,
+                                const UserTextures& pictures, uint32_t picture) {
+    // The picture opaque over black, alpha 255 where it lies: each byte is then what the
+    // tinted quads scale, alpha included. Where it covers the whole target, nothing is black.
+    if (clientRect.right < static_cast<int32_t>(width_) ||
+        clientRect.bottom < static_cast<int32_t>(height_)) {
+        device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
+    }
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_DIFFUSE);
+    device->SetTexture(0, pictures.GetTexture(static_cast<int32_t>(picture)));
+    DrawTintedQuad(device, QuadRect{0.0f, 0.0f, 1.0f, 1.0f}, ClientQuad(clientRect), 0xFFFFFFFFu);
+    device->SetTextureStageState(0, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
+}
+
 void KeptBackground::ReleaseCopies() {
+    filling_ = -1;
     for (Copy& copy : copies_) {
         std::vector<uint8_t>().swap(copy.pixels);
         copy.picture = -1;

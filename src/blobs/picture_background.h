@@ -46,17 +46,21 @@ class KeptBackground {
     // kept copy first when that shows something else. False, with nothing drawn, when no copy
     // can be kept (the caller then draws the pictures directly). `changed` (may be null): set
     // to whether the background differs from the one the last call put (frames that keep it
-    // need to show only what was drawn over it).
+    // need to show only what was drawn over it). `kept` (may be null): the render target
+    // still shows what the last call put everywhere outside these rectangles; a background
+    // that stayed is then copied into them alone.
     bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
-              const BackgroundKey& key, bool* changed = nullptr);
-    // The same, told that `upcoming` (the same pictures at other levels) is due `framesUntil`
-    // frames from now. Blended on the processor, it is then worked out ahead into a second
-    // kept target, a share of its rows each frame, and shown by swapping the two when it is
-    // due: the frames of a fade all cost about the same, instead of every third or fourth
-    // paying for a whole blend.
+              const BackgroundKey& key, bool* changed = nullptr,
+              const gfx::DirtyRegion* kept = nullptr);
+    // The same, told that `upcoming` (other levels, or the next pair at its first level) is
+    // due `framesUntil` frames from now. Blended on the processor, it is then worked out ahead
+    // into a second kept target, a share of its rows each frame, and shown by swapping the two
+    // when it is due: the frames of a fade all cost about the same, instead of every third or
+    // fourth paying for a whole blend. The copy of a picture new to the pair is drawn into
+    // that target when a level begins there and read back with its rows.
     bool Draw(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
               const BackgroundKey& key, const BackgroundKey& upcoming, unsigned framesUntil,
-              bool* changed = nullptr);
+              bool* changed = nullptr, const gfx::DirtyRegion* kept = nullptr);
 
     // Releases the kept target and the picture copies (before their device goes).
     void Release();
@@ -79,7 +83,24 @@ class KeptBackground {
     // `key`, written into `surface`.
     bool BlendRows(gfx::Device* device, gfx::Surface* surface, int out, int in,
                    const BackgroundKey& key, unsigned top, unsigned rows);
-    void PrepareAhead(gfx::Device* device, const BackgroundKey& upcoming, unsigned framesUntil);
+    void PrepareAhead(gfx::Device* device, gfx::Surface* target, const gfx::Rect& clientRect,
+                      const UserTextures& pictures, const BackgroundKey& upcoming,
+                      unsigned framesUntil);
+    // Picks a picture of `upcoming` that has no copy to be copied with the rows of the level
+    // worked out ahead, and the slot it goes to.
+    void StartCopy(const UserTextures& pictures, const BackgroundKey& upcoming);
+    // Draws rows `top` to `top + rows - 1` of the picture being copied into the ahead target.
+    bool DrawCopyRows(gfx::Device* device, gfx::Surface* target, const gfx::Rect& clientRect,
+                      const UserTextures& pictures, unsigned top, unsigned rows);
+    // Whether `a` and `b` show the same bytes: the same key, or blended on the processor with
+    // the same look (fade_blend.h).
+    bool SameBackground(const BackgroundKey& a, const BackgroundKey& b) const;
+    // The copy to blend `picture` at `level` from: its own (held or being read back), or
+    // `other` when it is unseen at that level; -1 when there is none.
+    int CopyForBlend(uint32_t picture, uint32_t level, int other) const;
+    // Clears the current render target and draws `picture` over the client area, opaque.
+    void DrawOpaque(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
+                    uint32_t picture);
     int HeldCopy(uint32_t picture) const;
     // Index into copies_ of the copy of `picture`, made if need be without dropping that of
     // `partner` (the other picture of the pair); -1 when it cannot be made.
@@ -110,5 +131,7 @@ class KeptBackground {
         int64_t picture = -1;  // index in the set, -1: none
     };
     Copy copies_[2];
+    int filling_ = -1;             // slot being read back from the ahead target, -1: none
+    int64_t fillingPicture_ = -1;  // the picture it receives
     std::vector<uint8_t> band_;
 };

@@ -48,3 +48,13 @@ unsigned FramesUntilNewLevels(float fade, uint32_t* outLevel, uint32_t* inLevel)
     }
     return 0;
 }
+
+unsigned FramesUntilTurn(float fade) {
+    for (unsigned frames = 1; frames <= 8; ++frames) {
+        fade += 0.001f;  // as AdvancePictureFade steps it
+        if (fade >= 1.0f) {
+            return frames;
+        }
+    }
+    return 0;
+}

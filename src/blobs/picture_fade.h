@@ -26,3 +26,6 @@ uint32_t FadeInLevel(float fade);
 // The frames from a fade at `fade` until its byte levels next change while the pair stays
 // (1 to a few), with the new levels; 0 when the pair turns first.
 unsigned FramesUntilNewLevels(float fade, uint32_t* outLevel, uint32_t* inLevel);
+// The frames from a fade at `fade` until the pair turns, when that is at most a few (1 to 8);
+// 0 when it is further.
+unsigned FramesUntilTurn(float fade);

@@ -49,6 +49,19 @@ gfx::Texture* PictureStream::Texture(int32_t index) const {
     return nullptr;
 }
 
+bool PictureStream::PairAfter(uint32_t next, uint32_t* turnedCurrent, uint32_t* turnedNext) const {
+    if (next >= paths_.size()) {
+        return false;
+    }
+    const int32_t after = Following(static_cast<int32_t>(next));
+    if (after < 0) {
+        return false;
+    }
+    *turnedCurrent = next;
+    *turnedNext = static_cast<uint32_t>(after);
+    return true;
+}
+
 int PictureStream::HeldTextures() const {
     return static_cast<int>(std::count_if(std::begin(held_), std::end(held_),
                                           [](const Held& h) { return h.texture != nullptr; }));

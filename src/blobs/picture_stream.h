@@ -47,6 +47,10 @@ class PictureStream {
     // covers the whole frame.
     bool ShowsPicture(const PictureFadeState& fade) const;
 
+    // The pair the fade turns to after the pair (`current`, `next`) that Step returned: `next`
+    // and the picture that follows it. False when there is none.
+    bool PairAfter(uint32_t next, uint32_t* turnedCurrent, uint32_t* turnedNext) const;
+
     // The texture of the picture at list place `index`, or null when it is not held.
     gfx::Texture* Texture(int32_t index) const;
     // Textures held now (for tests and benchmarks).

@@ -130,7 +130,8 @@ gfx::Texture* UserTextures::GetTexture(int32_t index) const {
     return textures_[static_cast<size_t>(index)];
 }
 
-bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect,
+                           const gfx::DirtyRegion* kept) {
     UserTextures& pictures = UserTextures::Instance();
     BackgroundKey key;
     if (pictures.GetStream().Active()) {
@@ -149,16 +150,29 @@ bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect) {
     if (key.count == 0) {
         return true;
     }
-    // The levels due next, while both pictures of the pair are shown (the fade runs).
+    // The levels due next, while both pictures of the pair are shown (the fade runs); near its
+    // end, the next pair's first levels.
     BackgroundKey upcoming = key;
     unsigned framesUntil = 0;
     if (key.count >= 2 && key.next != key.current) {
-        framesUntil =
-            FramesUntilNewLevels(PictureFade().fade, &upcoming.outLevel, &upcoming.inLevel);
+        const float fade = PictureFade().fade;
+        framesUntil = FramesUntilNewLevels(fade, &upcoming.outLevel, &upcoming.inLevel);
+        if (framesUntil == 0 && (framesUntil = FramesUntilTurn(fade)) > 0) {
+            upcoming.outLevel = FadeOutLevel(0.0f);
+            upcoming.inLevel = FadeInLevel(0.0f);
+            if (pictures.GetStream().Active()) {
+                if (!pictures.GetStream().PairAfter(key.next, &upcoming.current, &upcoming.next)) {
+                    framesUntil = 0;
+                }
+            } else {
+                upcoming.current = key.current + 1 >= key.count ? 0 : key.current + 1;
+                upcoming.next = key.next + 1 >= key.count ? 0 : key.next + 1;
+            }
+        }
     }
     bool changed = true;
     if (!pictures.GetBackground().Draw(device, clientRect, pictures, key, upcoming, framesUntil,
-                                       &changed)) {
+                                       &changed, kept)) {
         // No room for a copy: drawn directly, over black as the fade's blend needs.
         device->Clear(0, nullptr, gfx::CLEAR_TARGET, 0, 1.0f, 0);
         DrawPictures(device, clientRect, pictures, key);

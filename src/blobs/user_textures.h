@@ -88,7 +88,11 @@ void SayPictureNotLoaded();
 // step of their decoding. Blending is off when it returns. Every pixel is overwritten when
 // PictureBackgroundIsOpaque said so before, so the frame need not be cleared first. Returns
 // whether the background differs from the one the call before drew (true when in doubt).
-bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect);
+// `kept` (may be null): the render target still shows what the call before drew everywhere
+// outside these rectangles (the back buffer keeps the last frame), so a background that
+// stayed is copied into them alone.
+bool DrawPictureBackground(gfx::Device* device, const gfx::Rect& clientRect,
+                           const gfx::DirtyRegion* kept = nullptr);
 // True when DrawPictureBackground overwrites every pixel of the frame: there are pictures (with
 // listed pictures: the one to show is there; one that arrives during a frame is shown from
 // the next, so this holds for the whole frame).

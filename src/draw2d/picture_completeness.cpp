@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "draw2d/gif_block_walk.h"
 #include "draw2d/jpeg_scan_walk.h"
 
 namespace draw2d {
@@ -62,63 +63,10 @@ bool JpegComplete(const uint8_t* p, size_t n) {
     return false;
 }
 
-// Sub-blocks (a size byte, that many bytes) up to the empty one.
-bool SkipGifSubBlocks(const uint8_t* p, size_t n, size_t& at) {
-    while (at < n) {
-        const size_t length = p[at++];
-        if (length == 0)
-            return true;
-        if (length > n - at)
-            return false;
-        at += length;
-    }
-    return false;
-}
-
-// Walks a GIF's blocks to its trailer (true), or with `firstImageOnly` to the end of its first
-// image (true, `end` behind it).
-bool WalkGif(const uint8_t* p, size_t n, bool firstImageOnly, size_t& end) {
-    if (n < 13)
-        return false;
-    size_t at = 13;
-    if (p[10] & 0x80)
-        at += 3u << ((p[10] & 7) + 1);  // global colour table
-    while (at < n) {
-        const uint8_t kind = p[at++];
-        if (kind == 0x3B)
-            return !firstImageOnly;
-        if (kind == 0x21) {  // extension: label, sub-blocks
-            if (at >= n)
-                return false;
-            ++at;
-            if (!SkipGifSubBlocks(p, n, at))
-                return false;
-        } else if (kind == 0x2C) {  // image: descriptor, local colour table, LZW size, data
-            if (n - at < 10)
-                return false;
-            const uint8_t flags = p[at + 8];
-            at += 9;
-            if (flags & 0x80)
-                at += 3u << ((flags & 7) + 1);
-            if (at >= n)
-                return false;
-            ++at;  // LZW minimum code size
-            if (!SkipGifSubBlocks(p, n, at))
-                return false;
-            if (firstImageOnly) {
-                end = at;
-                return true;
-            }
-        } else {
-            return false;
-        }
-    }
-    return false;
-}
-
 bool GifComplete(const uint8_t* p, size_t n) {
-    size_t end = 0;
-    return WalkGif(p, n, false, end);
+    GifBlockWalk walk;
+    walk.Feed(p, n);
+    return walk.Ended();
 }
 
 // Uncompressed BMPs: the pixel rows must all be there.
@@ -221,12 +169,11 @@ bool PictureDeclaredSize(const void* data, size_t size, unsigned& width, unsigne
 
 size_t GifFirstImageEnd(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
-    size_t end = 0;
-    if (p == nullptr || size < 6 ||
-        (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0) ||
-        !WalkGif(p, size, true, end))
+    if (p == nullptr)
         return 0;
-    return end;
+    GifBlockWalk walk;
+    walk.Feed(p, size);
+    return static_cast<size_t>(walk.FirstImageEnd());
 }
 
 bool PictureLooksComplete(const void* data, size_t size) {

@@ -113,6 +113,9 @@ class Device : public Unknown {
     PresentationInfo GetPresentationInfo() const;
 
     bool SetRenderState(RenderState state, Dword value);
+    // The rectangle (pixels of the current render target, row 0 at the top) that draws and
+    // whole clears are cut to while RS_SCISSORTESTENABLE is on.
+    bool SetScissorRect(const Rect* rect);
     bool GetRenderState(RenderState state, Dword* value);
     bool SetSamplerState(unsigned sampler, SamplerState type, Dword value);
     bool GetSamplerState(unsigned sampler, SamplerState type, Dword* value);
@@ -143,6 +146,9 @@ class Device : public Unknown {
     // R, G, B, A (as ReadBackBuffer), row 0 at the top, rows `pitch` bytes apart (at least 4 x
     // width).
     bool ReadSurfaceBytes(Surface* surface, void* rgba, unsigned pitch);
+    // Rows `top` to `top + rows - 1` of the same from an FMT_A8R8G8B8 texture level (a render
+    // target's too): a large target read a band at a time.
+    bool ReadSurfaceRows(Surface* surface, unsigned top, unsigned rows, void* rgba, unsigned pitch);
     // Replaces rows `top` to `top + rows - 1` of an FMT_A8R8G8B8 texture level (a render
     // target's too) with bytes R, G, B, A, rows `pitch` bytes apart. For pixels made on the
     // processor. Both move the bytes in the order in which Mesa keeps 8-bit targets, so

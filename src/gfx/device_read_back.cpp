@@ -16,7 +16,7 @@ namespace {
 // Reads `w` x `h` RGBA pixels of `a` (a window framebuffer, a renderbuffer or a texture level)
 // into `out`, row 0 at the top whatever the storage.
 bool ReadAttachment(const Attachment& a, unsigned w, unsigned h, GLenum format, GLenum type,
-                    size_t pixelBytes, void* out, unsigned pitch = 0) {
+                    size_t pixelBytes, void* out, unsigned pitch = 0, unsigned top = 0) {
     glGetError();
     GLuint fbo = 0;
     if (a.window) {
@@ -38,7 +38,8 @@ bool ReadAttachment(const Attachment& a, unsigned w, unsigned h, GLenum format, 
     if (pitch != 0) {
         glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / pixelBytes));
     }
-    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), format, type, out);
+    glReadPixels(0, static_cast<GLint>(top), static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                 format, type, out);
     if (pitch != 0) {
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     }
@@ -113,18 +114,37 @@ bool Device::ReadSurfaceBytes(Surface* surface, void* rgba, unsigned pitch) {
                           GlAccess::Height(surface), GL_RGBA, GL_UNSIGNED_BYTE, 4, rgba, pitch);
 }
 
-bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
-                              unsigned pitch) {
-    if (surface == nullptr || rgba == nullptr || surface->GetDeviceNoRef() != this) {
+// Whether rows `top` to `top + rows - 1` of `surface` can be moved as bytes R, G, B, A with
+// rows `pitch` bytes apart: an FMT_A8R8G8B8 level of a 2-D texture of `device` (which keeps
+// its top row first, as the rows are numbered here). Binds the device's context.
+static bool TextureRowsMovable(Device* device, Surface* surface, unsigned top, unsigned rows,
+                               const void* rgba, unsigned pitch) {
+    if (surface == nullptr || rgba == nullptr || surface->GetDeviceNoRef() != device) {
         return false;
     }
     const Attachment a = GlAccess::AttachmentOf(surface);
     const unsigned w = GlAccess::Width(surface), h = GlAccess::Height(surface);
-    if (a.texture == 0 || a.target != GL_TEXTURE_2D ||
-        GlAccess::FormatOf(surface) != FMT_A8R8G8B8 || rows == 0 || top >= h || rows > h - top ||
-        pitch < w * 4 || pitch % 4 != 0 || !Bind(this)) {
+    return a.texture != 0 && a.target == GL_TEXTURE_2D &&
+           GlAccess::FormatOf(surface) == FMT_A8R8G8B8 && rows != 0 && top < h && rows <= h - top &&
+           pitch >= w * 4 && pitch % 4 == 0 && Bind(device);
+}
+
+bool Device::ReadSurfaceRows(Surface* surface, unsigned top, unsigned rows, void* rgba,
+                             unsigned pitch) {
+    if (!TextureRowsMovable(this, surface, top, rows, rgba, pitch)) {
         return false;
     }
+    return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface), rows, GL_RGBA,
+                          GL_UNSIGNED_BYTE, 4, rgba, pitch, top);
+}
+
+bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
+                              unsigned pitch) {
+    if (!TextureRowsMovable(this, surface, top, rows, rgba, pitch)) {
+        return false;
+    }
+    const Attachment a = GlAccess::AttachmentOf(surface);
+    const unsigned w = GlAccess::Width(surface);
     glGetError();
     BindTextureForUpdate(state_, GL_TEXTURE_2D, a.texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));

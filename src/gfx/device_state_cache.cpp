@@ -299,7 +299,14 @@ void ApplyRenderStates(Device::State* s) {
         glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
         a.colorMask = mask;
     }
-    if (full || a.scissor) {
+    if (rs[RS_SCISSORTESTENABLE] != 0) {
+        // Set on every draw: rectangle clears move the scissor too.
+        const Rect& r = s->scissorRect;
+        const GLint y = s->flipped ? static_cast<GLint>(a.viewportHeight) - r.bottom : r.top;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.left, y, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+        a.scissor = true;
+    } else if (full || a.scissor) {
         glDisable(GL_SCISSOR_TEST);
         a.scissor = false;
     }
@@ -550,6 +557,14 @@ bool Device::SetRenderState(RenderState state, Dword value) {
         return false;
     }
     state_->renderStates[state] = value;
+    return true;
+}
+
+bool Device::SetScissorRect(const Rect* rect) {
+    if (rect == nullptr) {
+        return false;
+    }
+    state_->scissorRect = *rect;
     return true;
 }
 

@@ -100,6 +100,7 @@ struct Device::State {
     BaseTexture* textures[kMaxStages] = {};
     Surface* renderTargets[kMaxRenderTargets] = {};
     Surface* depthStencil = nullptr;
+    Rect scissorRect;  // in the current target's pixels, row 0 at the top
     Matrix world, view, projection;
     VertexBuffer* stream = nullptr;
     unsigned streamOffset = 0, streamStride = 0;

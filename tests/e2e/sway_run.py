@@ -106,7 +106,10 @@ class SwayDisplay:
     def _as_user(self):
         if os.geteuid() != 0:
             return []
-        return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        # A change of user clears the parent-death signal of _end_with_parent: setpriv sets it
+        # again after the change, so that sway and the saver end with a test that was killed.
+        return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                "--pdeathsig", "TERM"]
 
     def as_server_user(self, command, folder):
         """`command` run as sway's user (XWayland accepts no other), with `folder` (the

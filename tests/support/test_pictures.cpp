@@ -398,6 +398,108 @@ std::vector<uint8_t> SolidJpeg(unsigned width, unsigned height, Rgba8 colour, in
         });
 }
 
+namespace {
+
+// GIF's LZW code stream, least significant bit first, as the sub-blocks carry it.
+class LzwWriter {
+  public:
+    void Put(uint32_t code, int width) {
+        bits_ |= uint64_t{code} << count_;
+        for (count_ += width; count_ >= 8; count_ -= 8, bits_ >>= 8)
+            bytes_.push_back(static_cast<uint8_t>(bits_ & 0xFF));
+    }
+    std::vector<uint8_t> Finish() {
+        if (count_ > 0)
+            bytes_.push_back(static_cast<uint8_t>(bits_ & 0xFF));
+        count_ = 0;
+        return std::move(bytes_);
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
+// One frame's pixels (2-bit indices) LZW-coded with a minimum code size of 2.
+std::vector<uint8_t> LzwCode(unsigned width, unsigned height, const GifFrame& frame) {
+    constexpr uint32_t kClear = 4, kEnd = 5, kFirst = 6, kLimit = 4096;
+    // The table as a tree: the code of each string followed by each of the four indices.
+    std::vector<std::array<uint16_t, 4>> next(kLimit);
+    uint32_t free = kFirst;
+    int codeWidth = 3;
+    LzwWriter out;
+    // A code is written as wide as the decoder, one entry behind, reads it.
+    auto put = [&](uint32_t code) {
+        if (free > (1u << codeWidth) && codeWidth < 12)
+            ++codeWidth;
+        out.Put(code, codeWidth);
+    };
+    auto clear = [&]() {
+        put(kClear);
+        for (auto& entry : next)
+            entry.fill(0);
+        free = kFirst;
+        codeWidth = 3;
+    };
+    clear();
+    int32_t current = -1;  // the code of the string matched so far
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const uint8_t index = frame(x, y) & 3;
+            if (current < 0) {
+                current = index;
+                continue;
+            }
+            const uint16_t longer = next[static_cast<size_t>(current)][index];
+            if (longer != 0) {
+                current = longer;
+                continue;
+            }
+            put(static_cast<uint32_t>(current));
+            next[static_cast<size_t>(current)][index] = static_cast<uint16_t>(free++);
+            current = index;
+            if (free == kLimit - 1)
+                clear();
+        }
+    }
+    if (current >= 0)
+        put(static_cast<uint32_t>(current));
+    put(kEnd);
+    return out.Finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeGif(unsigned width, unsigned height,
+                               const std::vector<GifFrame>& frames) {
+    std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](unsigned v) {
+        g.push_back(static_cast<uint8_t>(v & 0xFF));
+        g.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put16(width);
+    put16(height);
+    g.insert(g.end(), {0xF1, 0, 0});  // a global table of four colours
+    g.insert(g.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    for (const GifFrame& frame : frames) {
+        g.insert(g.end(), {0x2C, 0, 0, 0, 0});
+        put16(width);
+        put16(height);
+        g.insert(g.end(), {0, 2});  // no local table; minimum code size
+        const std::vector<uint8_t> data = LzwCode(width, height, frame);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            const size_t length = std::min<size_t>(255, data.size() - at);
+            g.push_back(static_cast<uint8_t>(length));
+            g.insert(g.end(), data.begin() + static_cast<ptrdiff_t>(at),
+                     data.begin() + static_cast<ptrdiff_t>(at + length));
+        }
+        g.push_back(0);
+    }
+    g.push_back(0x3B);
+    return g;
+}
+
 bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),

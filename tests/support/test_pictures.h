@@ -44,6 +44,13 @@ std::vector<uint8_t> EncodeJpeg(const Picture& picture, int quality = 90);
 // A JPEG of one colour, made without the pixels in memory: for pictures of any size.
 std::vector<uint8_t> SolidJpeg(unsigned width, unsigned height, Rgba8 colour, int quality = 90);
 
+// A GIF of `frames`, each `width` x `height` and giving the colour index (0 to 3) of each pixel
+// into the four-colour table red, green, blue, white; LZW-coded as encoders do, so that a frame
+// of one colour takes a few kilobytes at any size.
+using GifFrame = std::function<uint8_t(unsigned x, unsigned y)>;
+std::vector<uint8_t> EncodeGif(unsigned width, unsigned height,
+                               const std::vector<GifFrame>& frames);
+
 // Writes `bytes` to `path`, replacing what was there; false when it could not.
 bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

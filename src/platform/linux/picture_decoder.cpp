@@ -1,7 +1,7 @@
 // Picture decoding over gdk-pixbuf (JPEGs over libjpeg itself, jpeg_decode.h): the bytes are
 // fed to the decoder as they are read, the decoder is told the size to decode at once it knows
 // the picture's own (JPEG then decodes at a reduced scale directly), and pictures cut short,
-// too large or too costly are refused.
+// too large or too costly are refused. An animated GIF is decoded as its first frame.
 
 #include "draw2d/picture_decoder.h"
 
@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "draw2d/gif_block_walk.h"
 #include "platform/linux/jpeg_decode.h"
 #include "platform/regular_file.h"
 
@@ -131,11 +133,32 @@ GdkPixbuf* Decode(SizeLimit* limit, Next next) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), limit);
     PngEndWatch pngEnd;
+    // A GIF is walked to its trailer, but the loader gets its first image alone (and then the
+    // trailer): gdk-pixbuf keeps every frame of an animation decoded.
+    const bool gif = chunkLength >= 6 &&
+                     (std::memcmp(chunk, "GIF87a", 6) == 0 || std::memcmp(chunk, "GIF89a", 6) == 0);
+    GifBlockWalk gifWalk;
+    uint64_t offset = 0;  // of `chunk` in the file
     bool ok = true;
     while (ok && chunkLength != 0) {
         pngEnd.Feed(chunk, chunkLength);
-        ok = gdk_pixbuf_loader_write(loader, chunk, chunkLength, nullptr) == TRUE &&
+        size_t toLoader = chunkLength;
+        if (gif) {
+            gifWalk.Feed(chunk, chunkLength);
+            const uint64_t end = gifWalk.FirstImageEnd();
+            if (end != 0)
+                toLoader = end <= offset ? 0 : static_cast<size_t>(end - offset);
+            ok = !gifWalk.Failed();
+        }
+        offset += chunkLength;
+        ok = ok && (toLoader == 0 || gdk_pixbuf_loader_write(loader, chunk, toLoader, nullptr)) &&
              next(&chunk, &chunkLength);
+    }
+    if (gif) {
+        static const guchar kTrailer = 0x3B;
+        ok = ok && gifWalk.Ended() &&
+             (gifWalk.FirstImageEnd() == 0 ||
+              gdk_pixbuf_loader_write(loader, &kTrailer, 1, nullptr) == TRUE);
     }
     // Closing reports a picture that ended early (for the formats whose readers notice).
     ok = gdk_pixbuf_loader_close(loader, nullptr) == TRUE && ok;

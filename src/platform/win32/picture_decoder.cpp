@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw2d/area_scale.h"
 #include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "draw2d/picture_decoder.h"
@@ -71,44 +72,43 @@ GpBitmap* Scaled(GpBitmap* source, unsigned sourceWidth, unsigned sourceHeight, 
     return target;
 }
 
-// GDI+ decodes every pixel of a JPEG whatever the size wanted. A JPEG too large for that whose
-// 1/8 scale still covers the size wanted is decoded at that scale by our own block reader,
-// as the JPEG decoder on Linux does, in memory that follows the blocks.
-bool DecodesAtEighth(const void* data, size_t size, unsigned width, unsigned height,
-                     unsigned maxWidth, unsigned maxHeight) {
+// GDI+ decodes every pixel of a JPEG whatever the size wanted. A JPEG too large for that is
+// decoded by our own block reader at the scale the JPEG decoder on Linux takes (1/2, 1/4 or
+// 1/8: the smallest that still covers the size wanted), within the same bound on the pixels
+// decoded, in memory that follows the blocks and the pixels at that scale. The denominator, or
+// 0 when the picture is not such a JPEG or even its reduced scale is too large.
+unsigned ReducedDenominator(const void* data, size_t size, unsigned width, unsigned height,
+                            unsigned maxWidth, unsigned maxHeight) {
     const auto* p = static_cast<const uint8_t*>(data);
     if (size < 3 || p[0] != 0xFF || p[1] != 0xD8 ||
         DecodeSizeAcceptable(false, width, height, 0, 0))
-        return false;
+        return 0;
     unsigned fitWidth = 0, fitHeight = 0;
     FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
-    return JpegScaleDenominator(width, height, fitWidth, fitHeight) == 8 &&
-           DecodeSizeAcceptable(true, width, height, fitWidth, fitHeight);
+    const unsigned denominator = JpegScaleDenominator(width, height, fitWidth, fitHeight);
+    return denominator > 1 && DecodeSizeAcceptable(true, width, height, fitWidth, fitHeight)
+               ? denominator
+               : 0;
 }
 
 // `pixels` (RGBA rows of width x height) as the picture of `pictureWidth` x `pictureHeight`,
 // scaled to fit maxWidth x maxHeight.
-bool FromEighth(std::vector<uint8_t>& pixels, unsigned width, unsigned height,
-                unsigned pictureWidth, unsigned pictureHeight, unsigned maxWidth,
-                unsigned maxHeight, DecodedPicture& out) {
+bool FromReduced(std::vector<uint8_t>& pixels, unsigned width, unsigned height,
+                 unsigned pictureWidth, unsigned pictureHeight, unsigned maxWidth,
+                 unsigned maxHeight, DecodedPicture& out) {
     unsigned fitWidth = 0, fitHeight = 0;
     FitWithin(pictureWidth, pictureHeight, maxWidth, maxHeight, fitWidth, fitHeight);
     fitWidth = std::min(fitWidth, width);
     fitHeight = std::min(fitHeight, height);
     if (fitWidth != width || fitHeight != height) {
-        // 32bppARGB rows: blue, green, red, alpha in memory.
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-            std::swap(pixels[i], pixels[i + 2]);
-        BitmapOwner eighth;
-        if (gp::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height),
-                                          static_cast<INT>(width * 4), PixelFormat32bppARGB,
-                                          pixels.data(), &eighth.bitmap) != Gdiplus::Ok)
+        // Scaled by area, as gdk-pixbuf reduces on Linux, a row at a time: GDI+ (Wine's at
+        // least) would copy the whole reduced picture and the result once more while it scales.
+        std::vector<uint8_t> scaled;
+        const bool ok = ScaleDownByArea(pixels, width, height, fitWidth, fitHeight, scaled);
+        pixels = std::vector<uint8_t>();
+        if (!ok)
             return false;
-        BitmapOwner scaled;
-        scaled.bitmap = Scaled(eighth.bitmap, width, height, fitWidth, fitHeight);
-        if (scaled.bitmap == nullptr ||
-            !platform::win32::ReadRgbaPixels(scaled.bitmap, fitWidth, fitHeight, out.pixels))
-            return false;
+        out.pixels = std::move(scaled);
     } else {
         out.pixels = std::move(pixels);
     }
@@ -132,13 +132,16 @@ bool DecodePicture(const void* data, size_t size, unsigned maxWidth, unsigned ma
     unsigned declaredWidth = 0, declaredHeight = 0;
     if (PictureDeclaredSize(data, size, declaredWidth, declaredHeight) &&
         uint64_t{declaredWidth} * declaredHeight > kMaxDecodedPixels) {
-        if (!DecodesAtEighth(data, size, declaredWidth, declaredHeight, maxWidth, maxHeight))
+        const unsigned denominator =
+            ReducedDenominator(data, size, declaredWidth, declaredHeight, maxWidth, maxHeight);
+        if (denominator == 0)
             return false;
         unsigned width = 0, height = 0;
         std::vector<uint8_t> pixels;
-        if (!DecodeJpegAtEighth(static_cast<const uint8_t*>(data), size, width, height, pixels) ||
-            !FromEighth(pixels, width, height, declaredWidth, declaredHeight, maxWidth, maxHeight,
-                        out)) {
+        if (!DecodeJpegReduced(static_cast<const uint8_t*>(data), size, denominator, width, height,
+                               pixels) ||
+            !FromReduced(pixels, width, height, declaredWidth, declaredHeight, maxWidth, maxHeight,
+                         out)) {
             out = DecodedPicture();
             return false;
         }
@@ -206,14 +209,14 @@ bool DecodePictureFileWithinCost(const std::string& path, unsigned maxWidth, uns
         return false;
     // GDI+ decodes every pixel whatever the size wanted (a JPEG too, it has no reduced-scale
     // decoding), so the cost is the picture's whole size, judged from its header first; a JPEG
-    // decoded at 1/8 costs what it does on Linux.
+    // decoded at a reduced scale costs what it does on Linux.
     unsigned width = 0, height = 0;
     if (PictureDeclaredSize(bytes.data(), bytes.size(), width, height)) {
         unsigned fitWidth = 0, fitHeight = 0;
         FitWithin(width, height, maxWidth, maxHeight, fitWidth, fitHeight);
-        const bool eighth =
-            DecodesAtEighth(bytes.data(), bytes.size(), width, height, maxWidth, maxHeight);
-        if (DecodeCost(eighth, width, height, fitWidth, fitHeight) > costBudget) {
+        const bool reduced =
+            ReducedDenominator(bytes.data(), bytes.size(), width, height, maxWidth, maxHeight) != 0;
+        if (DecodeCost(reduced, width, height, fitWidth, fitHeight) > costBudget) {
             tooCostly = true;
             out.pictureWidth = width;
             out.pictureHeight = height;

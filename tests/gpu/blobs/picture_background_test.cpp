@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "blobs/fade_blend.h"
 #include "blobs/frame.h"
 #include "blobs/picture_fade.h"
 #include "blobs/quads.h"
 #include "blobs/user_textures.h"
 #include "gfx/gfx.h"
 #include "headless_device.h"
+#include "support/debug_output.h"
 #include "support/portable_test.h"
 #include "support/scratch_log.h"
 #include "support/test_pictures.h"
@@ -264,7 +266,8 @@ TEST_F(PictureBackground, ProcessorBlendGivesTheBytesOfTheDrawnQuads) {
         PictureFadeState start;
         int frames;
     } cases[] = {
-        {"a whole fade, then the pair turns to a new picture", 3, {0, 1, 0.0f}, 1010},
+        // On past the turn until the new picture shows: its copy is made ahead of the turn.
+        {"a whole fade, then the pair turns to a new picture", 3, {0, 1, 0.0f}, 1070},
         {"the pair wraps round to the first picture", 3, {2, 0, 0.995f}, 10},
         {"indices outside a set that has shrunk", 2, {2, 0, 0.5f}, 3},
     };
@@ -313,11 +316,27 @@ TEST_F(PictureBackground, NewLevelsOfAFadeAreWorkedOutAheadOverTheFramesBefore) 
         ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
     }
     EXPECT_EQ(set.GetBackground().WholeRedraws(), first) << "a level blended whole on its frame";
-    // The turn to the next pair draws the new picture's copy and blends once.
+    // A jump to the turn draws the new picture's copy and blends once.
     PictureFade().fade = 0.9995f;
     DrawFrame();
     EXPECT_EQ(PictureFade().currentPicture, 1u);
     EXPECT_EQ(set.GetBackground().WholeRedraws(), first + 1);
+    // Reached frame by frame, the turn is worked out ahead too, and so is the copy of the
+    // picture that comes in: no whole blend until it shows.
+    PictureFade().fade = 0.95f;
+    DrawFrame();
+    const int64_t beforeTurn = set.GetBackground().WholeRedraws();
+    for (int frame = 0; frame < 110; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto pixels = DrawFrame();
+        const PictureFadeState& now = PictureFade();
+        const std::array<double, 3> e =
+            now.currentPicture == 1 ? FadeColour(b, c, now.fade) : FadeColour(c, a, now.fade);
+        ExpectEveryPixel(pixels, e[0], e[1], e[2], 3.0);
+    }
+    EXPECT_EQ(PictureFade().currentPicture, 2u);
+    EXPECT_GT(FadeInLevel(PictureFade().fade), kUnseenFadeLevel) << "the new picture shows";
+    EXPECT_EQ(set.GetBackground().WholeRedraws(), beforeTurn);
 }
 
 // A new device (the preview opened again, at another size) starts from nothing: what was kept
@@ -364,7 +383,7 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     const bool readableAnyway = std::ifstream(unreadable).good();
 
     UserTextures& set = UserTextures::Instance();
-    ::testing::internal::CaptureStderr();
+    test_support::DebugOutputCapture debugOutput;
     EXPECT_TRUE(set.AddTexture(WriteSolid(Path("first.png"), {255, 0, 0, 255})));
     EXPECT_FALSE(set.AddTexture(Path("missing.png")));
     EXPECT_FALSE(set.AddTexture(notAPicture));
@@ -372,7 +391,7 @@ TEST_F(PictureBackground, PicturesThatFailAreSkippedInOrder) {
     EXPECT_FALSE(set.AddTexture(""));
     EXPECT_EQ(set.AddTexture(unreadable), readableAnyway);
     EXPECT_TRUE(set.AddTexture(WriteSolid(Path("last.png"), {0, 0, 255, 255})));
-    const std::string messages = ::testing::internal::GetCapturedStderr();
+    const std::string messages = debugOutput.Text();
 
     const int failures = readableAnyway ? 4 : 5;
     std::string expected;
@@ -408,14 +427,14 @@ TEST_F(PictureBackground, APictureNamedManyTimesIsDecodedOnce) {
     const std::string blue = WriteSolid(Path("blue.png"), {0, 0, 255, 255});
     const std::string missing = Path("missing.png");
     UserTextures& set = UserTextures::Instance();
-    ::testing::internal::CaptureStderr();
+    test_support::DebugOutputCapture debugOutput;
     constexpr int kRounds = 20000;
     for (int i = 0; i < kRounds; ++i) {
         EXPECT_TRUE(set.AddTexture(red));
         EXPECT_FALSE(set.AddTexture(missing));
         EXPECT_TRUE(set.AddTexture(blue));
     }
-    const std::string messages = ::testing::internal::GetCapturedStderr();
+    const std::string messages = debugOutput.Text();
     EXPECT_EQ(
         messages.size(),
         kRounds * std::string("Failed to load texture. UserTextures::AddTexture ()\n").size());
@@ -623,10 +642,10 @@ TEST_F(ListedPictures, FollowTheListSkippingThoseThatFailHoldingAtMostThree) {
         WriteSolid(Path("a.png"), {200, 0, 0, 255}), Path("missing.png"),
         WriteSolid(Path("b.png"), {0, 200, 0, 255}), junk,
         WriteSolid(Path("c.png"), {0, 0, 200, 255}), WriteSolid(Path("d.png"), {90, 90, 0, 255})};
-    ::testing::internal::CaptureStderr();
+    test_support::DebugOutputCapture debugOutput;
     ASSERT_TRUE(UserTextures::Instance().SetPictures(paths));
     const StreamRun run = Run(200000, [](const StreamRun& r) { return r.pairs.size() >= 6; });
-    const std::string messages = ::testing::internal::GetCapturedStderr();
+    const std::string messages = debugOutput.Text();
 
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 2}, {2, 4}, {4, 5},
                                                                  {5, 0}, {0, 2}, {2, 4}};
@@ -654,12 +673,12 @@ TEST_F(ListedPictures, OneThatLoadsStandsStillNoneThatLoadsLeavesBlack) {
         SCOPED_TRACE(c.name);
         UserTextures::Instance().RemoveAll();
         PictureFade() = PictureFadeState{};
-        ::testing::internal::CaptureStderr();
+        test_support::DebugOutputCapture debugOutput;
         UserTextures::Instance().SetPictures(c.paths);
         // Long enough for every picture to be tried; then the stream asks for nothing more.
         const StreamRun run = Run(
             3000, [](const StreamRun&) { return false; }, false);
-        ::testing::internal::GetCapturedStderr();
+        debugOutput.Text();
         EXPECT_FALSE(UserTextures::Instance().GetStream().Loading());
         EXPECT_EQ(PictureFade().fade, 0.0f) << "nothing fades";
         if (c.shows) {
@@ -676,13 +695,13 @@ TEST_F(ListedPictures, APictureDeletedWhileRunningIsSkippedWhenItsTurnComes) {
     const std::vector<std::string> paths = {
         WriteSolid(Path("a.png"), {200, 0, 0, 255}), WriteSolid(Path("b.png"), {0, 200, 0, 255}),
         WriteSolid(Path("c.png"), {0, 0, 200, 255}), WriteSolid(Path("d.png"), {90, 90, 0, 255})};
-    ::testing::internal::CaptureStderr();
+    test_support::DebugOutputCapture debugOutput;
     ASSERT_TRUE(UserTextures::Instance().SetPictures(paths));
     // a and b are fading, c is decoded beside them; d is needed only after the next turn.
     Run(200000, [](const StreamRun& r) { return !r.pairs.empty(); });
     std::filesystem::remove(paths[3]);
     const StreamRun run = Run(200000, [](const StreamRun& r) { return r.pairs.size() >= 3; });
-    ::testing::internal::GetCapturedStderr();
+    debugOutput.Text();
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 1}, {1, 2}, {2, 0}};
     EXPECT_EQ(run.pairs, expected);
 }
@@ -744,7 +763,7 @@ TEST_F(ListedPictures, EmptiedWhileAPictureIsDecoded) {
 // once the picture to show is there at the frame's start, never before or with none loading.
 TEST_F(ListedPictures, CoverTheFrameOnlyOnceThePictureToShowIsThere) {
     const Rgba colour{200, 120, 40, 255};
-    ::testing::internal::CaptureStderr();
+    test_support::DebugOutputCapture debugOutput;
     ASSERT_TRUE(UserTextures::Instance().SetPictures({Path("gone.png"), Path("gone2.png")}));
     Run(
         3000, [](const StreamRun&) { return false; }, false);
@@ -756,7 +775,7 @@ TEST_F(ListedPictures, CoverTheFrameOnlyOnceThePictureToShowIsThere) {
     EXPECT_FALSE(PictureBackgroundIsOpaque()) << "before the first frame took the picture";
     // Frames until it is there; each frame before shows black, as it was not opaque.
     StreamRun run = Run(200000, [](const StreamRun&) { return PictureBackgroundIsOpaque(); });
-    ::testing::internal::GetCapturedStderr();
+    debugOutput.Text();
     ExpectEveryPixel(run.lastFrame, 0, 0, 0, 0);
     ExpectEveryPixel(DrawFrame(), colour.r, colour.g, colour.b, 2);
 }

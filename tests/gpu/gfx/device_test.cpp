@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,61 @@ TEST_F(DeviceTest, QuadCoversExactlyThePixelsWhoseCentresItContains) {
             }
         }
     }
+}
+
+// With the scissor test on, draws and whole clears reach only the scissor rectangle (row 0 at
+// the top), on the back buffer and on a render target alike; rectangle clears in between do
+// not move it, and with the test off a draw covers the target again.
+TEST_F(DeviceTest, ScissorCutsDrawsAndClearsToItsRectangle) {
+    Texture* target = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &target, nullptr));
+    Surface* targetSurface = nullptr;
+    Surface* backBuffer = nullptr;
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &targetSurface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    const Rect scissor{3, 2, 9, 5};
+    const Rect elsewhere{0, 8, 4, 10};
+    for (Surface* surface : {backBuffer, targetSurface}) {
+        SCOPED_TRACE(surface == backBuffer ? "back buffer" : "render target");
+        ASSERT_TRUE(device_->SetRenderTarget(0, surface));
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        ASSERT_TRUE(device_->SetScissorRect(&scissor));
+        ASSERT_TRUE(device_->SetRenderState(RS_SCISSORTESTENABLE, 1));
+        ASSERT_TRUE(device_->Clear(1, &elsewhere, CLEAR_TARGET, 0xFF0000FF, 1.0f, 0));
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFFFF0000, 1.0f, 0));
+        DrawQuad(0.0f, 0.0f, 6.0f, kH);  // white, over the scissor's left half
+        ASSERT_TRUE(device_->SetRenderState(RS_SCISSORTESTENABLE, 0));
+        std::vector<uint8_t> pixels(kW * kH * 4);
+        if (surface == backBuffer) {
+            pixels = BackBuffer();
+        } else {
+            ASSERT_TRUE(device_->ReadSurfaceBytes(surface, pixels.data(), kW * 4));
+        }
+        for (unsigned y = 0; y < kH; ++y) {
+            for (unsigned x = 0; x < kW; ++x) {
+                const auto in = [x, y](const Rect& r) {
+                    return int(x) >= r.left && int(x) < r.right && int(y) >= r.top &&
+                           int(y) < r.bottom;
+                };
+                const uint32_t expected = in(scissor)     ? (x < 6 ? 0xFFFFFFFFu : 0xFF0000FFu)
+                                          : in(elsewhere) ? 0x0000FFFFu
+                                                          : 0x000000FFu;
+                ASSERT_EQ(Pixel(pixels, kW, x, y), expected) << "pixel " << x << "," << y;
+            }
+        }
+        DrawQuad(0.0f, 0.0f, kW, kH);
+        pixels = BackBuffer();
+        if (surface != backBuffer) {
+            ASSERT_TRUE(device_->ReadSurfaceBytes(surface, pixels.data(), kW * 4));
+        }
+        EXPECT_EQ(Pixel(pixels, kW, 0, 0), 0xFFFFFFFFu) << "the test off, the draw covers all";
+    }
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    EXPECT_FALSE(device_->SetScissorRect(nullptr));
+    SafeRelease(backBuffer);
+    SafeRelease(targetSurface);
+    SafeRelease(target);
 }
 
 // Row 0 of a texture is the top of what is drawn, directly and through a render target.
@@ -141,7 +197,8 @@ TEST_F(DeviceTest, StretchRectCopiesBetweenSurfaces) {
 }
 
 // Rows written from memory land in a render target the right way up, where drawing and copies
-// see them; reading gives the bytes back in the same order. Bad calls are refused.
+// see them; reading, whole or a band of rows, gives the bytes back in the same order. Bad calls
+// are refused.
 TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
     Texture* target = nullptr;
     Texture* floats = nullptr;
@@ -187,6 +244,13 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
         }
         EXPECT_EQ(read[y * kPitch + kW * 4], 0xEE) << "the padding is left alone";
     }
+    // Read back as a band: rows 3..5 land at the start of the buffer, the padding left alone.
+    std::vector<uint8_t> band(kPitch * 3, 0xEE);
+    ASSERT_TRUE(device_->ReadSurfaceRows(surface, 3, 3, band.data(), kPitch));
+    for (unsigned y = 0; y < 3; ++y) {
+        EXPECT_EQ(0, std::memcmp(&band[y * kPitch], &read[(y + 3) * kPitch], kW * 4)) << y;
+        EXPECT_EQ(band[y * kPitch + kW * 4], 0xEE);
+    }
     // Copied onto the back buffer, row 2 is where it was written.
     ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
     ASSERT_TRUE(device_->StretchRect(surface, nullptr, backBuffer, nullptr, TEXF_NONE));
@@ -200,6 +264,12 @@ TEST_F(DeviceTest, SurfaceBytesGoBetweenMemoryAndRenderTargets) {
     EXPECT_FALSE(device_->WriteSurfaceRows(backBuffer, 0, 1, rows.data(), kPitch));
     EXPECT_FALSE(device_->WriteSurfaceRows(floatSurface, 0, 1, rows.data(), kPitch));
     EXPECT_FALSE(device_->WriteSurfaceRows(depth, 0, 1, rows.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(surface, kH - 1, 2, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(surface, 0, 0, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(surface, 0, 1, band.data(), kW * 4 - 4));
+    EXPECT_FALSE(device_->ReadSurfaceRows(backBuffer, 0, 1, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(floatSurface, 0, 1, band.data(), kPitch));
+    EXPECT_FALSE(device_->ReadSurfaceRows(depth, 0, 1, band.data(), kPitch));
     EXPECT_FALSE(device_->ReadSurfaceBytes(surface, read.data(), kW * 4 - 4));
     EXPECT_FALSE(device_->ReadSurfaceBytes(floatSurface, read.data(), kPitch));
     EXPECT_FALSE(device_->ReadSurfaceBytes(depth, read.data(), kPitch));

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "draw2d/gif_block_walk.h"
 #include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_completeness.h"
 #include "support/test_pictures.h"
@@ -95,6 +98,84 @@ TEST(PictureLooksComplete, JpegCutInItsCodedDataIsRefusedWhereverTheCutIs) {
     }
 }
 
+// What no decoder makes a picture of is refused before any of them runs: an end marker before
+// any scan (a JPEG of tables alone), and a second frame header, whose size would be another than
+// the one the header's check judged.
+TEST(PictureLooksComplete, JpegWithoutAScanOrWithTwoFramesIsRefused) {
+    const std::vector<uint8_t> jpeg = test_support::SolidJpeg(64, 48, {20, 200, 90, 255});
+    size_t frame = 2, scan = 2;
+    while (!(jpeg[frame] == 0xFF && jpeg[frame + 1] == 0xC0))
+        ++frame;
+    while (!(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+        ++scan;
+    const size_t frameLength = 2 + ((size_t{jpeg[frame + 2]} << 8) | jpeg[frame + 3]);
+    std::vector<uint8_t> tablesOnly(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(scan));
+    tablesOnly.insert(tablesOnly.end(), {0xFF, 0xD9});
+    std::vector<uint8_t> twoFrames = jpeg;
+    twoFrames.insert(twoFrames.begin() + static_cast<ptrdiff_t>(scan),
+                     jpeg.begin() + static_cast<ptrdiff_t>(frame),
+                     jpeg.begin() + static_cast<ptrdiff_t>(frame + frameLength));
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool complete;
+    } cases[] = {
+        {"whole", jpeg, true},
+        {"tables and an end marker", tablesOnly, false},
+        {"a second frame header", twoFrames, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(draw2d::PictureLooksComplete(c.bytes.data(), c.bytes.size()), c.complete);
+        unsigned width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        EXPECT_EQ(draw2d::DecodeJpegReduced(c.bytes.data(), c.bytes.size(), 8, width, height, rgba),
+                  c.complete);
+    }
+}
+
+// A GIF's blocks walked as a file is read, in chunks of any size, come to what the whole bytes
+// do: where the first image ends, whether the trailer is reached, and the first byte that is
+// no block.
+TEST(GifBlockWalk, ChunksOfAnySizeComeToWhatTheWholeBytesDo) {
+    const std::vector<uint8_t> gif =
+        test_support::EncodeGif(20, 10,
+                                {[](unsigned x, unsigned) { return uint8_t(x % 4); },
+                                 [](unsigned, unsigned y) { return uint8_t(y % 4); }});
+    std::vector<uint8_t> unknownBlock = gif;
+    unknownBlock.insert(unknownBlock.end() - 1, 0x55);  // neither image, extension nor trailer
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ended, failed;
+    };
+    const Case cases[] = {
+        {"whole", gif, true, false},
+        {"without its trailer", {gif.begin(), gif.end() - 1}, false, false},
+        {"an unknown block", unknownBlock, false, true},
+        {"no signature", {gif.begin() + 1, gif.end()}, false, true},
+    };
+    draw2d::GifBlockWalk reference;
+    reference.Feed(gif.data(), gif.size());
+    ASSERT_GT(reference.FirstImageEnd(), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t chunk : {size_t{1}, size_t{7}, size_t{255}, c.bytes.size()}) {
+            SCOPED_TRACE(chunk);
+            draw2d::GifBlockWalk walk;
+            for (size_t at = 0; at < c.bytes.size(); at += chunk)
+                walk.Feed(c.bytes.data() + at, std::min(chunk, c.bytes.size() - at));
+            EXPECT_EQ(walk.Ended(), c.ended);
+            EXPECT_EQ(walk.Failed(), c.failed);
+            EXPECT_EQ(walk.FirstImageEnd(),
+                      c.failed && c.bytes[0] != 'G' ? 0u : reference.FirstImageEnd());
+        }
+    }
+    EXPECT_EQ(draw2d::GifFirstImageEnd(gif.data(), gif.size()), reference.FirstImageEnd());
+    EXPECT_TRUE(draw2d::PictureLooksComplete(gif.data(), gif.size()));
+    EXPECT_FALSE(draw2d::PictureLooksComplete(unknownBlock.data(), unknownBlock.size()));
+}
+
 // At 1/8 scale every pixel is its 8 x 8 block's mean: a picture of solid blocks of different
 // colours comes back as those colours, the partial blocks at the right and bottom edges too.
 TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
@@ -107,7 +188,7 @@ TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
     const std::vector<uint8_t> jpeg = test_support::EncodeJpeg(picture, 95);
     unsigned width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    ASSERT_TRUE(draw2d::DecodeJpegAtEighth(jpeg.data(), jpeg.size(), width, height, rgba));
+    ASSERT_TRUE(draw2d::DecodeJpegReduced(jpeg.data(), jpeg.size(), 8, width, height, rgba));
     ASSERT_EQ(width, 6u);
     ASSERT_EQ(height, 5u);
     ASSERT_EQ(rgba.size(), size_t{6} * 5 * 4);
@@ -124,17 +205,64 @@ TEST(DecodeJpegAtEighth, EachPixelIsItsBlocksMean) {
     }
     // What is not a whole sequential JPEG gives nothing.
     const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() - 40);
-    EXPECT_FALSE(draw2d::DecodeJpegAtEighth(cut.data(), cut.size(), width, height, rgba));
+    EXPECT_FALSE(draw2d::DecodeJpegReduced(cut.data(), cut.size(), 8, width, height, rgba));
     EXPECT_TRUE(rgba.empty());
     // Nor do bytes shorter than a start marker, or without one (read only within the bytes).
     for (const size_t length : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
         const std::vector<uint8_t> start(jpeg.begin(), jpeg.begin() + length);
-        EXPECT_FALSE(draw2d::DecodeJpegAtEighth(start.data(), start.size(), width, height, rgba));
+        EXPECT_FALSE(draw2d::DecodeJpegReduced(start.data(), start.size(), 8, width, height, rgba));
         EXPECT_TRUE(rgba.empty());
     }
     const std::vector<uint8_t> noStart(jpeg.begin() + 2, jpeg.end());
-    EXPECT_FALSE(draw2d::DecodeJpegAtEighth(noStart.data(), noStart.size(), width, height, rgba));
+    EXPECT_FALSE(draw2d::DecodeJpegReduced(noStart.data(), noStart.size(), 8, width, height, rgba));
+}
+
+// At 1/2 and 1/4 each pixel is the mean of the 2 x 2 or 4 x 4 pixels it stands for: a picture
+// of smooth ramps comes back as those ramps sampled at the centres of the pixels taken
+// together, across every block and the partial ones at the edges.
+TEST(DecodeJpegReduced, HalfAndQuarterScalesShowThePixelsTheyStandFor) {
+    auto colour = [](double x, double y) {
+        return std::array<double, 3>{20 + x * 3, 230 - y * 4, 128 + x - y};
+    };
+    const test_support::Picture picture =
+        test_support::MakePicture(61, 45, [&](unsigned x, unsigned y) {
+            const auto c = colour(x, y);
+            return test_support::Rgba8{uint8_t(c[0] + 0.5), uint8_t(c[1] + 0.5),
+                                       uint8_t(c[2] + 0.5), 255};
+        });
+    const std::vector<uint8_t> jpeg = test_support::EncodeJpeg(picture, 95);
+    for (const unsigned denominator : {2u, 4u}) {
+        SCOPED_TRACE("1/" + std::to_string(denominator));
+        unsigned width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(
+            draw2d::DecodeJpegReduced(jpeg.data(), jpeg.size(), denominator, width, height, rgba));
+        ASSERT_EQ(width, (61 + denominator - 1) / denominator);
+        ASSERT_EQ(height, (45 + denominator - 1) / denominator);
+        ASSERT_EQ(rgba.size(), size_t{width} * height * 4);
+        int worst = 0;
+        // The last row and column stand for fewer pixels than the others where they are partial.
+        for (unsigned y = 0; y + 1 < height; ++y) {
+            for (unsigned x = 0; x + 1 < width; ++x) {
+                const double centre = (denominator - 1) / 2.0;
+                const auto want = colour(x * denominator + centre, y * denominator + centre);
+                const uint8_t* p = &rgba[(size_t{y} * width + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, int(std::abs(p[c] - want[c]) + 0.5));
+                EXPECT_EQ(p[3], 255);
+            }
+        }
+        EXPECT_LE(worst, 4);
+    }
+    // Only 1/2, 1/4 and 1/8 are scales a JPEG decoder has.
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    for (const unsigned denominator : {0u, 1u, 3u, 16u}) {
+        EXPECT_FALSE(
+            draw2d::DecodeJpegReduced(jpeg.data(), jpeg.size(), denominator, width, height, rgba));
+        EXPECT_TRUE(rgba.empty());
+    }
 }
 
 }  // namespace

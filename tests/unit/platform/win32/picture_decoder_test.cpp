@@ -6,10 +6,12 @@
 #include <zlib.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "draw2d/canvas.h"
+#include "draw2d/jpeg_scan_walk.h"
 #include "draw2d/picture_decoder.h"
 #include "support/test_pictures.h"
 #include "support/win32/scratch.h"
@@ -107,9 +109,67 @@ TEST(DecodePicture, JpegCutShortWithAnEndMarkerIsRefused) {
     EXPECT_TRUE(p.pixels.empty());
 }
 
+// Where each scan's coded data starts and ends (at the marker behind it).
+std::vector<std::pair<size_t, size_t>> ScanData(const std::string& jpeg) {
+    std::vector<std::pair<size_t, size_t>> scans;
+    for (size_t at = 2; at + 3 < jpeg.size(); ++at) {
+        if (static_cast<uint8_t>(jpeg[at]) != 0xFF || static_cast<uint8_t>(jpeg[at + 1]) != 0xDA)
+            continue;
+        const size_t start = at + 2 +
+                             ((size_t{static_cast<uint8_t>(jpeg[at + 2])} << 8) |
+                              static_cast<uint8_t>(jpeg[at + 3]));
+        size_t end = start;
+        while (end + 1 < jpeg.size() &&
+               !(static_cast<uint8_t>(jpeg[end]) == 0xFF && jpeg[end + 1] != 0 &&
+                 (static_cast<uint8_t>(jpeg[end + 1]) < 0xD0 ||
+                  static_cast<uint8_t>(jpeg[end + 1]) > 0xD7)))
+            ++end;
+        scans.emplace_back(start, end);
+        at = end - 1;
+    }
+    return scans;
+}
+
+// A progressive JPEG cut in any of its scans, an end marker appended, is refused as on Linux
+// (GDI+ showed the blocks the cut scan lacks as grey rows); cut between two scans it shows, as
+// on Linux, with the detail the later scans would have added left out. Whole, at 1/2 of its
+// size, it shows its quadrants.
+TEST(DecodePicture, ProgressiveJpegCutShortIsRefused) {
+    const std::string jpeg = ReadAll(Fixture("q-progressive.jpg"));
+    const auto scans = ScanData(jpeg);
+    ASSERT_GE(scans.size(), 5u);
+    for (const auto& [start, end] : scans) {
+        SCOPED_TRACE("scan of " + std::to_string(start) + " to " + std::to_string(end));
+        for (const size_t cut : {start + 1, (start + end) / 2, end - 1}) {
+            if (cut <= start || cut >= end)
+                continue;
+            std::string ended = jpeg.substr(0, cut) + "\xFF\xD9";
+            draw2d::DecodedPicture p;
+            EXPECT_FALSE(draw2d::DecodePicture(ended.data(), ended.size(), 0, 0, p)) << cut;
+            EXPECT_TRUE(p.pixels.empty());
+        }
+    }
+    const std::string betweenScans = jpeg.substr(0, scans[2].second) + "\xFF\xD9";
+    draw2d::DecodedPicture p;
+    ASSERT_TRUE(draw2d::DecodePicture(betweenScans.data(), betweenScans.size(), 0, 0, p));
+    ExpectQuadrants(p, 60);
+
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(draw2d::DecodeJpegReduced(reinterpret_cast<const uint8_t*>(jpeg.data()),
+                                          jpeg.size(), 2, width, height, rgba));
+    draw2d::DecodedPicture half;
+    half.width = width;
+    half.height = height;
+    half.pixels = rgba;
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 24u);
+    ExpectQuadrants(half, 40);
+}
+
 // A 100-megapixel JPEG is more than anyone may decode whole (GDI+ has no reduced scale): it is
-// decoded at 1/8 of its size and scaled to the screen, keeping its colour, as on Linux. One
-// whose 1/8 scale is smaller than the size wanted is still refused.
+// decoded at the scale libjpeg takes on Linux, the smallest of 1/2, 1/4 and 1/8 that still
+// covers the size wanted, and scaled to it, keeping its colour. Wanted whole, it is refused.
 TEST(DecodePicture, JpegTooLargeToDecodeWholeLoadsAtScreenSize) {
     const test_support::Rgba8 colour{0x30, 0x60, 0xa0, 255};
     const ScratchFolder dir;
@@ -123,8 +183,10 @@ TEST(DecodePicture, JpegTooLargeToDecodeWholeLoadsAtScreenSize) {
         unsigned width, height;
     };
     const Case cases[] = {
-        {"at screen size", 1920, 1080, true, 1080, 1080},
-        {"at a size its 1/8 scale does not cover", 4000, 4000, false, 0, 0},
+        {"at screen size, from 1/8", 1920, 1080, true, 1080, 1080},
+        {"at a size its 1/8 scale does not cover, from 1/4", 2000, 2000, true, 2000, 2000},
+        {"at a size its 1/4 scale does not cover, from 1/2", 4000, 4000, true, 4000, 4000},
+        {"whole", 10000, 10000, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,71 +206,6 @@ TEST(DecodePicture, JpegTooLargeToDecodeWholeLoadsAtScreenSize) {
             EXPECT_EQ(p.pixels[at + 3], 255);
         }
     }
-}
-
-// An 8 x 8 GIF of frames each of one colour of its four-colour table (red, green, blue, white);
-// a frame of colour 4 holds codes no decoder accepts. Each pixel is coded after a clear code,
-// so the codes stay 3 bits wide.
-std::string GifOfFrames(std::initializer_list<int> colours) {
-    std::string g = "GIF89a";
-    g += std::string("\x08\x00\x08\x00\xF1\x00\x00", 7);
-    g += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
-    for (int colour : colours) {
-        g += std::string("\x2C\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02", 11);
-        std::string data;
-        uint32_t bits = 0;
-        int count = 0;
-        auto put = [&](uint32_t code) {
-            bits |= code << count;
-            for (count += 3; count >= 8; count -= 8, bits >>= 8)
-                data.push_back(static_cast<char>(bits & 0xFF));
-        };
-        for (int i = 0; i < 64; ++i) {
-            put(4);                        // clear
-            put(colour < 4 ? colour : 7);  // 7: a code that is not in the table
-        }
-        put(5);  // end of information
-        if (count > 0)
-            data.push_back(static_cast<char>(bits & 0xFF));
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const std::string block = data.substr(at, 255);
-            g += static_cast<char>(block.size());
-            g += block;
-        }
-        g += '\0';
-    }
-    return g + ';';
-}
-
-// An animated GIF shows as its first frame, and only that frame is decoded (a decoder that
-// decodes every frame kept 40 frames of 4000 x 4000 in memory): a later frame that would not
-// decode does not matter.
-TEST(DecodePicture, AnimatedGifDecodesAsItsFirstFrame) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        uint8_t r, g, b;
-    };
-    const Case cases[] = {
-        {"one frame", GifOfFrames({2}), 0, 0, 255},
-        {"three frames", GifOfFrames({0, 1, 2}), 255, 0, 0},
-        {"a damaged second frame", GifOfFrames({1, 4}), 0, 255, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        draw2d::DecodedPicture p;
-        ASSERT_TRUE(draw2d::DecodePicture(c.bytes.data(), c.bytes.size(), 0, 0, p));
-        ASSERT_EQ(p.width, 8u);
-        ASSERT_EQ(p.height, 8u);
-        for (size_t at : {size_t{0}, p.pixels.size() - 4}) {
-            EXPECT_EQ(p.pixels[at + 0], c.r);
-            EXPECT_EQ(p.pixels[at + 1], c.g);
-            EXPECT_EQ(p.pixels[at + 2], c.b);
-        }
-    }
-    const std::string gif = GifOfFrames({0, 1});
-    draw2d::DecodedPicture p;
-    EXPECT_FALSE(draw2d::DecodePicture(gif.data(), gif.size() - 1, 0, 0, p)) << "no trailer";
 }
 
 // Headers may declare any size: one of 60000 x 60000 pixels is refused before a decoder asks
