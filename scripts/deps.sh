@@ -12,8 +12,8 @@ packages=(
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip pci.ids python3 fonts-dejavu-core
-  # A small window manager: the dialog tests with one, and XScreenSaver's settings tool, which
-  # saves only once a manager has shown its window.
+  # A small window manager with _NET_ACTIVE_WINDOW: the dialog's tests on a desktop that has
+  # one (a second start brings the dialog back through it).
   openbox
   fonts-ipafont-gothic
   file procps desktop-file-utils libxml2-utils xscreensaver xscreensaver-gl lintian debootstrap

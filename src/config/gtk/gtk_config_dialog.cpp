@@ -136,7 +136,9 @@ gint RunModal(GtkWidget* dialog, GtkWidget* owner) {
     gtk_window_present(GTK_WINDOW(dialog));
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_hide(dialog);
-    gtk_window_present(GTK_WINDOW(owner));
+    if (owner != nullptr) {  // gone when another client destroyed it meanwhile
+        gtk_window_present(GTK_WINDOW(owner));
+    }
     return response;
 }
 
@@ -552,7 +554,9 @@ void GtkConfigDialog::StartPreview() {
                 +[](gpointer self) -> gboolean {
                     auto* dialog = static_cast<GtkConfigDialog*>(self);
                     dialog->preview_.reset();
-                    gtk_window_present(GTK_WINDOW(dialog->window_));
+                    if (dialog->window_ != nullptr) {
+                        gtk_window_present(GTK_WINDOW(dialog->window_));
+                    }
                     return G_SOURCE_REMOVE;
                 },
                 this);
@@ -705,7 +709,9 @@ std::optional<FileChoice> GtkConfigDialog::ChooseFiles(const std::string& initia
     // name that does not exist, GTK's completion of a name prefix) opens the folder it names
     // and the chooser stays.
     std::optional<FileChoice> choice;
-    while (RunModal(chooser, window_) == GTK_RESPONSE_ACCEPT) {
+    // The dialog may be destroyed from outside while the chooser waits: its answer then has
+    // nothing to go into.
+    while (RunModal(chooser, window_) == GTK_RESPONSE_ACCEPT && window_ != nullptr) {
         // A completion the user did not confirm chooses nothing: the folder typed opens.
         if (const std::string typed = TypedBeforeCompletion(chooser); !typed.empty()) {
             const std::string current = CurrentChooserFolder(chooser);
@@ -733,10 +739,13 @@ std::optional<FileChoice> GtkConfigDialog::ChooseFiles(const std::string& initia
         }
     }
     gtk_widget_destroy(chooser);
-    return choice;
+    return window_ != nullptr ? choice : std::nullopt;
 }
 
 void GtkConfigDialog::Repaint() {
+    if (window_ == nullptr) {
+        return;
+    }
     gtk_widget_queue_draw(list_);
     gtk_widget_queue_draw(window_);
 }
@@ -832,7 +841,10 @@ gboolean GtkConfigDialog::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
 // living on without a window.
 void GtkConfigDialog::OnDestroyed(GtkWidget*, gpointer self) {
     auto* dialog = static_cast<GtkConfigDialog*>(self);
+    // The controls went with the window: no pointer to them stays behind.
     dialog->window_ = nullptr;
+    dialog->list_ = dialog->showImages_ = dialog->scheme_ = dialog->schemeButton_ = nullptr;
+    dialog->speed_ = dialog->size_ = nullptr;
     if (gtk_main_level() > 0) {
         gtk_main_quit();
     }

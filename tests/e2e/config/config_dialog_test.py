@@ -76,6 +76,28 @@ class DialogTest(DialogTestCase):
         self.assert_ends_with(0)
         self.assertEqual(self.read_settings(), original)
 
+    def test_dialog_destroyed_from_outside_while_the_chooser_is_open_ends_cleanly(self):
+        # The window goes while the file chooser waits over it: the chooser's answer finds no
+        # dialog to come back to, and the program ends as Cancel would, without complaint.
+        original = settings_text(["/p/a.png"])
+        self.write_settings(original)
+        self.proc = self.xd.start([self.saver, "/c"], stderr=subprocess.PIPE)
+        self.dialog = self.xd.wait_for(lambda: self.find_windows(TITLES[0]), timeout=ENDS)[0]
+        self.wait_focus(self.dialog)
+        self.focused = "list"
+        self.focus_control("add")
+        self.keys("Return")
+        chooser = self.wait_other_window("the file chooser")
+        self.xd.xdotool("windowclose", self.dialog)
+        self.assertTrue(self.xd.wait_for(lambda: not self.xd.window_exists(self.dialog),
+                                         timeout=ENDS))
+        self.xd.xdotool("windowfocus", chooser)
+        self.wait_focus(chooser)
+        self.keys("Escape")
+        self.assertEqual(wait_exit(self.proc, ENDS), 0)
+        self.assertNotIn(b"CRITICAL", self.proc.stderr.read())
+        self.assertEqual(self.read_settings(), original)
+
     def drop(self, paths):
         uris = "".join("file://%s\r\n" % path.replace("%", "%25").replace(" ", "%20")
                        for path in paths)

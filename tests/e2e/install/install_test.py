@@ -348,9 +348,10 @@ class DebianPackageTest(unittest.TestCase):
         deb, packed = build_package(self.tmp.name)
         started = time.monotonic()
         # --reinstall: a package of the same version left by an earlier run is replaced by the
-        # one just built, not kept.
-        subprocess.run(["apt-get", "install", "--reinstall", "-y", "-q", "-o",
-                        "DPkg::Lock::Timeout=300", deb],
+        # one just built, not kept; --allow-downgrades: so is a newer one (a build of a later
+        # commit on the same machine).
+        subprocess.run(["apt-get", "install", "--reinstall", "--allow-downgrades", "-y", "-q",
+                        "-o", "DPkg::Lock::Timeout=300", deb],
                        check=True, capture_output=True, timeout=600,
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         print("\npackage %s: %d bytes, cpack %.1f s, apt-get install %.1f s" %
