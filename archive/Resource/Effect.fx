@@ -14,11 +14,11 @@
 //
 // Cost: the accumulation blends additively, so the copy phase of every blob (whose source is
 // the all-zero scratch texture) adds nothing; its vertex shader sees the zero source and
-// collapses the quad, so no pixel is shaded. The lighting is drawn five times, over the tiles
+// collapses the quad, so no pixel is shaded. The lighting's five draws share out the tiles
 // the frame chose, where the summed footprints can reach the edge (outside them the lighting
-// leaves the frame as it is); its depth states let only the first draw that covers a pixel
-// through (it writes a depth the later ones fail). That draw raises its alpha to what five
-// blended draws of alpha a leave: 1 - (1 - a)^5.
+// leaves the frame as it is), as square points (two triangles per rectangle would both shade
+// the blocks their diagonal cuts), so each pixel is drawn once, without a depth test. That
+// draw raises its alpha to what five blended draws of alpha a leave: 1 - (1 - a)^5.
 
 texture2d   g_tSourceBlob   { filter = linear; address = clamp; }
 texture2d   g_tNormalBuffer { filter = point; address = clamp; }
@@ -206,27 +206,34 @@ fragment PS_AccumulateColour %{
 
 vertex VS_Light %{
     flat out mat3 rotation;
-    out vec2 sumsPosition;
+    flat out vec4 sumsSquare;
     void main() {
         // Outside the blobs' reach the lighting leaves the frame as it is (alpha 0), so the
-        // draws cover only the tiles where the summed footprints can reach the edge: frame
-        // pixels in the vertices, chosen by the frame from the blobs' quads.
+        // draws cover only the tiles where the summed footprints can reach the edge: square
+        // points, each centre in frame pixels and the side in TEXCOORD0.x, chosen by the frame
+        // from the blobs' quads.
         vec4 position = gfx_Position;
-        // Nearer than the cleared depth, so the first draw passes and writes it.
-        position.z = 0.5;
         gl_Position = gfx_PixelToClip(position);
-        // Where the pixel lies in the accumulation's textures (0..1 over their texels): at
-        // the frame's resolution pixel i's centre (i + 0.5) is texel i's, at a lower one the
+        float side = gfx_TexCoord0.x;
+        gl_PointSize = side;
+        // gl_PointCoord runs from the square's upper left in GL's window coordinates: down the
+        // frame where the target keeps row 0 at the top (gfx_PixelToClip turns y round), up
+        // it elsewhere. Where a pixel lies in the accumulation's textures (0..1 over their
+        // texels) is then the square's corner plus gl_PointCoord along its edges: at the
+        // frame's resolution pixel i's centre (i + 0.5) is texel i's, at a lower one the
         // texels around it are filtered.
-        sumsPosition = position.xy * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
+        vec2 edges = vec2(side, gfx_PixelScale.y < 0.0 ? side : -side);
+        vec2 toSums = AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
+        sumsSquare = vec4((position.xy - 0.5 * edges) * toSums, edges * toSums);
         rotation = SceneRotation();
     }
 %}
 
 fragment PS_Light %{
     flat in mat3 rotation;
-    in vec2 sumsPosition;
+    flat in vec4 sumsSquare;
     void main() {
+        vec2 sumsPosition = sumsSquare.xy + gl_PointCoord * sumsSquare.zw;
         vec4 sums = texture(g_tSourceBlob, sumsPosition);
         gfx_Target0 = FiveDraws(ShadeSurface(sums, texture(g_tColorBuffer, sumsPosition),
                                              fwidth(sums.w), rotation));
@@ -271,8 +278,6 @@ technique BlobLight {
     pass Light {
         vertex = VS_Light;
         fragment = PS_Light;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = Less;
+        ZEnable = false;
     }
 }

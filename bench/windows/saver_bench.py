@@ -2,7 +2,8 @@
 """Blobs.scr /s at 1280 x 720, the Windows build under Wine beside the Linux build, in one run
 on one machine: for each of `runs` starts of each build, seconds from the process start to
 its first frame on the X screen, then frames per second, CPU milliseconds per frame of the
-saver process and of the X server over `seconds` (after 2 s of settling). Frames are counted
+saver process and of the X server over `seconds` (after 2 s of settling), and seconds from
+the key that ends it to the end of the process. Frames are counted
 by the preload library of bench/host (the MIT-SHM puts of the Linux build; under Wine, the
 puts of Mesa's software GLX). Each build runs on an Xvfb of its own; the Wine prefix is made
 fresh and its first program start is left out of the figures.
@@ -59,7 +60,8 @@ def outcome(log_path):
 
 
 def measure(xd, command, counter_lib, folder, seconds):
-    """One start of `command`: (first frame s, fps, CPU ms per frame, X CPU ms per frame)."""
+    """One start of `command`: (first frame s, fps, CPU ms per frame, X CPU ms per frame,
+    key to exit s)."""
     counter = os.path.join(folder, "frames.%p")
     started = time.monotonic()
     proc = xd.start(command, env={"LD_PRELOAD": counter_lib, "BLOBS_FRAME_COUNTER": counter},
@@ -75,11 +77,14 @@ def measure(xd, command, counter_lib, folder, seconds):
     f1, c1, x1, t1 = (read_counter(frames_of), cpu_seconds(proc.pid),
                       cpu_seconds(xd.server_pid_of()), time.monotonic())
     xd.xdotool("key", "a")  # the saver ends on a key, as a user ends it
+    pressed = time.monotonic()
     if wait_exit(proc, 60) is None:
         proc.kill()
         proc.wait()
+    ended = time.monotonic() - pressed
     frames = max(f1 - f0, 1)
-    return first, frames / (t1 - t0), 1000 * (c1 - c0) / frames, 1000 * (x1 - x0) / frames
+    return (first, frames / (t1 - t0), 1000 * (c1 - c0) / frames, 1000 * (x1 - x0) / frames,
+            ended)
 
 
 def main():
@@ -109,19 +114,19 @@ def main():
             # Wine's own services start with the first program; not part of the figures.
             subprocess.run([PREFIX_SCRIPT, "wine", wine_dir, "cmd", "/c", "exit"], env=wine.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            print("build    run  first_frame_s    fps  cpu_ms_per_frame  x_ms_per_frame  load"
-                  "  outcome")
+            print("build    run  first_frame_s    fps  cpu_ms_per_frame  x_ms_per_frame"
+                  "  key_to_exit_s  load  outcome")
             for run in range(runs):
                 for name, xd, command, saver in (
                         ("linux", linux, [linux_saver, "/s"], linux_saver),
                         ("windows", wine, [PREFIX_SCRIPT, "wine", wine_dir, windows_saver,
                                            "/s"], windows_saver)):
-                    first, fps, cpu, x = measure(xd, command, counter_lib, tmp, seconds)
+                    first, fps, cpu, x, ended = measure(xd, command, counter_lib, tmp, seconds)
                     # A start that fell back to the error screen (a busy machine fails the
                     # start-up test) measures the error screen, not the animation.
                     verdict = outcome(os.path.join(os.path.dirname(saver), "log_output.txt"))
-                    print("%-7s  %3d  %13.2f  %5.1f  %16.2f  %14.2f  %.2f  %s" % (
-                        name, run, first, fps, cpu, x, load(), verdict), flush=True)
+                    print("%-7s  %3d  %13.2f  %5.1f  %16.2f  %14.2f  %13.3f  %.2f  %s" % (
+                        name, run, first, fps, cpu, x, ended, load(), verdict), flush=True)
         finally:
             linux.stop()
             wine.stop_programs()

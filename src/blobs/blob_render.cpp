@@ -17,6 +17,8 @@ constexpr QuadCorner kQuadCorners[6] = {
 };
 
 constexpr int kLightDraws = 5;
+// Points per draw call at most: what the device's buffer for vertices from memory takes.
+constexpr size_t kPointsPerCall = 8192;
 static_assert(kLightDraws == kBlobCount, "one lighting draw per blob");
 
 gfx::Vector4 Project(const gfx::Vector4& v, const gfx::Matrix& projection) {
@@ -99,24 +101,19 @@ void BlobsEffect::UpdateLightCover() {
                                 coverRects.data(), coverRects.size());
     }
     coverCount = count;
-    // Two triangles per rectangle, in the order of kQuadCorners.
-    for (size_t i = 0; i < count; ++i) {
-        const CoverRect& rect = coverRects[i];
-        for (int k = 0; k < 6; ++k) {
-            const QuadCorner& corner = kQuadCorners[k];
-            BlobVertex& vertex = coverVertices[6 * i + k];
-            vertex = BlobVertex{};
-            vertex.x = static_cast<float>(corner.u > 0 ? rect.x1 : rect.x0);
-            vertex.y = static_cast<float>(corner.v > 0 ? rect.y1 : rect.y0);
-            vertex.z = 1.0f;
-            vertex.rhw = 1.0f;
-        }
-    }
-    // The rectangles dealt out in order to the five draws; the whole frame to each.
+    // Square points rather than two triangles per rectangle, which would shade every 4 x 4
+    // block along their shared diagonal twice; the larger the squares, the fewer blocks along
+    // their edges the rasterizer has to test. No pixel is drawn twice.
+    const size_t points =
+        coverTiles.empty()
+            ? 0
+            : BuildCoverPoints(coverRects.data(), count, width, height, coverSquareLimit,
+                               coverTiles.data(), coverPoints.data());
+    // The points dealt out in order to the five draws (or all of them to each).
     for (int d = 0; d < kLightDraws; ++d) {
-        const size_t first = count * static_cast<size_t>(d) / kLightDraws;
-        const size_t end = count * static_cast<size_t>(d + 1) / kLightDraws;
-        coverDraws[d] = lightWholeFrame ? CoverDraw{0, count} : CoverDraw{first, end - first};
+        const size_t first = points * static_cast<size_t>(d) / kLightDraws;
+        const size_t end = points * static_cast<size_t>(d + 1) / kLightDraws;
+        coverDraws[d] = lightEveryDraw ? CoverDraw{0, points} : CoverDraw{first, end - first};
     }
 }
 
@@ -211,11 +208,12 @@ void BlobsEffect::DrawLighting() {
             effect->SetTexture("g_tColorBuffer", TexGBuffer[1]);
             effect->SetTexture("g_tEnvMap", TexEnvMap);
             effect->CommitChanges();
-            device->SetFVF(kBlobFvf);
-            if (coverDraws[i].count > 0) {
-                device->DrawPrimitiveUP(
-                    gfx::PT_TRIANGLELIST, static_cast<unsigned>(2 * coverDraws[i].count),
-                    &coverVertices[6 * coverDraws[i].first], sizeof(BlobVertex));
+            device->SetFVF(kCoverPointFvf);
+            const CoverDraw& draw = coverDraws[i];
+            for (size_t first = 0; first < draw.count; first += kPointsPerCall) {
+                const size_t count = std::min(kPointsPerCall, draw.count - first);
+                device->DrawPrimitiveUP(gfx::PT_POINTLIST, static_cast<unsigned>(count),
+                                        &coverPoints[draw.first + first], sizeof(CoverPoint));
             }
         }
         effect->EndPass();

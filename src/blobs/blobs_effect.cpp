@@ -102,6 +102,8 @@ bool BlobsEffect::SetRTSettings() {
         RtUsed = 1;
     }
     Log().Write("BlobsEffect::SetRTSettings() - Passes = %d RtUsed = %d", Passes, RtUsed);
+    // The lighting's cover is drawn as square points no larger than the device draws.
+    coverSquareLimit = CoverSquareLimit(haveCaps ? caps.MaxPointSize : 1.0f);
 
     // The gaussian footprint is kept in half precision where the device can render into it.
     gaussianFormat = gfx::FMT_R32F;
@@ -281,7 +283,9 @@ bool BlobsEffect::InitBlobsData() {
     }
     accumulationPixel = static_cast<float>(shrink);
     coverRects.assign(LightCoverCapacity(width, height), CoverRect{});
-    coverVertices.assign(std::max<size_t>(coverRects.size(), 1) * 6, BlobVertex{});
+    coverTiles.assign(CoverTileCount(width, height), 0);
+    coverPoints.assign(std::max<size_t>(CoverPointCapacity(width, height, coverSquareLimit), 1),
+                       CoverPoint{});
     Log().Write("BlobsEffect::InitBlobsData() - Initialize the render targets - ok");
     Log().Write("%s", kEqualsLine);
     return true;
@@ -335,6 +339,7 @@ void BlobsEffect::ReleaseEffect() {
     gfx::SafeRelease(TexEnvMap);
     coverRects = {};
     coverCount = 0;
-    coverVertices = {};
+    coverPoints = {};
+    coverTiles = {};
     std::fill(std::begin(coverDraws), std::end(coverDraws), CoverDraw{0, 0});
 }

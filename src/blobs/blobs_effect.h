@@ -29,6 +29,10 @@ inline constexpr gfx::Dword kBlobFvf =
     gfx::FVF_XYZRHW | gfx::FVF_TEX4 | gfx::FvfTexCoordSize1(2) | gfx::FvfTexCoordSize3(3);
 static_assert(kBlobFvf == 0x700404);
 
+// The vertex layout of the lighting's square points (CoverPoint): the side in TEXCOORD0.
+inline constexpr gfx::Dword kCoverPointFvf =
+    gfx::FVF_XYZRHW | gfx::FVF_TEX1 | gfx::FvfTexCoordSize1(0);
+
 inline constexpr int kBlobVertexCount = kBlobCount * 6;
 // The blobs are accumulated at a lower resolution than the frame: one accumulation pixel per
 // 2 x 2 frame pixels, per 4 x 4 on large frames. The summed field is smooth (gaussians), so
@@ -136,17 +140,21 @@ class BlobsEffect {
     gfx::TechniqueHandle blendTechnique = nullptr;
     BlobVertex screenQuad[4] = {};
     // "BlobLight" is drawn over the cover of light_cover.h, rebuilt with the blob quads every
-    // frame: two triangles per rectangle, the rectangles dealt out in order to the
-    // five draws. Both vectors get their size when the effect is built. `lightWholeFrame`
-    // (for tests) makes every draw one rectangle over the whole frame.
+    // frame: square points over the tiles of the rectangles (BuildCoverPoints), dealt out in
+    // order to the five draws. Both vectors get their size when the effect is built.
+    // For tests: `lightWholeFrame` makes the cover the whole frame; `lightEveryDraw` gives
+    // every draw all of the cover (the plain way of five blended draws over each pixel).
     struct CoverDraw {
-        size_t first, count;  // rectangles
+        size_t first, count;  // points
     };
     std::vector<CoverRect> coverRects;
     size_t coverCount = 0;  // rectangles of coverRects in use
-    std::vector<BlobVertex> coverVertices;
+    std::vector<CoverPoint> coverPoints;
+    std::vector<uint8_t> coverTiles;                 // BuildCoverPoints' room for the lit tiles
+    int32_t coverSquareLimit = kCoverLargestSquare;  // the largest side of its points
     CoverDraw coverDraws[kBlobCount] = {};
     bool lightWholeFrame = false;
+    bool lightEveryDraw = false;
     // Each blob's quad in pixels, for the effect ("g_mBlobQuads"): centre x, centre y and
     // half-size of blob b at elements 3b, 3b + 1 and 3b + 2 of the matrix read row by row;
     // element 15 holds the accumulation pixels per frame pixel (1 / accumulationShrink).

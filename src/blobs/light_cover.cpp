@@ -178,3 +178,127 @@ size_t BuildLightCover(const BlobQuadOnScreen* quads, int quadCount, int32_t wid
     }
     return count;
 }
+
+size_t CoverTileCount(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return static_cast<size_t>((width + kCoverTile - 1) / kCoverTile) *
+           static_cast<size_t>((height + kCoverTile - 1) / kCoverTile);
+}
+
+int32_t CoverSquareLimit(float maxPointSize) {
+    int32_t side = kCoverLargestSquare;
+    while (side > 1 && !(static_cast<float>(side) <= maxPointSize)) {
+        side /= 2;
+    }
+    return side;
+}
+
+size_t CoverPointCapacity(int32_t width, int32_t height, int32_t largestSide) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    // A tile takes one square, or squares of the largest side where that is below a tile. A
+    // tile that only the right or only the bottom edge cuts takes at most a tile's side of
+    // squares; the corner tile, cut by both, at most a square per pixel.
+    const int32_t perSide = kCoverTile / std::clamp(largestSide, 1, kCoverTile);
+    const size_t edgeTiles = static_cast<size_t>((width + kCoverTile - 1) / kCoverTile) +
+                             static_cast<size_t>((height + kCoverTile - 1) / kCoverTile);
+    return CoverTileCount(width, height) * static_cast<size_t>(perSide * perSide) +
+           edgeTiles * static_cast<size_t>(kCoverTile) +
+           static_cast<size_t>(kCoverTile * kCoverTile);
+}
+
+size_t BuildCoverPoints(const CoverRect* rects, size_t count, int32_t width, int32_t height,
+                        int32_t largestSide, uint8_t* tiles, CoverPoint* points) {
+    const size_t tileCount = CoverTileCount(width, height);
+    if (tileCount == 0 || tiles == nullptr || points == nullptr) {
+        return 0;
+    }
+    const int32_t columns = (width + kCoverTile - 1) / kCoverTile;
+    const int32_t rows = (height + kCoverTile - 1) / kCoverTile;
+    std::fill(tiles, tiles + tileCount, uint8_t{0});
+    for (size_t i = 0; i < count; ++i) {
+        const CoverRect& rect = rects[i];
+        const int32_t x0 = std::max(rect.x0, 0) / kCoverTile;
+        const int32_t x1 =
+            std::min((std::min(rect.x1, width) + kCoverTile - 1) / kCoverTile, columns);
+        const int32_t y0 = std::max(rect.y0, 0) / kCoverTile;
+        const int32_t y1 =
+            std::min((std::min(rect.y1, height) + kCoverTile - 1) / kCoverTile, rows);
+        for (int32_t y = y0; y < y1; ++y) {
+            std::fill(tiles + static_cast<size_t>(y) * columns + x0,
+                      tiles + static_cast<size_t>(y) * columns + std::max(x0, x1), uint8_t{1});
+        }
+    }
+    // Whether the n x n tiles from (column, row) are all lit and inside the frame.
+    const auto whole = [&](int32_t column, int32_t row, int32_t n) {
+        if ((column + n) * kCoverTile > width || (row + n) * kCoverTile > height) {
+            return false;
+        }
+        for (int32_t y = row; y < row + n; ++y) {
+            for (int32_t x = column; x < column + n; ++x) {
+                if (tiles[static_cast<size_t>(y) * columns + x] == 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    size_t written = 0;
+    const auto square = [&](int32_t x0, int32_t y0, int32_t side) {
+        const float half = 0.5f * static_cast<float>(side);
+        points[written++] = CoverPoint{static_cast<float>(x0) + half, static_cast<float>(y0) + half,
+                                       1.0f, 1.0f, static_cast<float>(side)};
+    };
+    const auto emit = [&](int32_t column, int32_t row, int32_t n) {
+        for (int32_t y = row; y < std::min(row + n, rows); ++y) {
+            for (int32_t x = column; x < std::min(column + n, columns); ++x) {
+                tiles[static_cast<size_t>(y) * columns + x] = 0;
+            }
+        }
+        const int32_t x0 = column * kCoverTile;
+        const int32_t y0 = row * kCoverTile;
+        if (n > 1) {
+            square(x0, y0, n * kCoverTile);
+            return;
+        }
+        // The part of the tile inside the frame. A point whose centre lies outside the frame
+        // is not drawn, so the squares, side by side, are small enough that the last of each
+        // row and column has more than half of itself inside.
+        const int32_t across = std::min(kCoverTile, width - x0);
+        const int32_t down = std::min(kCoverTile, height - y0);
+        const auto centresInside = [](int32_t extent, int32_t side) {
+            const int32_t rest = extent % side;
+            return rest == 0 || 2 * rest > side;
+        };
+        int32_t side = std::min(kCoverTile, largestSide);
+        while (side > 1 && !(centresInside(across, side) && centresInside(down, side))) {
+            side /= 2;
+        }
+        for (int32_t y = y0; y < y0 + down; y += side) {
+            for (int32_t x = x0; x < x0 + across; x += side) {
+                square(x, y, side);
+            }
+        }
+    };
+    // Largest squares first, each on its own grid, so a block is one square or smaller ones.
+    constexpr int32_t kLargest = kCoverLargestSquare / kCoverTile;
+    const int32_t largest = std::max(std::min(largestSide, kCoverLargestSquare) / kCoverTile, 1);
+    for (int32_t row = 0; row < rows; row += kLargest) {
+        for (int32_t column = 0; column < columns; column += kLargest) {
+            for (int32_t n = largest; n >= 1; n /= 2) {
+                for (int32_t y = row; y < std::min(row + kLargest, rows); y += n) {
+                    for (int32_t x = column; x < std::min(column + kLargest, columns); x += n) {
+                        if (tiles[static_cast<size_t>(y) * columns + x] != 0 &&
+                            (n == 1 || whole(x, y, n))) {
+                            emit(x, y, n);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return written;
+}

@@ -176,6 +176,9 @@ void DestroyContext(Device::State* s) {
 
 bool InitGl(Device::State* s) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s->maxTextureSize);
+    GLfloat pointSizes[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
+    s->maxPointSize = pointSizes[1];
 
     if (!s->windowFramebuffer) {
         glGenRenderbuffers(1, &s->backColor);
@@ -219,6 +222,8 @@ bool InitGl(Device::State* s) {
 
     // Pre-transformed vertices are not clipped by depth.
     glEnable(GL_DEPTH_CLAMP);
+    // Points take their size from the vertex shader (gl_PointSize).
+    glEnable(GL_PROGRAM_POINT_SIZE);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     s->applied.valid = false;
@@ -295,6 +300,7 @@ bool Device::GetDeviceCaps(Caps* caps) {
         return false;
     }
     caps->MaxTextureWidth = caps->MaxTextureHeight = static_cast<Dword>(state_->maxTextureSize);
+    caps->MaxPointSize = state_->maxPointSize;
     return true;
 }
 

@@ -152,7 +152,8 @@ class Device : public Unknown {
     // Replaces rows `top` to `top + rows - 1` of an FMT_A8R8G8B8 texture level (a render
     // target's too) with bytes R, G, B, A, rows `pitch` bytes apart. For pixels made on the
     // processor. Both move the bytes in the order in which Mesa keeps 8-bit targets, so
-    // with a software renderer each costs about a memory copy.
+    // with a software renderer each costs about a memory copy; render targets of a device
+    // that keeps them with red and blue swapped (SurfaceInfo::redBlueSwapped) are converted.
     bool WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
                           unsigned pitch);
 

@@ -10,6 +10,8 @@ namespace gfx {
 
 namespace {
 
+// The GL mode of `type` and the vertices of `count` primitives; no vertices for an unknown type
+// (GL_POINTS is 0, as GL_NONE is).
 GLenum GlPrimitive(PrimitiveType type, unsigned count, GLsizei* vertices) {
     switch (type) {
         case PT_POINTLIST:
@@ -140,6 +142,13 @@ namespace {
 
 constexpr unsigned kClearBandRows = 64;
 
+// glClearColor for an ARGB word, red and blue swapped where the target keeps them so.
+void SetClearColor(Color color, bool swapRedBlue) {
+    const float red = ((color >> 16) & 0xFF) / 255.0f, blue = (color & 0xFF) / 255.0f;
+    glClearColor(swapRedBlue ? blue : red, ((color >> 8) & 0xFF) / 255.0f, swapRedBlue ? red : blue,
+                 ((color >> 24) & 0xFF) / 255.0f);
+}
+
 // Clears `rects` of the off-screen back buffer (and of its own depth buffer) by copying from
 // the device's band of cleared pixels. False, with nothing done, when other targets are bound
 // or the band cannot be made; the caller then clears with the scissor.
@@ -189,8 +198,7 @@ bool ClearBackBufferRects(Device::State* s, Dword count, const Rect* rects, GLbi
     }
     if (!band.valid || band.value != color || band.z != z) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, band.fbo);
-        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                     (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+        SetClearColor(color, s->swapRedBlue);
         glClearDepth(std::clamp(z, 0.0f, 1.0f));
         if (s->applied.colorMask != 0xF) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -235,8 +243,7 @@ bool Device::Clear(Dword count, const Rect* rects, Dword flags, Color color, flo
     ApplyRenderStates(s);
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
-        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                     (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+        SetClearColor(color, s->swapOutput);
         if (s->applied.colorMask != 0xF) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             s->applied.colorMask = 0xF;
@@ -401,7 +408,7 @@ bool Device::DrawPrimitive(PrimitiveType type, unsigned startVertex, unsigned pr
     VertexLayout layout;
     GLsizei vertices = 0;
     const GLenum mode = GlPrimitive(type, primitiveCount, &vertices);
-    if (s->stream == nullptr || s->stream->locked_ || mode == GL_NONE || primitiveCount == 0 ||
+    if (s->stream == nullptr || s->stream->locked_ || vertices == 0 || primitiveCount == 0 ||
         !DescribeFvf(s->fvf, &layout) || s->streamStride < layout.size) {
         return false;
     }
@@ -424,7 +431,7 @@ bool Device::DrawPrimitiveUP(PrimitiveType type, unsigned primitiveCount, const 
     VertexLayout layout;
     GLsizei vertices = 0;
     const GLenum mode = GlPrimitive(type, primitiveCount, &vertices);
-    if (vertexData == nullptr || mode == GL_NONE || primitiveCount == 0 ||
+    if (vertexData == nullptr || vertices == 0 || primitiveCount == 0 ||
         !DescribeFvf(s->fvf, &layout) || stride < layout.size) {
         return false;
     }

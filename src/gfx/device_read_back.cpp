@@ -61,6 +61,12 @@ bool ReadAttachment(const Attachment& a, unsigned w, unsigned h, GLenum format, 
     return true;
 }
 
+// The pixel format that takes `surface`'s colour to and from RGBA bytes: BGRA where the
+// surface keeps red and blue swapped.
+GLenum ColourOrder(const Device::State* s, const Surface* surface) {
+    return SwapsRedBlue(s, surface) ? GL_BGRA : GL_RGBA;
+}
+
 }  // namespace
 
 bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, unsigned* width, unsigned* height) {
@@ -73,8 +79,8 @@ bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, unsigned* width, unsigne
         *width = s->width;
     if (height)
         *height = s->height;
-    return ReadAttachment(GlAccess::AttachmentOf(s->backBuffer), s->width, s->height, GL_RGBA,
-                          GL_UNSIGNED_BYTE, 4, rgba->data());
+    return ReadAttachment(GlAccess::AttachmentOf(s->backBuffer), s->width, s->height,
+                          ColourOrder(s, s->backBuffer), GL_UNSIGNED_BYTE, 4, rgba->data());
 }
 
 bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgba);
@@ -90,7 +96,8 @@ bool ReadSurfacePixels(Device* device, Surface* surface, std::vector<float>* rgb
     }
     const unsigned w = GlAccess::Width(surface), h = GlAccess::Height(surface);
     rgba->resize(static_cast<size_t>(w) * h * 4);
-    if (!ReadAttachment(GlAccess::AttachmentOf(surface), w, h, GL_RGBA, GL_FLOAT, 16,
+    if (!ReadAttachment(GlAccess::AttachmentOf(surface), w, h,
+                        ColourOrder(GlAccess::StateOf(device), surface), GL_FLOAT, 16,
                         rgba->data())) {
         return false;
     }
@@ -111,7 +118,8 @@ bool Device::ReadSurfaceBytes(Surface* surface, void* rgba, unsigned pitch) {
         return false;
     }
     return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface),
-                          GlAccess::Height(surface), GL_RGBA, GL_UNSIGNED_BYTE, 4, rgba, pitch);
+                          GlAccess::Height(surface), ColourOrder(state_, surface), GL_UNSIGNED_BYTE,
+                          4, rgba, pitch);
 }
 
 // Whether rows `top` to `top + rows - 1` of `surface` can be moved as bytes R, G, B, A with
@@ -134,8 +142,8 @@ bool Device::ReadSurfaceRows(Surface* surface, unsigned top, unsigned rows, void
     if (!TextureRowsMovable(this, surface, top, rows, rgba, pitch)) {
         return false;
     }
-    return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface), rows, GL_RGBA,
-                          GL_UNSIGNED_BYTE, 4, rgba, pitch, top);
+    return ReadAttachment(GlAccess::AttachmentOf(surface), GlAccess::Width(surface), rows,
+                          ColourOrder(state_, surface), GL_UNSIGNED_BYTE, 4, rgba, pitch, top);
 }
 
 bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, const void* rgba,
@@ -149,7 +157,8 @@ bool Device::WriteSurfaceRows(Surface* surface, unsigned top, unsigned rows, con
     BindTextureForUpdate(state_, GL_TEXTURE_2D, a.texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
     glTexSubImage2D(GL_TEXTURE_2D, a.level, 0, static_cast<GLint>(top), static_cast<GLsizei>(w),
-                    static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                    static_cast<GLsizei>(rows), ColourOrder(state_, surface), GL_UNSIGNED_BYTE,
+                    rgba);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return glGetError() == GL_NO_ERROR;
 }

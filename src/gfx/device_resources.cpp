@@ -143,6 +143,12 @@ bool Device::CreateTexture(unsigned width, unsigned height, unsigned levels, Dwo
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
     }
+    if (state_->swapRedBlue && (usage & USAGE_RENDERTARGET) &&
+        (format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8)) {
+        // Drawn with red and blue swapped (Device::State::swapRedBlue): sampled the right way.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+    }
     for (unsigned level = 0; level < levels; ++level) {
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level),
                      static_cast<GLint>(gl->internalFormat),

@@ -113,6 +113,15 @@ void BindTextureForUpdate(Device::State* s, GLenum target, GLuint name) {
 }
 
 // Binds the framebuffer of the current render-target set and sets the viewport to target 0.
+bool SwapsRedBlue(const Device::State* s, const Surface* surface) {
+    if (!s->swapRedBlue || surface == nullptr) {
+        return false;
+    }
+    const Format format = GlAccess::FormatOf(surface);
+    return (format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8) &&
+           (GlAccess::IsBackBuffer(surface) || (GlAccess::UsageOf(surface) & USAGE_RENDERTARGET));
+}
+
 bool ApplyFramebuffer(Device::State* s) {
     if (s->applied.drawFbo != UINT32_MAX && s->applied.viewportWidth != 0) {
         return true;
@@ -127,6 +136,7 @@ bool ApplyFramebuffer(Device::State* s) {
     }
     key.depth = GlAccess::AttachmentOf(s->depthStencil);
     s->depthBound = s->depthStencil != nullptr;
+    s->swapOutput = SwapsRedBlue(s, s->renderTargets[0]);
     const unsigned w = GlAccess::Width(s->renderTargets[0]);
     const unsigned h = GlAccess::Height(s->renderTargets[0]);
 
@@ -382,7 +392,8 @@ static ProgramInfo* FixedProgram(Device::State* s) {
     };
     const uint32_t key = op(tss[TSS_COLOROP]) | arg(tss[TSS_COLORARG1]) << 2 |
                          arg(tss[TSS_COLORARG2]) << 3 | op(tss[TSS_ALPHAOP]) << 4 |
-                         arg(tss[TSS_ALPHAARG1]) << 6 | arg(tss[TSS_ALPHAARG2]) << 7;
+                         arg(tss[TSS_ALPHAARG1]) << 6 | arg(tss[TSS_ALPHAARG2]) << 7 |
+                         (s->swapOutput ? 1u : 0u) << 8;
     for (unsigned i = 0; i < s->fixedProgramCount; ++i) {
         if (s->fixedPrograms[i].key == key) {
             return &s->fixedPrograms[i].info;
@@ -424,7 +435,8 @@ static ProgramInfo* FixedProgram(Device::State* s) {
                                  "    gfx_Target0 = vec4(" +
                                  color + ", " + alpha +
                                  ");\n"
-                                 "}\n";
+                                 "}\n" +
+                                 (key >> 8 ? kFragmentEpilogueSwapped : kFragmentEpilogue);
     GLuint program = 0;
     std::string errors;
     if (!BuildProgram(vertex.c_str(), fragment.c_str(), &program, &errors)) {
@@ -521,6 +533,9 @@ bool PrepareDraw(Device::State* s) {
     ApplyRenderStates(s);
     ApplySamplers(s);
     ProgramInfo* program = s->effectProgram;
+    if (program != nullptr && s->swapOutput && program->swapped != nullptr) {
+        program = program->swapped;
+    }
     if (program == nullptr) {
         program = FixedProgram(s);
         if (program == nullptr) {

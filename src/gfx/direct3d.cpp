@@ -127,6 +127,7 @@ bool Direct3D::CreateDevice(unsigned adapter, DevType type, platform::NativeWind
     state->width = width;
     state->height = height;
     state->windowFramebuffer = surface->Info().windowFramebuffer;
+    state->swapRedBlue = !state->windowFramebuffer && surface->Info().redBlueSwapped;
     state->surface = std::move(surface);
     if (const GLubyte* name = glGetString(GL_RENDERER)) {
         state->renderer = reinterpret_cast<const char*>(name);

@@ -29,6 +29,9 @@ struct EffectPass {
     std::vector<effect_source::StateValue> states;
     std::vector<GLint> matrixLocations;             // per parameter; -1 when unused
     mutable std::vector<uint32_t> uploadedVersion;  // per parameter
+    // The program writing red and blue swapped (info.swapped points at its info), on a device
+    // that keeps 8-bit colour so; its matrices are uploaded with this pass's.
+    std::unique_ptr<EffectPass> swapped;
 };
 
 struct EffectTechnique {
@@ -94,11 +97,16 @@ void ApplyParameters(Device* device, Effect::Impl* impl, const EffectPass& pass)
                                             p.source.sampler[state]);
                 }
             }
-        } else if (pass.matrixLocations[i] >= 0 && pass.uploadedVersion[i] != p.version) {
-            UseProgram(s, pass.info.program);
-            // Row-major upload: in GLSL, v * M is the row-vector product v x M.
-            glUniformMatrix4fv(pass.matrixLocations[i], 1, GL_TRUE, &p.matrix.m[0][0]);
-            pass.uploadedVersion[i] = p.version;
+        } else {
+            for (const EffectPass* program = &pass; program != nullptr;
+                 program = program->swapped.get()) {
+                if (program->matrixLocations[i] >= 0 && program->uploadedVersion[i] != p.version) {
+                    UseProgram(s, program->info.program);
+                    // Row-major upload: in GLSL, v * M is the row-vector product v x M.
+                    glUniformMatrix4fv(program->matrixLocations[i], 1, GL_TRUE, &p.matrix.m[0][0]);
+                    program->uploadedVersion[i] = p.version;
+                }
+            }
         }
     }
 }
@@ -161,7 +169,7 @@ bool CreateEffect(Device* device, const void* data, size_t length, Dword, Effect
     }
     struct Built {
         std::string vertex, fragment;
-        GLuint program;
+        GLuint program, swapped;
     };
     std::vector<Built> built;
     auto release = [&impl]() {
@@ -171,55 +179,74 @@ bool CreateEffect(Device* device, const void* data, size_t length, Dword, Effect
     };
     Device::State* s = GlAccess::StateOf(device);
     std::string log;
+    // Builds the program of a pass's stages with `epilogue`, its samplers on their units.
+    auto buildProgram = [&](const effect_source::Technique& t, const effect_source::Pass& p,
+                            const char* epilogue, GLuint* program) {
+        const std::string vs = std::string(kVertexPrelude) + declarations + shared +
+                               Block(*source.FindStage(p.vertex, true));
+        const std::string fs = std::string(kFragmentPrelude) + declarations + shared +
+                               Block(*source.FindStage(p.fragment, false)) + epilogue;
+        std::string stageErrors;
+        if (!BuildProgram(vs.c_str(), fs.c_str(), program, &stageErrors)) {
+            release();
+            if (errors) {
+                *errors = "technique " + t.name + ", pass " + p.name + ": " + stageErrors;
+            }
+            return false;
+        }
+        impl->programs.push_back(*program);
+        UseProgram(s, *program);
+        for (const EffectParameter& parameter : impl->parameters) {
+            if (parameter.unit >= 0) {
+                const GLint location =
+                    glGetUniformLocation(*program, parameter.source.name.c_str());
+                if (location >= 0) {
+                    glUniform1i(location, parameter.unit);
+                }
+            }
+        }
+        return true;
+    };
+    // A pass of `program`: its uniforms' places.
+    auto passOf = [&impl](GLuint program) {
+        auto pass = std::make_unique<EffectPass>();
+        pass->info.program = program;
+        pass->info.targetLocation = glGetUniformLocation(program, "gfx_Target");
+        pass->info.clipLocation = glGetUniformLocation(program, "gfx_PixelScale");
+        for (const EffectParameter& parameter : impl->parameters) {
+            pass->matrixLocations.push_back(
+                parameter.source.type == effect_source::ParameterType::Matrix
+                    ? glGetUniformLocation(program, parameter.source.name.c_str())
+                    : -1);
+            pass->uploadedVersion.push_back(UINT32_MAX);
+        }
+        return pass;
+    };
 
     for (const auto& t : source.techniques) {
         EffectTechnique technique;
         technique.name = t.name;
         for (const auto& p : t.passes) {
-            GLuint program = 0;
+            GLuint program = 0, swapped = 0;
             for (const Built& b : built) {
                 if (b.vertex == p.vertex && b.fragment == p.fragment) {
                     program = b.program;
+                    swapped = b.swapped;
                 }
             }
             if (program == 0) {
-                const std::string vs = std::string(kVertexPrelude) + declarations + shared +
-                                       Block(*source.FindStage(p.vertex, true));
-                const std::string fs = std::string(kFragmentPrelude) + declarations + shared +
-                                       Block(*source.FindStage(p.fragment, false));
-                std::string stageErrors;
-                if (!BuildProgram(vs.c_str(), fs.c_str(), &program, &stageErrors)) {
-                    release();
-                    if (errors) {
-                        *errors = "technique " + t.name + ", pass " + p.name + ": " + stageErrors;
-                    }
+                if (!buildProgram(t, p, kFragmentEpilogue, &program) ||
+                    (s->swapRedBlue && !buildProgram(t, p, kFragmentEpilogueSwapped, &swapped))) {
                     return false;
                 }
-                impl->programs.push_back(program);
-                built.push_back({p.vertex, p.fragment, program});
-                UseProgram(s, program);
-                for (const EffectParameter& parameter : impl->parameters) {
-                    if (parameter.unit >= 0) {
-                        const GLint location =
-                            glGetUniformLocation(program, parameter.source.name.c_str());
-                        if (location >= 0) {
-                            glUniform1i(location, parameter.unit);
-                        }
-                    }
-                }
+                built.push_back({p.vertex, p.fragment, program, swapped});
             }
-            EffectPass pass;
-            pass.info.program = program;
-            pass.info.targetLocation = glGetUniformLocation(program, "gfx_Target");
-            pass.info.clipLocation = glGetUniformLocation(program, "gfx_PixelScale");
+            EffectPass pass = std::move(*passOf(program));
+            if (swapped != 0) {
+                pass.swapped = passOf(swapped);
+                pass.info.swapped = &pass.swapped->info;
+            }
             pass.states = p.states;
-            for (const EffectParameter& parameter : impl->parameters) {
-                pass.matrixLocations.push_back(
-                    parameter.source.type == effect_source::ParameterType::Matrix
-                        ? glGetUniformLocation(program, parameter.source.name.c_str())
-                        : -1);
-                pass.uploadedVersion.push_back(UINT32_MAX);
-            }
             for (const auto& state : p.states) {
                 bool known = false;
                 for (RenderState r : technique.touched) {

@@ -69,6 +69,9 @@ struct ProgramInfo {
     GLint targetLocation = -1;              // gfx_Target
     GLint clipLocation = -1;                // gfx_PixelScale
     float uploadedTarget[3] = {-1, -1, 0};  // width, height, flipped
+    // The same stages writing red and blue swapped into target 0, on a device that keeps
+    // 8-bit colour so (Device::State::swapRedBlue); drawn where target 0 is such a surface.
+    ProgramInfo* swapped = nullptr;
 };
 
 struct Device::State {
@@ -78,6 +81,7 @@ struct Device::State {
     platform::NativeWindow window = 0;
     unsigned width = 0, height = 0;  // back buffer
     GLint maxTextureSize = 0;
+    GLfloat maxPointSize = 1.0f;
 
     // Back buffer. In a window it is the window's own framebuffer (and its depth buffer), which
     // GL keeps bottom row first, so drawing there is flipped; off screen it is a colour and a
@@ -87,8 +91,12 @@ struct Device::State {
     // A window's depth buffer cannot be attached to render targets; with them, the automatic
     // depth surface stands for this renderbuffer of the same size.
     GLuint autoDepthShadow = 0;
-    std::string renderer;           // GL_RENDERER
-    bool flipped = false;           // drawing into the window's framebuffer
+    std::string renderer;  // GL_RENDERER
+    bool flipped = false;  // drawing into the window's framebuffer
+    // 8-bit colour (the back buffer, 8-bit render targets) is kept with red and blue swapped
+    // (SurfaceInfo::redBlueSwapped); swapOutput: render target 0 is such a surface.
+    bool swapRedBlue = false;
+    bool swapOutput = false;
     bool depthBound = true;         // the current set has a depth buffer
     Surface* backBuffer = nullptr;  // owned reference
     Surface* autoDepth = nullptr;   // owned reference
@@ -181,6 +189,7 @@ struct GlAccess {
     static unsigned Width(const Surface* s) { return s->width_; }
     static unsigned Height(const Surface* s) { return s->height_; }
     static Format FormatOf(const Surface* s) { return s->format_; }
+    static Dword UsageOf(const Surface* s) { return s->usage_; }
     static bool IsDepth(const Surface* s) { return s->kind_ == Surface::Kind::DepthBuffer; }
     static bool IsBackBuffer(const Surface* s) { return s->kind_ == Surface::Kind::BackBuffer; }
     static unsigned Level(const Surface* s) { return s->level_; }
@@ -208,6 +217,9 @@ struct GlAccess {
 
 // Device internals shared with resources and effects (device.cpp).
 namespace device_internal {
+// Whether `surface` keeps 8-bit colour with red and blue swapped (Device::State::swapRedBlue).
+bool SwapsRedBlue(const Device::State* s, const Surface* surface);
+
 // Makes the device's context current on this thread if it is not. False when it cannot be.
 bool Bind(Device* device);
 // Drops the device's bindings of a resource that is about to be deleted. `current`: the

@@ -28,12 +28,32 @@ inline constexpr const char kVertexPrelude[] =
     "    return vec4(ndc, p.z * 2.0 - 1.0, 1.0) * w;\n"
     "}\n";
 
+// Target 0 is written through gfx_Output0 by the main of an epilogue, which runs the stage's
+// own main (renamed gfx_Main): kFragmentEpilogue as it is, kFragmentEpilogueSwapped with red
+// and blue swapped, for targets that keep 8-bit colour so (a fixed swizzle costs software
+// renderers nothing; a choice made while drawing would cost every pixel).
 inline constexpr const char kFragmentPrelude[] =
     "#version 330 core\n"
     "uniform vec4 gfx_Target;\n"
-    "layout(location = 0) out vec4 gfx_Target0;\n"
+    "layout(location = 0) out vec4 gfx_Output0;\n"
+    "vec4 gfx_Target0 = vec4(0.0);\n"
     "layout(location = 1) out vec4 gfx_Target1;\n"
     "layout(location = 2) out vec4 gfx_Target2;\n"
-    "layout(location = 3) out vec4 gfx_Target3;\n";
+    "layout(location = 3) out vec4 gfx_Target3;\n"
+    "#define main gfx_Main\n";
+
+inline constexpr const char kFragmentEpilogue[] =
+    "\n#undef main\n"
+    "void main() {\n"
+    "    gfx_Main();\n"
+    "    gfx_Output0 = gfx_Target0;\n"
+    "}\n";
+
+inline constexpr const char kFragmentEpilogueSwapped[] =
+    "\n#undef main\n"
+    "void main() {\n"
+    "    gfx_Main();\n"
+    "    gfx_Output0 = gfx_Target0.bgra;\n"
+    "}\n";
 
 }  // namespace gfx

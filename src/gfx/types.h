@@ -261,6 +261,7 @@ struct Caps {
     Dword VertexProcessingCaps = 0;  // 0: the device cannot process vertices
     Dword NumSimultaneousRTs = 0;
     Dword MaxTextureWidth = 0, MaxTextureHeight = 0;
+    float MaxPointSize = 1.0f;  // the largest side of a point, in pixels
 };
 
 // Presentation parameters of CreateDevice. A width or height of 0 takes the window's client

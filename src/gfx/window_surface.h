@@ -52,6 +52,10 @@ struct SurfaceInfo {
     PresentationPath path = PresentationPath::OffScreenCopy;  // WindowSurface for a swap chain
     bool paced = false;        // Present sleeps until the next tick of `refreshRate`
     double refreshRate = 0.0;  // Hz: the pace, or the monitor's rate (0: unknown)
+    // Present reads the off-screen back buffer as RGBA bytes into an image that wants blue,
+    // green, red, alpha (X11 shared memory, wl_shm): the device then keeps 8-bit colour with
+    // red and blue swapped, so the read is a copy without conversion.
+    bool redBlueSwapped = false;
 };
 
 // The context of one device and the presentation of its frames in one window.

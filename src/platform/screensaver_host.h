@@ -9,7 +9,9 @@ namespace platform {
 
 // Messages the host sends to the screen-saver procedure of its window.
 enum class SaverMessage : unsigned {
-    Create,           // the window exists but is not shown yet; set-up happens here
+    Create,           // the window exists; set-up happens here, before anything of it shows
+                      // (the Windows host shows the full-screen window black beforehand, so
+                      // that input during the set-up reaches it)
     Destroy,          // the window goes away; the loop has already been told to end
     EraseBackground,  // the window needs its background; non-zero result: nothing is painted
     Paint,            // the window was exposed

@@ -15,6 +15,7 @@
 
 #include "config/config_texts.h"
 #include "config/win32/banner_image.h"
+#include "config/win32/dialog_dpi.h"
 #include "config/win32/dialog_ids.h"
 #include "config/win32/drop_list.h"
 #include "config/win32/label_column.h"
@@ -127,6 +128,7 @@ class ConfigDialog final : public ConfigControls {
     const PreviewRendering& preview_;
     const DialogClaim& claim_;  // this file's only dialog
     BannerImage banner_;
+    DpiLayout dpiLayout_;
     HWND dialog_ = nullptr;
     HWND list_ = nullptr;
     std::deque<Message> messages_;
@@ -235,6 +237,7 @@ BOOL ConfigDialog::Initialise(HWND dialog) {
     SetWindowTextW(dialog, Text(texts::kTitle).c_str());
     banner_.Show(GetDlgItem(dialog, IDC_BANNER));
     FitSettingsLabels();
+    dpiLayout_.Record(dialog);
     DragAcceptFiles(dialog, TRUE);
     PictureListCommands listCommands;
     listCommands.add = [this] { commands_.AddPicturesCommand(); };
@@ -377,6 +380,14 @@ INT_PTR ConfigDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case kShowMessage:
             ShowNextMessage();
+            return TRUE;
+        case WM_DPICHANGED:
+            // Moved to a monitor of another DPI: the layout follows, and the banner is drawn
+            // again for its control's new size.
+            if (lParam != 0) {
+                dpiLayout_.Apply(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+                banner_.Show(GetDlgItem(dialog_, IDC_BANNER));
+            }
             return TRUE;
         default:
             return FALSE;

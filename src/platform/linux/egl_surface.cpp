@@ -196,7 +196,9 @@ class EglSurface final : public WindowSurface {
             for (uint32_t i = 0; i < count; ++i) {
                 const Rect r = ClipRect(rects[i], whole.right, whole.bottom);
                 if (r.right > r.left && r.bottom > r.top) {
-                    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                    // The device keeps red and blue swapped (redBlueSwapped): RGBA reads
+                    // the image's blue, green, red, alpha as a plain copy.
+                    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_RGBA,
                                  GL_UNSIGNED_BYTE,
                                  pixels + (static_cast<size_t>(r.top) * width + r.left) * 4);
                 }
@@ -228,9 +230,11 @@ class EglSurface final : public WindowSurface {
                 windows_ ? PresentationPath::WindowSurface : PresentationPath::OffScreenCopy;
             info.paced = true;
             info.refreshRate = monitorRefreshRate_;
+            info.redBlueSwapped = scene_ != nullptr;  // wl_shm buffers take blue first
             return info;
         }
         info.offScreen = presenter_ == nullptr && surface_ == EGL_NO_SURFACE;
+        info.redBlueSwapped = presenter_ != nullptr;
         info.path = presenter_ ? PresentationPath::OffScreenCopy : PresentationPath::WindowSurface;
         info.paced = schedule_.has_value();
         info.refreshRate = schedule_ ? schedule_->RefreshRate() : monitorRefreshRate_;
@@ -264,7 +268,7 @@ class EglSurface final : public WindowSurface {
                 glPixelStorei(GL_PACK_ROW_LENGTH, part.stride / 4);
                 glReadPixels(
                     part.source.left, part.source.top, part.source.right - part.source.left,
-                    part.source.bottom - part.source.top, GL_BGRA, GL_UNSIGNED_BYTE, part.pixels);
+                    part.source.bottom - part.source.top, GL_RGBA, GL_UNSIGNED_BYTE, part.pixels);
                 glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             },
             nullptr, damage, sceneDirty_.size());

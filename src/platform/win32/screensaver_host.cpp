@@ -34,8 +34,11 @@ struct Host {
     HWND parent = nullptr;   // preview: the window given on the command line
     bool activated = false;  // the full-screen window has been active once
     bool closing = false;
-    HANDLE claim = nullptr;  // full screen: the named mutex that says a saver runs
-    POINT start{};           // pointer position when the full-screen window was made
+    bool screenGiven = false;  // the full-screen window shows nothing and the claim is gone
+    bool created = false;      // the procedure has had Create
+    bool destroyed = false;    // the procedure has had Destroy
+    HANDLE claim = nullptr;    // full screen: the named mutex that says a saver runs
+    POINT start{};             // pointer position when the full-screen window was made
     NativeWindow configurationOwner = 0;
     SaverOverrides overrides;  // none on Windows: the command line has no options
 };
@@ -47,42 +50,93 @@ long Send(HWND window, SaverMessage message, WPARAM wParam = 0, LPARAM lParam = 
                                         static_cast<long>(lParam));
 }
 
+// The procedure's teardown, once: the loop is told to end first, as the library does.
+void DeliverDestroy(HWND window) {
+    ::PostQuitMessage(0);
+    if (g_host.destroyed || !g_host.created) {
+        return;
+    }
+    g_host.destroyed = true;
+    Send(window, SaverMessage::Destroy);
+}
+
 // The user's screen comes back the moment the full-screen saver is told to end, as on
-// Windows, where destroying the window hides it at once: the window is first given an empty
+// Windows, where destroying the window hides it at once: the window is given an empty
 // region, which shows nothing of it, and the claim on the screen is given up, so that a saver
-// started now runs. Then the window is destroyed. (Wine's X11 driver, with no window manager
-// to answer it, waits 2 s before it takes a full-screen window off the screen.)
+// started now runs.
+void GiveScreenBack(HWND window) {
+    if (!g_host.fullScreen || g_host.screenGiven) {
+        return;
+    }
+    g_host.screenGiven = true;
+    if (HRGN nothing = CreateRectRgn(0, 0, 0, 0)) {
+        if (!SetWindowRgn(window, nothing, TRUE)) {
+            DeleteObject(nothing);  // the window owns the region only when it took it
+        }
+    }
+    if (g_host.claim != nullptr) {
+        CloseHandle(g_host.claim);
+        g_host.claim = nullptr;
+    }
+}
+
 void Close(HWND window) {
     if (g_host.closing) {
         return;
     }
     g_host.closing = true;
-    if (g_host.fullScreen) {
-        if (HRGN nothing = CreateRectRgn(0, 0, 0, 0)) {
-            if (!SetWindowRgn(window, nothing, TRUE)) {
-                DeleteObject(nothing);  // the window owns the region only when it took it
-            }
-        }
-        if (g_host.claim != nullptr) {
-            CloseHandle(g_host.claim);
-            g_host.claim = nullptr;
-        }
-    }
+    GiveScreenBack(window);
     PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
-LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The window before the procedure has had Create (the full-screen window is shown black
+// first): the host alone answers, the background is black.
+LRESULT BeforeCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             g_host.window = window;
-            return Send(window, SaverMessage::Create) == -1 ? -1 : 0;
+            return 0;
+        case WM_ERASEBKGND:
+            return DefScreenSaverProc(reinterpret_cast<NativeWindow>(window),
+                                      SaverMessage::EraseBackground, 0, 0);
+        case WM_PAINT:
+            ValidateRect(window, nullptr);
+            return 0;
+        case WM_SETCURSOR:
+            SetCursor(nullptr);
+            return TRUE;
+        case WM_ACTIVATE:
+            g_host.activated = g_host.activated || LOWORD(wParam) != WA_INACTIVE;
+            return 0;
+        case WM_SETTEXT:
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!g_host.created && message != WM_DESTROY) {
+        return BeforeCreate(window, message, wParam, lParam);
+    }
+    switch (message) {
+        case WM_CLOSE:
+            if (g_host.fullScreen) {
+                // The teardown runs now and the process ends after the loop, as the library
+                // ends it directly: the window is not destroyed first. (Wine's X11 driver,
+                // with no window manager to answer it, takes 2 s to hide a destroyed
+                // full-screen window; Windows hides it at once, and the empty region has
+                // already given the screen back.)
+                GiveScreenBack(window);  // a close from elsewhere (Alt+F4, another program)
+                DeliverDestroy(window);
+                return 0;
+            }
+            break;
         case WM_DESTROY:
-            // The loop is told to end before the program tears down, as the library does.
-            ::PostQuitMessage(0);
             if (g_host.parent) {
                 KillTimer(window, kParentWatchTimer);
             }
-            Send(window, SaverMessage::Destroy);
+            DeliverDestroy(window);
             g_host.window = nullptr;
             return 0;
         case WM_ERASEBKGND:
@@ -150,6 +204,12 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The procedure's set-up, after the window exists. False when it refuses the window.
+bool Create(HWND window) {
+    g_host.created = true;
+    return Send(window, SaverMessage::Create) != -1;
+}
+
 bool RegisterSaverClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -206,13 +266,27 @@ int RunFullScreen(HINSTANCE instance) {
     if (window == nullptr) {
         return kExitInvalid;  // nothing could be shown: not a success
     }
-    if (!g_host.closing) {
-        ShowWindow(window, SW_SHOW);
-        SetForegroundWindow(window);
-        UpdateWindow(window);
-        // Hidden at once, not only from the first pointer message over the window.
-        SetCursor(nullptr);
+    // The screen goes black and the window takes the keyboard before the set-up, which takes
+    // a noticeable time on a busy machine: a key, button or move during it reaches the window
+    // and ends the saver as soon as the loop runs (a window shown only after the set-up missed
+    // it). Nothing of the set-up shows: the first frames are blanked in any case. Windows
+    // does not put a "not responding" ghost over the window while the set-up runs.
+    DisableProcessWindowsGhosting();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    if (HDC dc = GetDC(window)) {
+        RECT area{};
+        GetClientRect(window, &area);
+        FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(window, dc);
     }
+    // Hidden at once, not only from the first pointer message over the window.
+    SetCursor(nullptr);
+    if (!Create(window)) {
+        DestroyWindow(window);
+        return kExitInvalid;
+    }
+    UpdateWindow(window);
     return RunMessageLoop();
 }
 
@@ -226,6 +300,10 @@ int RunPreview(HINSTANCE instance, HWND parent) {
     HWND window = CreateWindowExW(0, kSaverClass, L"Preview", WS_CHILD, 0, 0, area.right,
                                   area.bottom, parent, nullptr, instance, nullptr);
     if (window == nullptr) {
+        return kExitInvalid;
+    }
+    if (!Create(window)) {
+        DestroyWindow(window);
         return kExitInvalid;
     }
     SetTimer(window, kParentWatchTimer, kParentWatchMs, nullptr);

@@ -118,6 +118,33 @@ class WaylandCase(unittest.TestCase):
         self.assertIn("Window rect: [0,0-1280,720]", log)
         self.assertIn("Presentation: %s, paced 60.00 Hz" % presentation, log)
 
+    def check_colours_reach_the_output_with_their_channels(self):
+        # A pure red picture behind the blobs: most of the output shows it red, not blue (the
+        # frame is kept with red and blue swapped for the wl_shm buffers' blue-first bytes).
+        red = os.path.join(self.folder, "red.png")
+        write_png(red, 8, 8, b"\xff\x00\x00" * 64)
+        with open(os.path.join(self.folder, "Blobs.scr.settings"), "wb") as f:
+            f.write(b"#Picture Info _ begin\r\n" + red.encode() + b"\r\n#Picture Info _ end\r\n"
+                    b"BlobsSpeed 60\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n")
+        proc = self.start_saver()
+        shares = {}
+
+        def mostly_red():
+            self.assertIsNone(proc.poll(), "the saver ended: %s" % self.stderr_of(proc))
+            picture = self.capture()
+            counts = {}
+            for i in range(0, picture.width * picture.height, 97):
+                pixel = picture.rgb[3 * i:3 * i + 3]
+                counts[pixel] = counts.get(pixel, 0) + 1
+            total = sum(counts.values())
+            shares.update(red=counts.get(b"\xff\x00\x00", 0) / total,
+                          blue=counts.get(b"\x00\x00\xff", 0) / total)
+            return shares["red"] > 0.4
+
+        self.assertTrue(self.sd.wait_for(mostly_red, APPEARS), "no red picture: %s" % shares)
+        self.sd.key("Escape")
+        self.assertEqual(wait_exit(proc, APPEARS), 0)
+
     def check_added_output_gets_covered(self):
         proc = self.start_saver()
         self.wait_for_animation(proc)
@@ -243,6 +270,9 @@ class WaylandTest(WaylandCase):
         fourth.terminate()
         self.assertEqual(wait_exit(fourth, APPEARS), -15)
 
+    def test_colours_reach_the_output_with_their_channels(self):
+        self.check_colours_reach_the_output_with_their_channels()
+
     def test_added_output_gets_covered(self):
         self.check_added_output_gets_covered()
 
@@ -360,6 +390,9 @@ class WindowSurfaceTest(WaylandCase):
 
     def test_window_surface_lit_blobs_and_logo_and_the_scene_moves(self):
         self.check_lit_blobs_and_logo_and_the_scene_moves("window surface")
+
+    def test_window_surface_colours_reach_the_output_with_their_channels(self):
+        self.check_colours_reach_the_output_with_their_channels()
 
     def test_window_surface_added_output_gets_covered(self):
         self.check_added_output_gets_covered()

@@ -48,6 +48,7 @@ Drawn DrawScene(bool plainBlend, bool plainLight, int width, int height, float s
     if (plainLight) {
         plain.push_back(PlainTechnique::Light);
         scene.effect.lightWholeFrame = true;
+        scene.effect.lightEveryDraw = true;
     }
     if (!plain.empty() && !UseEffect(scene, PlainEffectSource(plain))) {
         return drawn;
@@ -176,12 +177,16 @@ TEST(Lighting, CoverLightsWhatTheWholeFrameLights) {
             scene.Render(false, c.turn);
             ASSERT_TRUE(scene.ReadBack());
             pictures[whole] = scene.pixels;
+            // The squares the cover's points draw, cut at the frame's edges.
             for (const auto& draw : scene.effect.coverDraws) {
-                for (size_t r = draw.first; whole == 0 && r < draw.first + draw.count; ++r) {
-                    const CoverRect& rect = scene.effect.coverRects[r];
-                    for (int y = rect.y0; y < rect.y1; ++y) {
-                        std::fill_n(&covered[static_cast<size_t>(y) * c.width + rect.x0],
-                                    rect.x1 - rect.x0, 1);
+                for (size_t p = draw.first; whole == 0 && p < draw.first + draw.count; ++p) {
+                    const CoverPoint& point = scene.effect.coverPoints[p];
+                    const int x0 = std::max(static_cast<int>(point.x - point.side / 2), 0);
+                    const int x1 = std::min(static_cast<int>(point.x + point.side / 2), c.width);
+                    const int y0 = std::max(static_cast<int>(point.y - point.side / 2), 0);
+                    const int y1 = std::min(static_cast<int>(point.y + point.side / 2), c.height);
+                    for (int y = y0; y < y1; ++y) {
+                        std::fill_n(&covered[static_cast<size_t>(y) * c.width + x0], x1 - x0, 1);
                     }
                 }
             }

@@ -34,20 +34,26 @@ fragment PS_AccumulatePlain %{
 %}
 
 vertex VS_CoverPlain %{
-    out vec2 screen;
+    flat out vec4 square;
     void main() {
-        // The lighting's rectangles as they come (the frame makes each one the whole frame).
+        // The lighting's square points as they come (the frame makes them tile the whole
+        // frame): the centre in pixels, the side in TEXCOORD0.x; the square's corner and
+        // edges in pixels along gl_PointCoord, which runs down the frame only where
+        // gfx_PixelToClip turns y round.
         gl_Position = gfx_PixelToClip(gfx_Position);
-        screen = gfx_Position.xy / gfx_Target.xy;
+        float side = gfx_TexCoord0.x;
+        gl_PointSize = side;
+        vec2 edges = vec2(side, gfx_PixelScale.y < 0.0 ? side : -side);
+        square = vec4(gfx_Position.xy - 0.5 * edges, edges);
     }
 %}
 
 fragment PS_LightPlain %{
-    in vec2 screen;
+    flat in vec4 square;
     void main() {
+        vec2 pixel = square.xy + gl_PointCoord * square.zw;
         // The sums filtered at the pixel's place in the accumulation textures.
-        vec2 at = screen * gfx_Target.xy * AccumulationScale() /
-                  vec2(textureSize(g_tSourceBlob, 0));
+        vec2 at = pixel * AccumulationScale() / vec2(textureSize(g_tSourceBlob, 0));
         vec4 sums = texture(g_tSourceBlob, at);
         gfx_Target0 = ShadeSurface(sums, texture(g_tColorBuffer, at), fwidth(sums.w),
                                    SceneRotation());

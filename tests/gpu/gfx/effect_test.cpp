@@ -82,6 +82,29 @@ fragment PS_Resolve %{
 technique Resolve {
     pass P0 { vertex = VS_Resolve; fragment = PS_Resolve; AlphaBlendEnable = false; }
 }
+
+// Square points of the side in TEXCOORD0.x, each pixel reading the texel under it through
+// gl_PointCoord, which runs down the target only where gfx_PixelToClip turns y round.
+vertex VS_Square %{
+    flat out vec4 square;
+    void main() {
+        gl_Position = gfx_PixelToClip(gfx_Position);
+        float side = gfx_TexCoord0.x;
+        gl_PointSize = side;
+        vec2 edges = vec2(side, gfx_PixelScale.y < 0.0 ? side : -side);
+        square = vec4(gfx_Position.xy - 0.5 * edges, edges);
+    }
+%}
+fragment PS_Square %{
+    flat in vec4 square;
+    void main() {
+        vec2 pixel = square.xy + gl_PointCoord * square.zw;
+        gfx_Target0 = texture(g_tFiltered, pixel / gfx_Target.xy);
+    }
+%}
+technique Squares {
+    pass P0 { vertex = VS_Square; fragment = PS_Square; AlphaBlendEnable = false; }
+}
 )";
 
 // The 48-byte blob layout: position and texture sets of 2, 2, 1 and 3 floats.
@@ -394,6 +417,104 @@ TEST_F(EffectTest, BrokenSourcesFailWithAMessage) {
             EXPECT_FALSE(errors.empty());
         }
     }
+}
+
+// Point lists draw: a square point of side n covers exactly the n x n pixels around its
+// centre, on a render target and on the back buffer, and gl_PointCoord finds each pixel's own
+// texel (half a texel off would mix neighbours through the bilinear filter: 18 to 27 values
+// here), row 0 on top.
+class SquarePointsTest : public EffectTest {
+  protected:
+    void SetUp() override {
+        OpenDevice(kSide, kSide * 3 / 4);
+        std::string errors;
+        ASSERT_TRUE(CreateEffect(device_, kEffect, sizeof(kEffect) - 1, 0, &effect_, &errors))
+            << errors;
+    }
+    static constexpr unsigned kSide = 64;
+};
+
+TEST_F(SquarePointsTest, CoverTheirPixelsAndFindTheirTexels) {
+    struct Point {
+        float x, y, z, rhw, side;
+    };
+    constexpr Dword kPointFvf = FVF_XYZRHW | FVF_TEX1 | FvfTexCoordSize1(0);
+    // Corners (3, 4), (10, 10), (24, 0), (0, 16) and (40, 24).
+    const Point points[] = {{3.5f, 4.5f, 0, 1, 1},
+                            {11.0f, 11.0f, 0, 1, 2},
+                            {32.0f, 8.0f, 0, 1, 16},
+                            {16.0f, 32.0f, 0, 1, 32},
+                            {48.0f, 32.0f, 0, 1, 16}};
+    const unsigned w = kSide, h = kSide * 3 / 4;
+    std::vector<uint32_t> argb(size_t{w} * h);
+    for (unsigned y = 0; y < h; ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            argb[y * w + x] = ColorArgb(255, (x * 37 + 1) & 255, (y * 53 + 1) & 255, 200);
+        }
+    }
+    Texture* source = MakeTexture(w, h, argb);
+    Texture* target = nullptr;
+    Surface* surface = nullptr;
+    Surface* backBuffer = nullptr;
+    ASSERT_TRUE(device_->CreateTexture(w, h, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                       &target, nullptr));
+    ASSERT_TRUE(target->GetSurfaceLevel(0, &surface));
+    ASSERT_TRUE(device_->GetRenderTarget(0, &backBuffer));
+    for (Surface* drawn : {surface, backBuffer}) {
+        SCOPED_TRACE(drawn == surface ? "render target" : "back buffer");
+        ASSERT_TRUE(device_->SetRenderTarget(0, drawn));
+        ASSERT_TRUE(device_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0));
+        ASSERT_TRUE(effect_->SetTexture("g_tFiltered", source));
+        ASSERT_TRUE(effect_->SetTechnique("Squares"));
+        unsigned passes = 0;
+        ASSERT_TRUE(effect_->Begin(&passes, 0));
+        ASSERT_TRUE(effect_->BeginPass(0));
+        ASSERT_TRUE(device_->SetFVF(kPointFvf));
+        ASSERT_TRUE(device_->DrawPrimitiveUP(PT_POINTLIST, 5, points, sizeof(Point)));
+        ASSERT_TRUE(effect_->EndPass());
+        ASSERT_TRUE(effect_->End());
+        std::vector<uint8_t> rgba(size_t{w} * h * 4);
+        if (drawn == surface) {
+            ASSERT_TRUE(device_->ReadSurfaceBytes(surface, rgba.data(), w * 4));
+        } else {
+            unsigned bw = 0, bh = 0;
+            ASSERT_TRUE(device_->ReadBackBuffer(&rgba, &bw, &bh));
+            ASSERT_EQ(bw, w);
+            ASSERT_EQ(bh, h);
+        }
+        int wrong = 0;
+        for (unsigned y = 0; y < h; ++y) {
+            for (unsigned x = 0; x < w; ++x) {
+                bool inside = false;
+                for (const Point& p : points) {
+                    inside = inside || (std::fabs(x + 0.5f - p.x) < p.side / 2 &&
+                                        std::fabs(y + 0.5f - p.y) < p.side / 2);
+                }
+                const uint32_t want = inside ? argb[y * w + x] : 0;
+                const uint8_t* got = &rgba[(size_t{y} * w + x) * 4];
+                // Within 4: a window's framebuffer moves the picture up by a sixty-fourth of
+                // a pixel (see gfx_PixelToClip), and the filter mixes in a little of the row
+                // next to it.
+                const auto off = [](uint8_t a, uint32_t b) {
+                    return std::abs(int{a} - int(b)) > 4;
+                };
+                if (off(got[0], (want >> 16) & 255) || off(got[1], (want >> 8) & 255) ||
+                    off(got[2], want & 255)) {
+                    if (++wrong <= 3) {
+                        ADD_FAILURE()
+                            << "pixel " << x << "," << y << (inside ? " inside" : "") << " is "
+                            << int(got[0]) << " " << int(got[1]) << " " << int(got[2]);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    ASSERT_TRUE(device_->SetRenderTarget(0, backBuffer));
+    SafeRelease(backBuffer);
+    SafeRelease(surface);
+    SafeRelease(target);
+    SafeRelease(source);
 }
 
 }  // namespace

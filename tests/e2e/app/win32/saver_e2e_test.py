@@ -130,23 +130,41 @@ class SaverTest(unittest.TestCase):
             self.assertIn(entry, log)
         self.assertIn("=" * 84, log)
 
-    def test_a_key_gives_the_screen_back_before_the_program_winds_down(self):
-        # As on Windows, where the window is hidden before its teardown: the screen shows what
-        # was under the saver while the saver process still ends (under Wine, with no window
-        # manager, the X11 driver keeps a full-screen window for 2 s before it unmaps it).
+    def test_a_key_gives_the_screen_back_and_frees_the_screen_for_the_next_start(self):
+        # The screen shows what was under the saver, and the program ends, with the key. (That
+        # the screen comes back before the teardown: win32_host_e2e.)
         proc, _ = self.start_animation()
         self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) > 0.02,
                                          timeout=ENDS, interval=0.5), "no blobs on the screen")
         self.xd.xdotool("key", "a")
         self.assertTrue(self.xd.wait_for(lambda: coloured_share(self.xd.capture()) == 0,
                                          timeout=ENDS, interval=0.02), "the blobs stayed")
-        running = proc.poll() is None
         self.assertEqual(wait_exit(proc, ENDS), 0)
-        self.assertTrue(running, "the screen came back only with the end of the program")
         # The claim on the screen went with the key: a saver started now runs.
         second, _ = self.start_full_screen()
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(second, ENDS), 0)
+
+    def test_a_key_at_many_moments_after_the_start_ends_it(self):
+        # From the set-up's first step (the device is being made) through the blanked first
+        # second to the animation: every key ends the saver. No window manager and no click
+        # gives the window the focus first.
+        for delay in (0.0, 0.03, 0.06, 0.1, 0.15, 0.25, 0.5, 1.0, 1.6):
+            with self.subTest(seconds_after_the_set_up_began=delay):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                proc = self.xd.wine([self.saver, "/s"])
+                self.assertTrue(self.xd.wait_for(lambda: "Window rect" in read(self.log)
+                                                 or proc.poll() is not None, timeout=START,
+                                                 interval=0.005), read(self.log))
+                time.sleep(delay)
+                self.xd.xdotool("key", "a")
+                code = wait_exit(proc, ENDS)
+                if code is None:
+                    self.xd.xdotool("windowfocus", self.xd.window_covering_root())
+                    self.xd.xdotool("key", "a")
+                    wait_exit(proc, ENDS)
+                self.assertEqual(code, 0, "the key was lost: " + read(self.log))
 
     def test_mesa_under_wine_draws_on_the_threads_the_linux_build_would_use(self):
         # Mesa takes LP_NUM_THREADS only from the environment Wine starts with (the tests'

@@ -43,6 +43,14 @@ SETTINGS = (b"#Picture Info _ begin\r\nC:\\pictures\\one.jpg\r\nC:\\pictures\\tw
             b"SelectCubeMap 1\r\n")
 
 
+def banner_sky(rgb, w, x, y):
+    """Whether the screenshot's pixel (x, y) is the banner's dark blue sky (not the dialog's
+    grey)."""
+    i = (y * w + x) * 3
+    r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+    return b > 20 and b >= r and b >= g and max(r, g, b) < 150
+
+
 def settings_text(pictures, speed, size, show, scheme):
     lines = ["#Picture Info _ begin"] + pictures + ["#Picture Info _ end",
                                                     "BlobsSpeed %d" % speed,
@@ -411,10 +419,6 @@ class ConfigDialogTest(unittest.TestCase):
         # The banner is drawn for its control's size in pixels at the dialog's DPI: its sky
         # reaches both ends of the control (a 96-DPI bitmap in a 144-DPI control would leave
         # bands of the dialog's grey at either side). A screenshot of each is kept.
-        def sky(rgb, w, x, y):
-            i = (y * w + x) * 3
-            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-            return b > 20 and b >= r and b >= g and max(r, g, b) < 150
         try:
             for dpi in (96, 144, 192):
                 # Wine takes a new DPI with a new session of the prefix.
@@ -435,7 +439,7 @@ class ConfigDialogTest(unittest.TestCase):
                                                         % (name, dpi))
                             y = top + max(1, (bottom - top) // 20)
                             for x in (left + 1, right - 2):
-                                self.assertTrue(sky(rgb, w, x, y), "no banner at x %d (%d..%d)"
+                                self.assertTrue(banner_sky(rgb, w, x, y), "no banner at x %d (%d..%d)"
                                                 % (x, left, right))
                         finally:
                             self.keys("Escape")
@@ -445,6 +449,41 @@ class ConfigDialogTest(unittest.TestCase):
             self.xd.wine_run(["reg", "delete", r"HKCU\Control Panel\Desktop", "/v",
                               "LogPixels", "/f"])
             self.end_wine_session()
+
+    def test_a_move_to_a_monitor_of_another_dpi_scales_the_dialog_and_its_banner(self):
+        # What Windows sends a per-monitor-aware dialog moved to a monitor of another DPI: the
+        # DPI and a rectangle for the window. The window takes that rectangle, every control
+        # its place and size at the new DPI, and the banner is drawn again for its control's
+        # new size (its sky reaches both ends). Back at the first DPI all is as it was.
+        proc = self.open_dialog()
+        controls = (BANNER, LIST, OK, SCHEME)
+        first = {c: self.rect(c) for c in controls}
+        left, top, right, bottom = [int(v) for v in self.helper("dialog").split()]
+        width, height = right - left, bottom - top
+        for dpi, x, y in ((192, 40, 20), (144, 120, 60), (96, left, top)):
+            with self.subTest(dpi=dpi):
+                suggested = [x, y, x + width * dpi // 96, y + height * dpi // 96]
+                answer = self.helper("dpi", dpi, *suggested)
+                self.assertIsNotNone(answer, "the dialog did not take the message")
+                self.assertEqual([int(v) for v in answer.split()], suggested)
+                for control in controls:
+                    was, now = first[control], self.rect(control)
+                    # A combo box is as high as its font's line: only its width scales.
+                    for axis in (0,) if control == SCHEME else (0, 1):
+                        self.assertAlmostEqual(now[axis + 2] - now[axis],
+                                               (was[axis + 2] - was[axis]) * dpi / 96,
+                                               delta=2, msg="control %d" % control)
+                    self.assertGreaterEqual(now[3] - now[1], was[3] - was[1])
+                    if dpi == 96:
+                        self.assertEqual(now, was, "control %d" % control)
+                b_left, b_top, b_right, b_bottom = self.rect(BANNER)
+                w, _, rgb = self.screenshot("win32_config_moved_to_%d_dpi.png" % dpi)
+                y_sky = b_top + max(1, (b_bottom - b_top) // 20)
+                for x_sky in (b_left + 1, b_right - 2):
+                    self.assertTrue(banner_sky(rgb, w, x_sky, y_sky),
+                                    "no banner at x %d (%d..%d)" % (x_sky, b_left, b_right))
+        self.keys("Escape")
+        self.assertEqual(wait_exit(proc, ENDS), 0)
 
     def end_wine_session(self):
         subprocess.run([os.environ["BLOBS_WINE_PREFIX_SCRIPT"], "run", os.environ["BLOBS_WINE_DIR"],

@@ -6,6 +6,10 @@
 //                       takes input ("enabled" or "disabled")
 //   message FILE        the text of the message box that the dialog shows
 //   item FILE INDEX     the screen rectangle of the picture list's item INDEX
+//   dialog FILE         the dialog's screen rectangle
+//   dpi FILE DPI L T R B  tells the dialog, as Windows does when it moves to a monitor of
+//                       another DPI, its new DPI and the rectangle suggested for it (screen
+//                       coordinates); prints the dialog's screen rectangle after
 // Exit code 0 when done, 1 when there is no such dialog or the step failed, 2 on bad use.
 #include <windows.h>
 
@@ -81,6 +85,29 @@ std::string ScreenRect(const RECT& rect) {
            std::to_string(rect.right) + " " + std::to_string(rect.bottom);
 }
 
+// WM_DPICHANGED to a window of another process: its rectangle lives in memory taken in that
+// process, where the window reads it.
+bool SendDpiChanged(HWND window, WORD dpi, const RECT& suggested) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        return false;
+    }
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    bool sent = false;
+    if (remote != nullptr) {
+        DWORD_PTR result = 0;
+        sent =
+            WriteProcessMemory(process, remote, &suggested, sizeof(suggested), nullptr) &&
+            SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 30000, &result) != 0;
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return sent;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -132,6 +159,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return 1;
         }
         MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+        answer = ScreenRect(rect);
+    } else if (command == L"dialog") {
+        RECT rect{};
+        GetWindowRect(dialog, &rect);
+        answer = ScreenRect(rect);
+    } else if (command == L"dpi" && argc == 8) {
+        RECT suggested{std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10),
+                       std::wcstol(argv[6], nullptr, 10), std::wcstol(argv[7], nullptr, 10)};
+        const auto dpi = static_cast<WORD>(std::wcstol(argv[3], nullptr, 10));
+        if (!SendDpiChanged(dialog, dpi, suggested)) {
+            return 1;
+        }
+        RECT rect{};
+        GetWindowRect(dialog, &rect);
         answer = ScreenRect(rect);
     } else {
         return 2;

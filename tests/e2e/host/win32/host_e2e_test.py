@@ -10,6 +10,7 @@ Environment (set by CTest): that of wine_display.py, and BLOBS_HOST_SAVER, BLOBS
 import os
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -66,6 +67,44 @@ class HostTest(unittest.TestCase):
         self.assertEqual(wait_exit(proc, ENDS), 0)
         self.assertEqual(read(log).split()[:4], ["create", "1280", "1024", "destroy"])
         self.assertEqual(read(log).split()[-2:], ["exit", "0"])
+
+    def test_input_at_any_moment_after_the_start_ends_it(self):
+        # The set-up takes 1.5 s here, as Blobs.scr's can on a busy machine. The window is on
+        # the screen and takes the input during it: what comes then ends the saver once the
+        # set-up is done. No window manager and no click gives the window the focus first.
+        setup_ms = 1500
+        cases = [("key", 0.0), ("key", 0.3), ("key", 1.0), ("click", 0.5), ("key", 2.0)]
+        for i, (action, delay) in enumerate(cases):
+            with self.subTest(action=action, seconds_after_create=delay):
+                proc, log = self.saver(["/s"], name="moment%d" % i,
+                                       BLOBS_HOST_SETUP_MS=str(setup_ms))
+                self.assertTrue(self.xd.wait_for(lambda: "create" in read(log), timeout=START,
+                                                 interval=0.01), "the saver did not start")
+                time.sleep(delay)
+                self.xd.xdotool(*(["key", "a"] if action == "key" else ["click", "1"]))
+                code = wait_exit(proc, ENDS)
+                if code is None:
+                    self.xd.xdotool("windowfocus", self.xd.window_covering_root())
+                    self.xd.xdotool("key", "a")
+                self.assertEqual(code, 0, "the %s was lost" % action)
+                self.assertEqual(read(log).split()[:4], ["create", "1280", "1024", "destroy"])
+
+    def test_the_screen_comes_back_before_the_teardown_ends(self):
+        # As on Windows, where the window is hidden before its teardown: here the teardown
+        # waits for a file after the render thread has ended, and the screen shows what was
+        # under the saver meanwhile.
+        gate = os.path.join(self.tmp.name, "gate")
+        proc, log = self.saver(["/s"], BLOBS_HOST_TEARDOWN_GATE=gate)
+        self.assertTrue(self.xd.wait_for(lambda: "create" in read(log), timeout=START))
+        self.assertTrue(self.xd.wait_for(lambda: self.centre() == COLOUR, timeout=ENDS),
+                        "the frames do not reach the screen: %r" % (self.centre(),))
+        self.xd.xdotool("key", "a")
+        self.assertTrue(self.xd.wait_for(lambda: self.centre() != COLOUR, timeout=ENDS),
+                        "the saver's frame stayed on the screen")
+        self.assertIsNone(proc.poll())
+        open(gate, "w").close()
+        self.assertEqual(wait_exit(proc, ENDS), 0)
+        self.assertEqual(read(log).split()[:4], ["create", "1280", "1024", "destroy"])
 
     def test_pointer_moves_of_four_pixels_keep_it_five_end_it(self):
         proc, log = self.full_screen()

@@ -5,6 +5,10 @@
 //   BLOBS_READBACK_FILE  after some frames the centre pixel of the frame is read back and
 //                        written there as "W H R G B" (a GL child window's frames do not reach
 //                        the X screen under Wine, so the tests read them this way)
+//   BLOBS_HOST_SETUP_MS  Create takes this long before it makes the surface, as a set-up on a
+//                        busy machine does
+//   BLOBS_HOST_TEARDOWN_GATE  Destroy waits, after the render thread has ended, until this
+//                        file exists
 #include <windows.h>
 
 #include <atomic>
@@ -52,6 +56,13 @@ void WriteReadBack(const unsigned char* rgba) {
     }
 }
 
+// Sleeps for the milliseconds the environment variable `name` gives (none when unset).
+void Pause(const char* name) {
+    if (const char* value = std::getenv(name)) {
+        Sleep(static_cast<DWORD>(std::strtoul(value, nullptr, 10)));
+    }
+}
+
 void Render() {
     if (!surface->MakeCurrent()) {
         return;
@@ -80,6 +91,7 @@ long Proc(platform::NativeWindow window, SaverMessage message, unsigned long wPa
             width = area.right;
             height = area.bottom;
             Log("create " + std::to_string(width) + " " + std::to_string(height));
+            Pause("BLOBS_HOST_SETUP_MS");
             surface = platform::win32::WglSurface::Create(window, 0, 0);
             if (surface) {
                 surface->ReleaseCurrent();
@@ -91,6 +103,11 @@ long Proc(platform::NativeWindow window, SaverMessage message, unsigned long wPa
             stopRendering = true;
             if (renderThread.joinable()) {
                 renderThread.join();
+            }
+            if (const char* gate = std::getenv("BLOBS_HOST_TEARDOWN_GATE")) {
+                while (GetFileAttributesA(gate) == INVALID_FILE_ATTRIBUTES) {
+                    Sleep(20);
+                }
             }
             if (surface) {
                 surface->MakeCurrent();

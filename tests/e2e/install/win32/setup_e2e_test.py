@@ -6,19 +6,20 @@ Xvfb; scripts/wine_prefix.sh), installs, runs the installed saver as Windows wou
 removed again. Environment (set by CTest): BLOBS_WINE_DIR (the folder for the prefix; made and
 removed here), BLOBS_WINE_PREFIX_SCRIPT, BLOBS_E2E_HARNESS, BLOBS_SETUP_EXE, BLOBS_PORTABLE_ZIP,
 BLOBS_SETUP_PROGRAM (the Blobs.scr that was packed), BLOBS_PRODUCT_DIR (DRVResource.dat),
-BLOBS_SOURCE_DIR.
+BLOBS_SOURCE_DIR, BLOBS_SETUP_HELPER (setup_helper.exe).
 """
 
 import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from wine_display import (ENDS, PREFIX_SCRIPT, START, WINE_DIR, WineDisplay,  # noqa: E402
-                          coloured_share, read)
+                          coloured_share, read, windows_path)
 from xvfb_run import wait_exit  # noqa: E402
 
 SETUP = os.environ["BLOBS_SETUP_EXE"]
@@ -26,6 +27,7 @@ ZIP = os.environ["BLOBS_PORTABLE_ZIP"]
 PROGRAM = os.environ["BLOBS_SETUP_PROGRAM"]
 ARCHIVE = os.path.join(os.environ["BLOBS_PRODUCT_DIR"], "DRVResource.dat")
 LICENCE = os.path.join(os.environ["BLOBS_SOURCE_DIR"], "LICENSE")
+HELPER = os.environ["BLOBS_SETUP_HELPER"]
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QoravexBlobs"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
@@ -168,7 +170,89 @@ class SetupTest(unittest.TestCase):
         self.xd.xdotool("key", "Escape")
         self.assertEqual(wait_exit(proc, ENDS), 0)
 
+    def helper(self, *args):
+        """Runs setup_helper.exe on the open setup window; (exit code, what it wrote)."""
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out.txt")
+            code = self.xd.wine_run([HELPER, args[0], windows_path(out)] + list(args[1:])
+                                    if args[0] in ("components", "dump") else [HELPER] + list(args))
+            return code, read(out)
+
+    def setup_page(self):
+        """The text of the open setup's main button ("I Agree", "Next", "Install", "Finish"),
+        or None when no setup window is open."""
+        code, windows = self.helper("dump")
+        for line in windows.splitlines():
+            fields = line.split("\t")
+            if code == 0 and fields[:3] == ["Button", "1", "visible"]:
+                return fields[3].replace("&", "").strip(" >")
+        return None
+
+    def next_page(self, shown, then):
+        """Clicks the main button of the page whose main button is `shown` and waits for the
+        page whose main button is `then` (no click in between: the installing page's "Next"
+        turns into the finish page's "Finish" by itself)."""
+        self.assertTrue(self.xd.wait_for(lambda: self.setup_page() == shown, timeout=START,
+                                         interval=0.5), self.setup_page())
+        self.assertEqual(self.helper("click", "1")[0], 0)
+        self.assertTrue(self.xd.wait_for(lambda: self.setup_page() == then, timeout=START,
+                                         interval=0.5), self.setup_page())
+
+    def components(self):
+        """{item text: "checked" or "unchecked"} of the components page shown."""
+        code, lines = self.helper("components")
+        self.assertEqual(code, 0, "no components page")
+        return dict(line.split("\t")[0:2] for line in lines.splitlines())
+
     # -- tests --------------------------------------------------------------------------------
+
+    def test_an_interactive_upgrade_starts_with_the_users_choice_of_screen_saver(self):
+        # A new installation offers to make it the screen saver; over an installed copy the
+        # box starts as the user has it now: ticked only when the current one is ours.
+        cases = [
+            ("a new installation", None, "checked"),
+            ("ours is current", SYSTEM_SAVER, "checked"),
+            ("ours by another spelling", SYSTEM_SAVER.upper(), "checked"),
+            ("another one is current", OTHER_SAVER, "unchecked"),
+            ("none is current", None, "unchecked"),
+        ]
+        for what, current, state in cases:
+            with self.subTest(what):
+                if what == cases[0][0]:
+                    self.assertIsNone(self.reg_values(UNINSTALL_KEY))
+                elif self.reg_values(UNINSTALL_KEY) is None:
+                    self.assertEqual(self.run_wine([SETUP, "/S"]), 0)
+                self.run_wine(["reg", "delete", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/f"])
+                if current:
+                    self.assertEqual(self.run_wine(["reg", "add", DESKTOP_KEY, "/v",
+                                                    "SCRNSAVE.EXE", "/d", current, "/f"]), 0)
+                setup = self.xd.wine([SETUP])
+                try:
+                    self.next_page("I Agree", "Next")  # the licence, then the components
+                    shown = self.components()
+                    self.assertEqual(shown.get("Qoravex Blobs (required)"), "checked")
+                    self.assertEqual(shown.get("Make it my screen saver"), state, shown)
+                    if what == "another one is current":
+                        # Clicked through, the upgrade leaves the user's screen saver alone.
+                        self.next_page("Next", "Install")  # the folder
+                        self.next_page("Install", "Finish")
+                        self.assertEqual(self.helper("uncheck")[0], 0)  # no Settings window
+                        self.assertEqual(self.helper("click", "1")[0], 0)
+                        self.assertEqual(wait_exit(setup, START), 0)
+                        self.assertEqual(self.saver_value(), OTHER_SAVER)
+                    else:
+                        self.assertEqual(self.helper("click", "2")[0], 0)  # Cancel; then Yes
+                        self.xd.wait_for(lambda: self.helper("click", "6")[0] == 0,
+                                         timeout=ENDS, interval=0.5)
+                        self.assertIsNotNone(wait_exit(setup, START), "the setup did not end")
+                finally:
+                    if setup.poll() is None:
+                        setup.kill()
+                    subprocess.run([PREFIX_SCRIPT, "run", WINE_DIR, "wineserver", "-w"],
+                                   timeout=START)
+        self.assertEqual(self.run_wine([r"C:\Program Files\Qoravex Blobs\Uninstall.exe", "/S"]),
+                         0)
+        self.run_wine(["reg", "delete", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/f"])
 
     def test_silent_install_runs_and_silent_uninstall_keeps_the_settings(self):
         self.assertEqual(self.run_wine([SETUP, "/S", "/CURRENT"]), 0)
