@@ -342,16 +342,20 @@ class NoLayerShellTest(WaylandCase):
         # The Wayland host is not offered: a compositor without layer-shell (GNOME) gets the
         # X11 host. WAYLAND_DISPLAY names a socket with no compositor behind it here, and
         # DISPLAY the sway's XWayland.
-        display = self.sd.xwayland_display()
-        env = dict(self.sd.env, WAYLAND_DISPLAY="no-such-compositor", DISPLAY=display)
+        self.check_runs_on_x11_and_refuses_wayland("no-such-compositor", "xwayland")
+
+    def check_runs_on_x11_and_refuses_wayland(self, wayland_display, picture_name):
+        """With WAYLAND_DISPLAY at `wayland_display` and DISPLAY the sway's XWayland, `/s`
+        runs full screen on X11; with --wayland it exits 1 with a line saying why."""
+        env = dict(self.sd.env, WAYLAND_DISPLAY=wayland_display,
+                   DISPLAY=self.sd.xwayland_display())
         command = self.sd.as_server_user([self.saver, "/s"], self.folder)
         proc = self.sd.start(command, env=env)
         picture = self.wait_for_animation(proc)
-        self.keep("xwayland", picture)
+        self.keep(picture_name, picture)
         self.assertIn("Window rect: [0,0-1280,720]", self.log_of_saver())
         proc.terminate()
         self.assertEqual(wait_exit(proc, APPEARS), -15)
-        # Asked for Wayland where there is none: exit code 1 and a line saying why.
         forced = self.sd.start(command + ["--wayland"], env=env)
         self.assertEqual(wait_exit(forced, APPEARS), 1)
         self.assertIn("layer-shell", self.stderr_of(forced))
@@ -365,18 +369,7 @@ class NoLayerShellTest(WaylandCase):
             self.sd.as_server_user([CORE_COMPOSITOR, "core-0"], self.folder),
             stdout=subprocess.PIPE)
         self.assertEqual(compositor.stdout.readline().strip(), b"ready")
-        env = dict(self.sd.env, WAYLAND_DISPLAY="core-0", DISPLAY=self.sd.xwayland_display())
-        command = self.sd.as_server_user([self.saver, "/s"], self.folder)
-        proc = self.sd.start(command, env=env)
-        picture = self.wait_for_animation(proc)
-        self.keep("core_compositor_xwayland", picture)
-        self.assertIn("Window rect: [0,0-1280,720]", self.log_of_saver())
-        proc.terminate()
-        self.assertEqual(wait_exit(proc, APPEARS), -15)
-        # Asked for Wayland on it: exit code 1 and a line saying why.
-        forced = self.sd.start(command + ["--wayland"], env=env)
-        self.assertEqual(wait_exit(forced, APPEARS), 1)
-        self.assertIn("layer-shell", self.stderr_of(forced))
+        self.check_runs_on_x11_and_refuses_wayland("core-0", "core_compositor_xwayland")
         # Both starts connected to this compositor (its socket was reached).
         compositor.terminate()
         self.assertEqual(wait_exit(compositor, APPEARS), 0)
