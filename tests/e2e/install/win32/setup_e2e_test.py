@@ -6,7 +6,8 @@ Xvfb; scripts/wine_prefix.sh), installs, runs the installed saver as Windows wou
 removed again. Environment (set by CTest): BLOBS_WINE_DIR (the folder for the prefix; made and
 removed here), BLOBS_WINE_PREFIX_SCRIPT, BLOBS_E2E_HARNESS, BLOBS_SETUP_EXE, BLOBS_PORTABLE_ZIP,
 BLOBS_SETUP_PROGRAM (the Blobs.scr that was packed), BLOBS_PRODUCT_DIR (DRVResource.dat),
-BLOBS_SOURCE_DIR, BLOBS_SETUP_HELPER (setup_helper.exe).
+BLOBS_SOURCE_DIR, BLOBS_SETUP_HELPER (setup_helper.exe), BLOBS_SCREENSHOT_DIR (optional: where
+screenshots are kept).
 """
 
 import os
@@ -20,7 +21,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from wine_display import (ENDS, PREFIX_SCRIPT, START, WINE_DIR, WineDisplay,  # noqa: E402
                           coloured_share, read, windows_path)
-from xvfb_run import wait_exit  # noqa: E402
+from xvfb_run import wait_exit, write_png  # noqa: E402
 
 SETUP = os.environ["BLOBS_SETUP_EXE"]
 ZIP = os.environ["BLOBS_PORTABLE_ZIP"]
@@ -28,6 +29,7 @@ PROGRAM = os.environ["BLOBS_SETUP_PROGRAM"]
 ARCHIVE = os.path.join(os.environ["BLOBS_PRODUCT_DIR"], "DRVResource.dat")
 LICENCE = os.path.join(os.environ["BLOBS_SOURCE_DIR"], "LICENSE")
 HELPER = os.environ["BLOBS_SETUP_HELPER"]
+SCREENSHOTS = os.environ.get("BLOBS_SCREENSHOT_DIR")  # optional: where screenshots are kept
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QoravexBlobs"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
@@ -233,6 +235,9 @@ class SetupTest(unittest.TestCase):
                     self.assertEqual(shown.get("Qoravex Blobs (required)"), "checked")
                     self.assertEqual(shown.get("Make it my screen saver"), state, shown)
                     if what == "another one is current":
+                        if SCREENSHOTS:
+                            write_png(os.path.join(SCREENSHOTS, "win32_setup_upgrade.png"),
+                                      *self.xd.capture())
                         # Clicked through, the upgrade leaves the user's screen saver alone.
                         self.next_page("Next", "Install")  # the folder
                         self.next_page("Install", "Finish")
