@@ -72,6 +72,7 @@ bool KeptBackground::Draw(gfx::Device* device, const gfx::Rect& clientRect,
         gfx::SafeRelease(target);
         return false;
     }
+    FinishAheadBlend(device);
     const bool stays = valid_ && SameBackground(key_, key);
     if (changed != nullptr) {
         *changed = !stays;
@@ -185,7 +186,8 @@ void KeptBackground::PrepareAhead(gfx::Device* device, gfx::Surface* target,
             return;
         }
     }
-    if (!BlendRows(device, aheadSurface_, out, in, upcoming, aheadRows_, rows)) {
+    if (!StartAheadBlend(out, in, upcoming, aheadRows_, rows) &&
+        !BlendRows(device, aheadSurface_, out, in, upcoming, aheadRows_, rows)) {
         filling_ = -1;
         aheadValid_ = false;
         return;
@@ -222,7 +224,64 @@ void KeptBackground::StartCopy(const UserTextures& pictures, const BackgroundKey
     }
 }
 
+bool KeptBackground::StartAheadBlend(int out, int in, const BackgroundKey& key, unsigned top,
+                                     unsigned rows) {
+    const size_t pitch = static_cast<size_t>(width_) * 4;
+    const size_t count = static_cast<size_t>(rows) * pitch;
+    try {
+        aheadBlendRows_.resize(std::max(aheadBlendRows_.size(), count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    aheadBlend_ = AheadBlend{copies_[out].pixels.data() + top * pitch,
+                             copies_[in].pixels.data() + top * pitch,
+                             aheadBlendRows_.data(),
+                             count,
+                             key.outLevel,
+                             key.inLevel};
+    if (!blender_.RequestWork(&KeptBackground::RunAheadBlend, &aheadBlend_)) {
+        return false;
+    }
+    aheadBlendTop_ = top;
+    aheadBlendCount_ = rows;
+    aheadBlendPending_ = true;
+    return true;
+}
+
+void KeptBackground::RunAheadBlend(void* blend) {
+    const AheadBlend& b = *static_cast<const AheadBlend*>(blend);
+    // In bands, each staying in the processor's cache from the copies' bytes to the result.
+    for (size_t done = 0; done < b.count; done += kBandBytes) {
+        const size_t n = std::min(kBandBytes, b.count - done);
+        BlendFadeBytes(b.fadingOut + done, b.fadingIn + done, b.out + done, n, b.outLevel,
+                       b.inLevel);
+    }
+}
+
+void KeptBackground::FinishAheadBlend(gfx::Device* device) {
+    if (!aheadBlendPending_) {
+        return;
+    }
+    blender_.WaitForWork();
+    aheadBlendPending_ = false;
+    if (aheadValid_ && aheadSurface_ != nullptr &&
+        !device->WriteSurfaceRows(aheadSurface_, aheadBlendTop_, aheadBlendCount_,
+                                  aheadBlendRows_.data(), width_ * 4)) {
+        filling_ = -1;
+        aheadValid_ = false;
+    }
+}
+
+void KeptBackground::DropAheadBlend() {
+    if (aheadBlendPending_) {
+        blender_.WaitForWork();
+        aheadBlendPending_ = false;
+        aheadValid_ = false;
+    }
+}
+
 void KeptBackground::Release() {
+    DropAheadBlend();
     gfx::SafeRelease(surface_);
     gfx::SafeRelease(texture_);
     gfx::SafeRelease(aheadSurface_);
@@ -234,6 +293,7 @@ void KeptBackground::Release() {
 }
 
 void KeptBackground::Invalidate() {
+    DropAheadBlend();
     valid_ = false;
     aheadValid_ = false;
     filling_ = -1;
@@ -390,6 +450,8 @@ void KeptBackground::DrawOpaque(gfx::Device* device, const gfx::Rect& clientRect
 }
 
 void KeptBackground::ReleaseCopies() {
+    DropAheadBlend();
+    std::vector<uint8_t>().swap(aheadBlendRows_);
     filling_ = -1;
     for (Copy& copy : copies_) {
         std::vector<uint8_t>().swap(copy.pixels);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "blobs/picture_worker.h"
 #include "gfx/device.h"
 #include "gfx/texture.h"
 #include "gfx/types.h"
@@ -54,7 +55,8 @@ class KeptBackground {
               const gfx::DirtyRegion* kept = nullptr);
     // The same, told that `upcoming` (other levels, or the next pair at its first level) is
     // due `framesUntil` frames from now. Blended on the processor, it is then worked out ahead
-    // into a second kept target, a share of its rows each frame, and shown by swapping the two
+    // into a second kept target, a share of its rows each frame (blended beside the render
+    // thread until the next call, which uploads them), and shown by swapping the two
     // when it is due: the frames of a fade all cost about the same, instead of every third or
     // fourth paying for a whole blend. The copy of a picture new to the pair is drawn into
     // that target when a level begins there and read back with its rows.
@@ -107,6 +109,13 @@ class KeptBackground {
     int CopyOf(gfx::Device* device, const gfx::Rect& clientRect, const UserTextures& pictures,
                uint32_t picture, uint32_t partner);
     void ReleaseCopies();
+    // Hands rows `top` to `top + rows - 1` of the level worked out ahead to the blending
+    // thread; false when it cannot take them (the caller blends them itself).
+    bool StartAheadBlend(int out, int in, const BackgroundKey& key, unsigned top, unsigned rows);
+    // Waits for the rows handed over and writes them into the ahead target.
+    void FinishAheadBlend(gfx::Device* device);
+    // Waits for the rows handed over and drops them (their copies are about to change).
+    void DropAheadBlend();
 
     gfx::Texture* texture_ = nullptr;
     gfx::Surface* surface_ = nullptr;
@@ -134,4 +143,21 @@ class KeptBackground {
     int filling_ = -1;             // slot being read back from the ahead target, -1: none
     int64_t fillingPicture_ = -1;  // the picture it receives
     std::vector<uint8_t> band_;
+
+    // Rows of the level worked out ahead, blended beside the render thread between one frame's
+    // draw and the next, which writes them into the ahead target: the render thread only
+    // uploads. While the blend runs nothing else touches the copies or `aheadRows_`.
+    struct AheadBlend {
+        const uint8_t* fadingOut = nullptr;
+        const uint8_t* fadingIn = nullptr;
+        uint8_t* out = nullptr;
+        size_t count = 0;
+        uint32_t outLevel = 0, inLevel = 0;
+    };
+    static void RunAheadBlend(void* blend);
+    AheadBlend aheadBlend_;
+    std::vector<uint8_t> aheadBlendRows_;
+    unsigned aheadBlendTop_ = 0, aheadBlendCount_ = 0;
+    bool aheadBlendPending_ = false;
+    PictureWorker blender_;  // last: its thread ends before the copies go
 };

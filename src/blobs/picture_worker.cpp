@@ -12,12 +12,6 @@ bool PictureWorker::Request(int32_t index, const std::string& path, unsigned max
     if (requested_ || finished_) {
         return false;
     }
-    if (stopping_ && thread_.joinable()) {
-        // A cancelled worker: its thread ends once the decode it was in is done.
-        lock.unlock();
-        Join();
-        lock.lock();
-    }
     try {
         path_ = path;
     } catch (const std::bad_alloc&) {
@@ -26,26 +20,55 @@ bool PictureWorker::Request(int32_t index, const std::string& path, unsigned max
     index_ = index;
     maxWidth_ = maxWidth;
     maxHeight_ = maxHeight;
-    requested_ = true;
-    if (!thread_.joinable()) {
-        stopping_ = false;
-        try {
-            thread_ = std::thread(&PictureWorker::Run, this);
-        } catch (const std::system_error&) {
-            // No thread: the caller waits for this one picture.
-            requested_ = false;
-            lock.unlock();
-            DecodedUserPicture decoded;
-            decode_(path, maxWidth, maxHeight, &decoded);
-            decoded.index = index;
-            lock.lock();
-            result_ = std::move(decoded);
-            finished_ = true;
-            return true;
-        }
+    if (!StartThread(lock)) {
+        // No thread: the caller waits for this one picture.
+        lock.unlock();
+        DecodedUserPicture decoded;
+        decode_(path, maxWidth, maxHeight, &decoded);
+        decoded.index = index;
+        lock.lock();
+        result_ = std::move(decoded);
+        finished_ = true;
+        return true;
     }
+    requested_ = true;
     wake_.notify_one();
     return true;
+}
+
+bool PictureWorker::StartThread(std::unique_lock<std::mutex>& lock) {
+    if (stopping_ && thread_.joinable()) {
+        // A cancelled worker: its thread ends once the decode it was in is done.
+        lock.unlock();
+        Join();
+        lock.lock();
+    }
+    if (thread_.joinable()) {
+        return true;
+    }
+    stopping_ = false;
+    try {
+        thread_ = std::thread(&PictureWorker::Run, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool PictureWorker::RequestWork(WorkFn work, void* arg) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (work_ != nullptr || !StartThread(lock) || work_ != nullptr) {
+        return false;
+    }
+    work_ = work;
+    workArg_ = arg;
+    wake_.notify_one();
+    return true;
+}
+
+void PictureWorker::WaitForWork() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    workDone_.wait(lock, [this] { return work_ == nullptr; });
 }
 
 bool PictureWorker::Collect(DecodedUserPicture* out) {
@@ -68,6 +91,10 @@ void PictureWorker::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     requested_ = finished_ = false;
+    if (!working_) {
+        work_ = nullptr;
+        workDone_.notify_all();
+    }
     result_ = DecodedUserPicture{};
     std::string().swap(path_);
     wake_.notify_one();
@@ -87,9 +114,19 @@ void PictureWorker::Stop() {
 void PictureWorker::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || requested_; });
+        wake_.wait(lock, [this] { return stopping_ || requested_ || work_ != nullptr; });
         if (stopping_) {
             return;
+        }
+        if (work_ != nullptr) {
+            working_ = true;
+            lock.unlock();
+            work_(workArg_);
+            lock.lock();
+            working_ = false;
+            work_ = nullptr;
+            workDone_.notify_all();
+            continue;
         }
         const int32_t index = index_;
         const std::string path = std::move(path_);

@@ -40,10 +40,19 @@ class PictureWorker {
     // A request is being decoded or waits to be collected.
     bool Busy();
 
+    // Processor work beside the render thread (no graphics call): `work(arg)` runs on the
+    // worker's thread before any decode still to start. False while earlier work is
+    // unfinished, or where no thread can be started (the caller then does it itself).
+    using WorkFn = void (*)(void* arg);
+    bool RequestWork(WorkFn work, void* arg);
+    // Waits until the work asked for is done, or dropped by Cancel before it began.
+    void WaitForWork();
+
     // Drops what was asked and what is ready, without waiting for a decode under way: that one
     // ends on the worker's thread, its result dropped (the saver's window goes at once when the
     // user comes back, not after a large photo's decode). The next Request, or Stop, waits for
-    // it. Afterwards the worker can be asked again.
+    // it. Work not yet begun is dropped; work under way is waited for by WaitForWork.
+    // Afterwards the worker can be asked again.
     void Cancel();
     // Cancel, then waits for the worker's thread to end.
     void Stop();
@@ -51,6 +60,8 @@ class PictureWorker {
   private:
     void Run();
     void Join();
+    // Starts the thread if need be; false when it cannot be. Called with `mutex_` held.
+    bool StartThread(std::unique_lock<std::mutex>& lock);
     static void Decode(const std::string& path, unsigned maxWidth, unsigned maxHeight,
                        DecodedUserPicture* out);
 
@@ -58,6 +69,7 @@ class PictureWorker {
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable workDone_;
     std::thread thread_;
     bool stopping_ = false;
     bool requested_ = false;  // `path_` waits for the worker
@@ -66,4 +78,7 @@ class PictureWorker {
     std::string path_;
     unsigned maxWidth_ = 0, maxHeight_ = 0;
     DecodedUserPicture result_;
+    WorkFn work_ = nullptr;  // waits for the worker, or runs
+    void* workArg_ = nullptr;
+    bool working_ = false;
 };

@@ -95,4 +95,47 @@ TEST_F(PictureWorkerTest, OneRequestAtATimeAndStopEndsTheThread) {
     EXPECT_EQ(Next(worker).index, 2);
 }
 
+// Work that records the thread it ran on, held by the gate like a decode.
+struct HeldWork {
+    std::thread::id ranOn;
+    bool done = false;
+};
+void RunHeldWork(void* arg) {
+    DecodedUserPicture ignored;
+    GatedDecode("work", 0, 0, &ignored);  // held like a decode
+    auto* work = static_cast<HeldWork*>(arg);
+    work->ranOn = std::this_thread::get_id();
+    work->done = true;
+}
+
+TEST_F(PictureWorkerTest, WorkRunsBesideTheCallerAndIsWaitedForEvenWhenCancelled) {
+    PictureWorker worker(&GatedDecode);
+    HeldWork work;
+    ASSERT_TRUE(worker.RequestWork(&RunHeldWork, &work));
+    gate_.WaitBegun(1);
+    EXPECT_FALSE(worker.RequestWork(&RunHeldWork, &work)) << "the first is unfinished";
+    worker.Cancel();  // the work under way still uses the caller's memory
+    std::thread opener([this] { gate_.Open(); });
+    worker.WaitForWork();
+    opener.join();
+    EXPECT_TRUE(work.done) << "WaitForWork returned before the work under way ended";
+    EXPECT_NE(work.ranOn, std::this_thread::get_id());
+    worker.Stop();
+}
+
+TEST_F(PictureWorkerTest, CancelDropsWorkNotBegunBehindADecode) {
+    PictureWorker worker(&GatedDecode);
+    ASSERT_TRUE(worker.Request(0, "a.png", 8, 8));
+    gate_.WaitBegun(1);
+    HeldWork work;
+    ASSERT_TRUE(worker.RequestWork(&RunHeldWork, &work));  // waits behind the decode
+    worker.Cancel();
+    worker.WaitForWork();  // returns at once: nothing began
+    EXPECT_FALSE(work.done);
+    gate_.Open();
+    worker.Stop();
+    EXPECT_FALSE(work.done) << "cancelled work ran";
+    EXPECT_FALSE(gate_.heldTooLong);
+}
+
 }  // namespace
