@@ -226,6 +226,10 @@ void KeptBackground::StartCopy(const UserTextures& pictures, const BackgroundKey
 
 bool KeptBackground::StartAheadBlend(int out, int in, const BackgroundKey& key, unsigned top,
                                      unsigned rows) {
+    if (rows > (height_ + 1) / 2) {
+        // A level due at once: blended here rather than holding a whole frame's rows more.
+        return false;
+    }
     const size_t pitch = static_cast<size_t>(width_) * 4;
     const size_t count = static_cast<size_t>(rows) * pitch;
     try {

@@ -110,7 +110,8 @@ class KeptBackground {
                uint32_t picture, uint32_t partner);
     void ReleaseCopies();
     // Hands rows `top` to `top + rows - 1` of the level worked out ahead to the blending
-    // thread; false when it cannot take them (the caller blends them itself).
+    // thread; false when it cannot take them or they are more than half the rows (the caller
+    // blends them itself).
     bool StartAheadBlend(int out, int in, const BackgroundKey& key, unsigned top, unsigned rows);
     // Waits for the rows handed over and writes them into the ahead target.
     void FinishAheadBlend(gfx::Device* device);
