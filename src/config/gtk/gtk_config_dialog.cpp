@@ -570,7 +570,16 @@ void GtkConfigDialog::StartPreview() {
                 +[](gpointer self) -> gboolean {
                     auto* dialog = static_cast<GtkConfigDialog*>(self);
                     dialog->preview_.reset();
-                    if (dialog->window_ != nullptr) {
+                    GdkWindow* own = dialog->window_ != nullptr
+                                         ? gtk_widget_get_window(dialog->window_)
+                                         : nullptr;
+                    if (own != nullptr && GDK_IS_X11_WINDOW(own)) {
+                        // At the server's time, not the last key's: a preview that another
+                        // client destroyed handed the focus on later than that key, and the
+                        // server refuses a focus change older than the last one.
+                        gtk_window_present_with_time(GTK_WINDOW(dialog->window_),
+                                                     gdk_x11_get_server_time(own));
+                    } else if (dialog->window_ != nullptr) {
                         gtk_window_present(GTK_WINDOW(dialog->window_));
                     }
                     return G_SOURCE_REMOVE;
