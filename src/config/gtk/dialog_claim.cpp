@@ -144,7 +144,7 @@ void Raise(Display* display, Window window) {
         XMapRaised(display, window);
         XSetInputFocus(display, RaiseTransientsOf(display, window), RevertToParent, CurrentTime);
     }
-    // A round trip, not a flush: this process ends right after, and a busy server that finds
+    // A round trip, not a flush: this process may end right after, and a busy server that finds
     // the connection closed may drop requests it has not read yet (the raise was lost so).
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -206,6 +206,9 @@ bool ClaimOrRaise(Display* display, Window dialog, const std::string& settingsPa
                                                XFixesSelectionClientCloseNotifyMask);
             }
             XConvertSelection(display, claim, QueryTarget(display), None, dialog, CurrentTime);
+            // Still in the step: a holder that lets go hides its window only after this, so
+            // a closing dialog is never shown again.
+            Raise(display, owner);
         }
         XUngrabServer(display);
         XFlush(display);
@@ -215,7 +218,6 @@ bool ClaimOrRaise(Display* display, Window dialog, const std::string& settingsPa
             }
             return true;
         }
-        Raise(display, owner);
         AwaitedAnswer awaited{dialog, claim, fixesEvent};
         XEvent event;
         bool answered = false;
