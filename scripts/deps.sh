@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   # The version comes from the source's git history (cmake/version.cmake).
   git
-  libx11-dev libxcb1-dev libxcb-shm0-dev libxrandr-dev libegl-dev libgl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
+  libx11-dev libxfixes-dev libxcb1-dev libxcb-shm0-dev libxrandr-dev libegl-dev libgl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libjpeg-dev libgtk-3-dev
   libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev

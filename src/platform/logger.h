@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -19,7 +20,9 @@ class Logger {
     // Deletes the file at `path` (a missing file is no error) and opens it anew for appending.
     // A file that cannot be deleted is emptied; one that cannot be emptied either is named on
     // standard error as an earlier run's.
-    explicit Logger(std::string path);
+    // `folderError`: why the file's folder could not be made (0 when it could), said instead of
+    // the open's own "no such file" that follows from it.
+    explicit Logger(std::string path, int folderError = 0);
     virtual ~Logger();
 
     Logger(const Logger&) = delete;
@@ -40,6 +43,10 @@ class Logger {
     // anything else runs.
     static Logger& Instance();
 
+    // A log named kFileName in `folder` (none when it is empty), the folder made first when
+    // missing (mode 0700).
+    static std::unique_ptr<Logger> InFolder(const std::string& folder);
+
     // Points the process-wide log at `path` instead (deleting that file first, as at start-up).
     // Test programs use it so parallel test processes never share a log file.
     static void RedirectInstance(const std::string& path);
@@ -58,6 +65,7 @@ class Logger {
     std::string path_;
     bool unwritable_ = false;  // an open failed: reported, not tried again
     bool staleFile_ = false;   // an earlier run's file stays: neither deleted nor emptied
+    int folderError_ = 0;      // why the folder could not be made, or 0
 };
 
 }  // namespace WorkSpace

@@ -24,7 +24,8 @@ std::mutex& InstanceMutex() {
 
 }  // namespace
 
-Logger::Logger(std::string path) : path_(std::move(path)) {
+Logger::Logger(std::string path, int folderError)
+    : path_(std::move(path)), folderError_(folderError) {
     if (!path_.empty())
         staleFile_ = platform::RemoveLogFile(path_);
     OpenFile();
@@ -42,7 +43,8 @@ bool Logger::OpenFile() {
         if (file_ == nullptr) {
             // Said once; the later entries do not try again, so nothing is lost silently.
             unwritable_ = true;
-            platform::ReportUnwritableLog(path_, errno, staleFile_);
+            const int reason = errno == ENOENT && folderError_ != 0 ? folderError_ : errno;
+            platform::ReportUnwritableLog(path_, reason, staleFile_);
         }
     }
     return file_ != nullptr;
@@ -95,11 +97,18 @@ Logger& Logger::Instance() {
     std::unique_ptr<Logger>& slot = InstanceSlot();
     if (!slot) {
         // Where platform/user_files.h puts the files the program writes.
-        const std::string folder = platform::UserFileFoldersOfThisProgram().log;
-        platform::MakeUserFolder(folder);
-        slot = std::make_unique<Logger>(folder.empty() ? std::string() : folder + kFileName);
+        slot = InFolder(platform::UserFileFoldersOfThisProgram().log);
     }
     return *slot;
+}
+
+std::unique_ptr<Logger> Logger::InFolder(const std::string& folder) {
+    if (folder.empty()) {
+        return std::make_unique<Logger>(std::string());
+    }
+    std::error_code error;
+    platform::MakeUserFolder(folder, &error);
+    return std::make_unique<Logger>(folder + kFileName, error.value());
 }
 
 void Logger::RedirectInstance(const std::string& path) {

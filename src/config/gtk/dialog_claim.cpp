@@ -1,7 +1,10 @@
 #include "config/gtk/dialog_claim.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -141,7 +144,7 @@ void Raise(Display* display, Window window) {
         XMapRaised(display, window);
         XSetInputFocus(display, RaiseTransientsOf(display, window), RevertToParent, CurrentTime);
     }
-    // A round trip, not a flush: this process ends right after, and a busy server that finds
+    // A round trip, not a flush: this process may end right after, and a busy server that finds
     // the connection closed may drop requests it has not read yet (the raise was lost so).
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -149,21 +152,128 @@ void Raise(Display* display, Window window) {
 
 }  // namespace
 
+namespace {
+
+// The target of the question "do you stay?" sent to the holder as a selection request.
+Atom QueryTarget(Display* display) {
+    return XInternAtom(display, "_QORAVEX_BLOBS_DIALOG_STAYS", False);
+}
+
+struct AwaitedAnswer {
+    Window dialog;
+    Atom claim;
+    int fixesEvent;  // the XFixes selection event's type, or -1
+};
+
+// The holder's answer to `dialog`, or a change of the claim's owner.
+Bool IsAnswerOrOwnerChange(Display*, XEvent* event, XPointer awaited) {
+    const auto* a = reinterpret_cast<const AwaitedAnswer*>(awaited);
+    if (event->type == SelectionNotify) {
+        return event->xselection.requestor == a->dialog && event->xselection.selection == a->claim;
+    }
+    if (a->fixesEvent >= 0 && event->type == a->fixesEvent) {
+        const auto* change = reinterpret_cast<const XFixesSelectionNotifyEvent*>(event);
+        return change->window == a->dialog && change->selection == a->claim;
+    }
+    return False;
+}
+
+}  // namespace
+
 bool ClaimOrRaise(Display* display, Window dialog, const std::string& settingsPath) {
     const Atom claim = XInternAtom(display, DialogClaimName(settingsPath).c_str(), False);
-    // Looked at and taken in one step: of two dialogs started together, one gets the claim.
+    int fixesEvent = -1, fixesError = 0;
+    if (XFixesQueryExtension(display, &fixesEvent, &fixesError)) {
+        fixesEvent += XFixesSelectionNotify;
+    } else {
+        fixesEvent = -1;
+    }
+    // A holder that never answers (a hung process) is waited for this long, then left raised.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        // Looked at and taken in one step: of two dialogs started together, one gets the claim.
+        // A holder found is asked, in the same step, whether it stays, and its letting go is
+        // watched from then on, so neither its answer nor its going can be missed.
+        XGrabServer(display);
+        const Window owner = XGetSelectionOwner(display, claim);
+        if (owner == None) {
+            XSetSelectionOwner(display, claim, dialog, CurrentTime);
+        } else {
+            if (fixesEvent >= 0) {
+                XFixesSelectSelectionInput(display, dialog, claim,
+                                           XFixesSetSelectionOwnerNotifyMask |
+                                               XFixesSelectionWindowDestroyNotifyMask |
+                                               XFixesSelectionClientCloseNotifyMask);
+            }
+            XConvertSelection(display, claim, QueryTarget(display), None, dialog, CurrentTime);
+            // Still in the step: a holder that lets go hides its window only after this, so
+            // a closing dialog is never shown again.
+            Raise(display, owner);
+        }
+        XUngrabServer(display);
+        XFlush(display);
+        if (owner == None) {
+            if (fixesEvent >= 0) {
+                XFixesSelectSelectionInput(display, dialog, claim, 0);
+            }
+            return true;
+        }
+        AwaitedAnswer awaited{dialog, claim, fixesEvent};
+        XEvent event;
+        bool answered = false;
+        while (!answered) {
+            if (XCheckIfEvent(display, &event, IsAnswerOrOwnerChange,
+                              reinterpret_cast<XPointer>(&awaited))) {
+                answered = true;
+                break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                giveUp - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left.count()));
+        }
+        if (!answered || event.type == SelectionNotify) {
+            if (fixesEvent >= 0) {
+                XFixesSelectSelectionInput(display, dialog, claim, 0);
+            }
+            return false;  // the holder stays (or does not answer): it is in front now
+        }
+        // The claim changed hands: taken now, unless yet another start got it first.
+    }
+}
+
+bool AnswerClaimQuery(Display* display, const XEvent& event) {
+    if (event.type != SelectionRequest || event.xselectionrequest.target != QueryTarget(display)) {
+        return false;
+    }
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    XEvent answer{};
+    answer.xselection.type = SelectionNotify;
+    answer.xselection.requestor = request.requestor;
+    answer.xselection.selection = request.selection;
+    answer.xselection.target = request.target;
+    answer.xselection.property = None;  // nothing to hand over: the answer itself says it
+    answer.xselection.time = request.time;
+    // The asking process may have ended already: its window gone is no error of this one.
+    XSync(display, False);
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreError);
+    XSendEvent(display, request.requestor, False, NoEventMask, &answer);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return true;
+}
+
+void ReleaseClaim(Display* display, Window dialog, const std::string& settingsPath) {
+    const Atom claim = XInternAtom(display, DialogClaimName(settingsPath).c_str(), False);
     XGrabServer(display);
-    const Window owner = XGetSelectionOwner(display, claim);
-    if (owner == None) {
-        XSetSelectionOwner(display, claim, dialog, CurrentTime);
+    if (XGetSelectionOwner(display, claim) == dialog) {
+        XSetSelectionOwner(display, claim, None, CurrentTime);
     }
     XUngrabServer(display);
     XFlush(display);
-    if (owner == None) {
-        return true;
-    }
-    Raise(display, owner);
-    return false;
 }
 
 }  // namespace config

@@ -18,7 +18,17 @@ std::string DialogClaimName(const std::string& settingsPath);
 
 // Takes the claim for `dialog` and returns true, or, when another window holds it, brings
 // that window to the front (restored if minimised) with the keyboard focus, through the
-// window manager when one runs, and returns false.
+// window manager when one runs, and returns false once the holder has answered that it stays.
+// A holder that lets the claim go instead (its dialog closing meanwhile) leaves the claim to
+// `dialog`: true. Events for `dialog` other than the answer stay queued for the caller.
 bool ClaimOrRaise(Display* display, Window dialog, const std::string& settingsPath);
+
+// The holder's side: true when `event` asks whether the claim's holder stays, which is then
+// answered (the holder's event loop runs, so it does).
+bool AnswerClaimQuery(Display* display, const XEvent& event);
+
+// Lets the claim go, if `dialog` holds it, before its dialog closes: a start from then on
+// opens its own dialog instead of raising one that is about to go.
+void ReleaseClaim(Display* display, Window dialog, const std::string& settingsPath);
 
 }  // namespace config

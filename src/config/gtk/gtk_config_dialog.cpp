@@ -202,6 +202,7 @@ class GtkConfigDialog final : public ConfigControls {
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
     static void OnDestroyed(GtkWidget*, gpointer self);
+    static GdkFilterReturn OnClaimQuery(GdkXEvent* event, GdkEvent*, gpointer);
     static gboolean OnListButton(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnListPopupKey(GtkWidget*, gpointer self);
     static gboolean OnListDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -290,13 +291,28 @@ void GtkConfigDialog::Run() {
         !ClaimOrRaise(GDK_WINDOW_XDISPLAY(own), GDK_WINDOW_XID(own), settingsPath_)) {
         return;
     }
+    if (own != nullptr && GDK_IS_X11_WINDOW(own)) {
+        // Later starts ask whether this dialog stays; its running loop answers that it does.
+        gdk_window_add_filter(own, OnClaimQuery, nullptr);
+    }
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
     gtk_main();
 }
 
+GdkFilterReturn GtkConfigDialog::OnClaimQuery(GdkXEvent* event, GdkEvent*, gpointer) {
+    const auto* xevent = static_cast<const XEvent*>(event);
+    return AnswerClaimQuery(xevent->xany.display, *xevent) ? GDK_FILTER_REMOVE
+                                                           : GDK_FILTER_CONTINUE;
+}
+
 void GtkConfigDialog::Close() {
     if (window_ != nullptr) {
+        // Let go before the window hides: a start from now on opens a dialog of its own.
+        GdkWindow* own = gtk_widget_get_window(window_);
+        if (own != nullptr && GDK_IS_X11_WINDOW(own)) {
+            ReleaseClaim(GDK_WINDOW_XDISPLAY(own), GDK_WINDOW_XID(own), settingsPath_);
+        }
         gtk_widget_hide(window_);
     }
     gtk_main_quit();
@@ -554,7 +570,16 @@ void GtkConfigDialog::StartPreview() {
                 +[](gpointer self) -> gboolean {
                     auto* dialog = static_cast<GtkConfigDialog*>(self);
                     dialog->preview_.reset();
-                    if (dialog->window_ != nullptr) {
+                    GdkWindow* own = dialog->window_ != nullptr
+                                         ? gtk_widget_get_window(dialog->window_)
+                                         : nullptr;
+                    if (own != nullptr && GDK_IS_X11_WINDOW(own)) {
+                        // At the server's time, not the last key's: a preview that another
+                        // client destroyed handed the focus on later than that key, and the
+                        // server refuses a focus change older than the last one.
+                        gtk_window_present_with_time(GTK_WINDOW(dialog->window_),
+                                                     gdk_x11_get_server_time(own));
+                    } else if (dialog->window_ != nullptr) {
                         gtk_window_present(GTK_WINDOW(dialog->window_));
                     }
                     return G_SOURCE_REMOVE;

@@ -44,12 +44,15 @@ GtkPreviewWindow::GtkPreviewWindow(GtkWindow* owner, const PreviewSettings& sett
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(OnMap), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
     gtk_widget_realize(window_);
 
     GdkWindow* gdkWindow = gtk_widget_get_window(window_);
     Display* display = GDK_WINDOW_XDISPLAY(gdkWindow);
     const platform::NativeWindow xid = GDK_WINDOW_XID(gdkWindow);
     XSetWindowBackgroundPixmap(display, xid, None);
+    xid_ = xid;
+    gdk_window_add_filter(nullptr, OnXEvent, this);
     // The render thread and the device talk to X on connections of their own: the window
     // must exist on the server before they look at it.
     XSync(display, False);
@@ -72,6 +75,7 @@ void GtkPreviewWindow::End() {
     if (window_ == nullptr) {
         return;
     }
+    gdk_window_remove_filter(nullptr, OnXEvent, this);
     if (grabbedSeat_ != nullptr) {
         gdk_seat_ungrab(grabbedSeat_);
         grabbedSeat_ = nullptr;
@@ -81,8 +85,10 @@ void GtkPreviewWindow::End() {
         StopPreviewRendering();
         rendering_ = false;
     }
-    gtk_widget_destroy(window_);
+    // Null first: the destroy handler then knows the end is under way.
+    GtkWidget* window = window_;
     window_ = nullptr;
+    gtk_widget_destroy(window);
     if (onEnd_) {
         // Last: it may destroy this object.
         std::function<void()> onEnd = std::move(onEnd_);
@@ -124,6 +130,41 @@ gboolean GtkPreviewWindow::OnMap(GtkWidget* widget, GdkEvent*, gpointer self) {
     }
     gdk_window_focus(window, GDK_CURRENT_TIME);
     return FALSE;
+}
+
+// Reached from End, or when another client destroys the X window (GTK then destroys the
+// widget): the preview ends as if the user had ended it, so the dialog gets its input back.
+void GtkPreviewWindow::OnDestroyed(GtkWidget*, gpointer self) {
+    auto* preview = static_cast<GtkPreviewWindow*>(self);
+    if (preview->window_ != nullptr) {
+        // Giving up the grab asks where the pointer is in the gone window (BadWindow), which
+        // GDK's own error handler would answer by ending the dialog and the user's choices.
+        GdkDisplay* display = gtk_widget_get_display(preview->window_);
+        gdk_x11_display_error_trap_push(display);
+        preview->End();
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+}
+
+// The window unmapped or destroyed by another client: GDK then gives up the grab and asks
+// where the pointer is in a window that is gone. Its handler would end the process on that
+// BadWindow; the errors of these moments are ignored instead, until the events are handled.
+GdkFilterReturn GtkPreviewWindow::OnXEvent(GdkXEvent* event, GdkEvent*, gpointer self) {
+    const auto* xevent = static_cast<const XEvent*>(event);
+    if ((xevent->type == UnmapNotify || xevent->type == DestroyNotify) &&
+        xevent->xany.window == static_cast<GtkPreviewWindow*>(self)->xid_) {
+        GdkDisplay* display = gdk_x11_lookup_xdisplay(xevent->xany.display);
+        if (display != nullptr) {
+            gdk_x11_display_error_trap_push(display);
+            g_idle_add(
+                +[](gpointer trapped) -> gboolean {
+                    gdk_x11_display_error_trap_pop_ignored(static_cast<GdkDisplay*>(trapped));
+                    return G_SOURCE_REMOVE;
+                },
+                display);
+        }
+    }
+    return GDK_FILTER_CONTINUE;
 }
 
 gboolean GtkPreviewWindow::OnDraw(GtkWidget*, cairo_t*, gpointer) {

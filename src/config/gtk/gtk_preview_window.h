@@ -28,8 +28,11 @@ class GtkPreviewWindow {
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnMap(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer);
+    static void OnDestroyed(GtkWidget*, gpointer self);
+    static GdkFilterReturn OnXEvent(GdkXEvent* event, GdkEvent*, gpointer self);
 
     GtkWidget* window_ = nullptr;
+    unsigned long xid_ = 0;  // the X window, also after another client destroyed it
     GdkSeat* grabbedSeat_ = nullptr;
     bool rendering_ = false;
     std::function<void()> onEnd_;

@@ -125,28 +125,38 @@ Cursor MakeBlankCursor(::Window window) {
     return cursor;
 }
 
-// Keyboard and pointer go to the full-screen window alone. Another client may hold a grab for
-// a moment (a menu being closed), so each grab is tried for up to a second.
-void GrabInput() {
+// One attempt at each grab not yet held, answered by the server.
+void TryGrabs(bool* keyboard, bool* pointer) {
+    if (!*keyboard) {
+        *keyboard = XGrabKeyboard(g_host.display, g_host.window, False, GrabModeAsync,
+                                  GrabModeAsync, CurrentTime) == GrabSuccess;
+    }
+    if (!*pointer) {
+        *pointer = XGrabPointer(g_host.display, g_host.window, False,
+                                ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                                None, g_host.blankCursor, CurrentTime) == GrabSuccess;
+    }
+}
+
+// Keyboard and pointer go to the full-screen window alone. The window is mapped and grabbed
+// while the server is grabbed, so no key is delivered elsewhere between the window showing
+// and the grab. Another client may hold a grab for a moment (a menu being closed), so each
+// grab is tried again for up to a second, with the server free.
+void MapAndGrabInput() {
+    Display* d = g_host.display;
     bool keyboard = false;
     bool pointer = false;
-    for (int attempt = 0; attempt < 20 && !(keyboard && pointer); ++attempt) {
-        if (!keyboard) {
-            keyboard = XGrabKeyboard(g_host.display, g_host.window, False, GrabModeAsync,
-                                     GrabModeAsync, CurrentTime) == GrabSuccess;
-        }
-        if (!pointer) {
-            pointer =
-                XGrabPointer(g_host.display, g_host.window, False,
-                             ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                             None, g_host.blankCursor, CurrentTime) == GrabSuccess;
-        }
-        if (!(keyboard && pointer)) {
-            usleep(50 * 1000);
-        }
+    XGrabServer(d);
+    XMapRaised(d, g_host.window);
+    TryGrabs(&keyboard, &pointer);
+    XUngrabServer(d);
+    XSync(d, False);
+    for (int attempt = 1; attempt < 20 && !(keyboard && pointer); ++attempt) {
+        usleep(50 * 1000);
+        TryGrabs(&keyboard, &pointer);
     }
     if (!keyboard) {
-        XSetInputFocus(g_host.display, g_host.window, RevertToParent, CurrentTime);
+        XSetInputFocus(d, g_host.window, RevertToParent, CurrentTime);
     }
     g_host.grabbed = keyboard || pointer;
 }
@@ -214,19 +224,19 @@ int StartFullScreen() {
     g_host.blankCursor = MakeBlankCursor(g_host.window);
     XDefineCursor(d, g_host.window, g_host.blankCursor);
 
-    Send(SaverMessage::Create);  // the whole set-up runs before the window is shown
-    if (g_host.quit) {
-        return kExitOk;
-    }
-
+    // The screen goes black and the window takes keyboard and pointer before the set-up, which
+    // takes a noticeable time on a busy machine: a key typed meanwhile must not reach the
+    // user's previous window (their terminal or editor). What arrives during the set-up waits
+    // in the queue and ends the saver as soon as the loop runs. Nothing of the set-up shows:
+    // the background is black and the first frames are blanked in any case.
     ::Window rootReturn, child;
     int winX, winY;
     unsigned int mask;
     XQueryPointer(d, root, &rootReturn, &child, &g_host.startX, &g_host.startY, &winX, &winY,
                   &mask);
-    XMapRaised(d, g_host.window);
-    XSync(d, False);
-    GrabInput();
+    MapAndGrabInput();
+
+    Send(SaverMessage::Create);
     return kExitOk;
 }
 

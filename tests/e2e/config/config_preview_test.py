@@ -110,6 +110,25 @@ class PreviewTest(DialogTestCase):
         self.keys("Escape")
         self.assert_preview_ended()
 
+    def test_preview_window_destroyed_by_another_client_leaves_the_dialog_working(self):
+        # A tool destroys the preview's window itself (XDestroyWindow): the preview ends as
+        # if the user had ended it, and the dialog lives on with the user's unsaved changes.
+        values = b"BlobsSpeed 30\r\nBlobsSize 90\r\nShowImages 1\r\nSelectCubeMap 0\r\n"
+        original = settings_text([self.picture, "/p/gone.png"], values)
+        self.write_settings(original)
+        self.open_dialog()
+        self.keys("End")
+        self.focus_control("remove")
+        self.keys("space")
+        preview = self.start_preview()
+        time.sleep(0.5)  # drawing and holding the keyboard and pointer
+        self.xd.xdotool("windowclose", str(preview))
+        self.assert_preview_ended()
+        self.focus_control("ok")
+        self.keys("space")
+        self.assert_ends_with(0)
+        self.assertEqual(self.read_settings(), settings_text([self.picture], values))
+
     def test_preview_then_ok_keeps_the_pictures_beyond_the_list(self):
         # 25 pictures: the list shows 21; the preview shows those, OK keeps all 25.
         pictures = [self.picture] + ["/p/%02d.png" % i for i in range(24)]

@@ -44,11 +44,18 @@ class FrameTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def run_saver(self, seconds=2.5):
-        """Starts the saver full screen and captures the screen `seconds` after its window
-        covers the screen; returns the picture and the process (still running)."""
+        """Starts the saver full screen and captures the screen `seconds` after its set-up
+        ended (the window covers the screen before it); returns the picture and the process
+        (still running)."""
         proc = self.xd.start([self.saver, "/s"], stderr=subprocess.DEVNULL)
         window = self.xd.wait_for(self.xd.window_covering_root, timeout=APPEARS)
         self.assertIsNotNone(window, "no window covers the screen")
+        log = os.path.join(self.folder, "log_output.txt")
+
+        def set_up():
+            with open(log, "rb") as f:
+                return b"BlobsEffect::InitEffect() - Effect initialization complete" in f.read()
+        self.assertTrue(self.xd.wait_for(set_up, timeout=APPEARS), "the set-up did not end")
         time.sleep(seconds)
         self.assertIsNone(proc.poll(), "the saver ended by itself")
         picture = Picture(*self.xd.capture())

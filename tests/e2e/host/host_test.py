@@ -54,7 +54,7 @@ class HostTest(SaverCase):
         self.xd.xdotool("key", "a")
         self.assertEqual(wait_exit(proc, ENDS), 0)
         self.assertIsNone(self.xd.window_covering_root())
-        # The whole set-up ran before the window was shown, and the log kept it.
+        # The whole set-up ran (the window showed before it), and the log kept it.
         self.assert_started_graphics(*SIZE)
 
     def test_full_screen_closes_on_button(self):
@@ -147,7 +147,10 @@ class HostTest(SaverCase):
     def test_every_ending_signal_ends_the_saver_by_that_signal(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
+                if os.path.exists(self.log):
+                    os.remove(self.log)  # the previous run's set-up is not this one's
                 proc, _ = self.start_full_screen()
+                self.wait_running()  # the window shows before the set-up
                 proc.send_signal(sig)
                 self.assertEqual(wait_exit(proc, ENDS), -sig)
                 # Torn down before the end: no window left, the log complete.

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -220,6 +222,27 @@ TEST_F(LoggerTest, LinkInTheLogsPlaceIsNeverFollowed) {
         EXPECT_FALSE(fs::exists(nowhere));
         fs::remove(path_);
     }
+}
+
+// A home that may not be written (read-only, or another user's): the report names that, not
+// the "no such file" of the log the missing folder cannot hold.
+TEST_F(LoggerTest, FolderThatCannotBeMadeIsReportedWithItsReason) {
+    const fs::path home = dir_ / "home";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    const std::string folder = (home / ".local" / "state" / "blobs").string() + "/";
+    const std::string err = RunBoundByPermissions([&folder] {
+        const std::unique_ptr<WorkSpace::Logger> log = WorkSpace::Logger::InFolder(folder);
+        log->Write("still visible");
+    });
+    fs::permissions(home, fs::perms::owner_all);
+    EXPECT_THAT(err, ::testing::HasSubstr("still visible"));
+    EXPECT_THAT(err, ::testing::HasSubstr("cannot write the log file '" + folder +
+                                          WorkSpace::Logger::kFileName + "' (" +
+                                          std::strerror(EACCES) + ")"));
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr(std::strerror(ENOENT))));
 }
 
 TEST_F(LoggerTest, InstanceCanBeRedirected) {
