@@ -297,7 +297,15 @@ void GtkConfigDialog::Run() {
     }
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
+    // Another client may destroy the dialog's windows at any moment (a tool, a crashed window
+    // manager): a repaint or pointer query GDK already sent for a window then fails with
+    // BadWindow or BadDrawable, which GDK's handler answers by ending the process (exit 1,
+    // the user's choices gone) before GTK sees the window go and the dialog ends as Cancel
+    // does. So X errors are not fatal while the dialog runs.
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    gdk_x11_display_error_trap_push(display);
     gtk_main();
+    gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 GdkFilterReturn GtkConfigDialog::OnClaimQuery(GdkXEvent* event, GdkEvent*, gpointer) {
